@@ -1,0 +1,361 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+#include "model/Keys.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+// A breakpoint curve: points (x, y) kept in ascending x, answering the value at
+// any x with hold (0), linear (1, and any other value) or cubic (2)
+// interpolation.
+//
+// Every change of `points` is made under `lock`, and getValueAt takes it too,
+// so the audio thread may read a curve that the message thread edits. Readers
+// on the message thread that change nothing (the editor's drawing) may read
+// `points` without the lock.
+//
+// Only Y = double is used: Envelope<double,double> for gesture and parameter
+// curves, Envelope<int,double> for an analysed sound's pitch by sample index.
+template <typename X, typename Y>
+class Envelope : public juce::ChangeBroadcaster
+{
+public:
+    using Point = std::pair<X, Y>;
+
+    static constexpr Y emptyValue = 20.0;
+
+    explicit Envelope (int interpolationToUse = 1, juce::Array<double> discreteValuesToUse = {})
+        : interpolation (interpolationToUse), discreteValues (std::move (discreteValuesToUse))
+    {
+    }
+
+    virtual ~Envelope()
+    {
+        masterReference.clear();
+    }
+
+    // Inserts after every point whose x is not greater; returns the new index.
+    int addPoint (X x, Y y)
+    {
+        const juce::ScopedLock sl (lock);
+        auto it = std::upper_bound (points.begin(), points.end(), x,
+                                    [] (X value, const Point& p) { return value < p.first; });
+        auto index = (int) std::distance (points.begin(), it);
+        points.insert (it, Point { x, y });
+        return index;
+    }
+
+    // The curve's value at x: 20.0 without points, the end values outside the
+    // points' span, and the last point's y for a NaN x. Called on the audio
+    // thread: allocates nothing and holds the lock for one scan.
+    Y getValueAt (X x) const
+    {
+        const juce::ScopedLock sl (lock);
+        return valueAtUnlocked (x);
+    }
+
+    void clear()
+    {
+        {
+            const juce::ScopedLock sl (lock);
+            points.clear();
+        }
+        sendChangeMessage();
+    }
+
+    X getLastX() const
+    {
+        const juce::ScopedLock sl (lock);
+        return points.empty() ? X {} : points.back().first;
+    }
+
+    int getNumPoints() const
+    {
+        const juce::ScopedLock sl (lock);
+        return (int) points.size();
+    }
+
+    int getInterpolation() const
+    {
+        const juce::ScopedLock sl (lock);
+        return interpolation;
+    }
+
+    // Moves one point: an inner point's x stays between its neighbours, the end
+    // points keep theirs; in hold mode y snaps to the discrete values (to 0
+    // when there are none). Always sends a change message.
+    void movePoint (int index, X x, Y y)
+    {
+        {
+            const juce::ScopedLock sl (lock);
+            const auto count = (int) points.size();
+
+            if (index >= 0 && index < count)
+            {
+                auto& p = points[(size_t) index];
+
+                if (index > 0 && index < count - 1)
+                {
+                    constexpr auto eps = std::numeric_limits<double>::epsilon();
+                    const auto upper = points[(size_t) index + 1].first - eps;
+                    const auto lower = points[(size_t) index - 1].first + eps;
+                    p.first = (X) std::max<double> (std::min<double> (x, upper), lower);
+                }
+
+                p.second = interpolation == 0 ? snapToDiscreteValue (y) : y;
+            }
+        }
+        sendChangeMessage();
+    }
+
+    // Removes an inner point; the first and last points stay. Always sends a
+    // change message.
+    void removePoint (int index)
+    {
+        {
+            const juce::ScopedLock sl (lock);
+            if (index > 0 && index < (int) points.size() - 1)
+                points.erase (points.begin() + index);
+        }
+        sendChangeMessage();
+    }
+
+    // Replaces every point by those of another envelope (its interpolation and
+    // discrete values are not taken).
+    void replacePointsWith (const Envelope& other)
+    {
+        std::vector<Point> copy;
+        {
+            const juce::ScopedLock sl (other.lock);
+            copy = other.points;
+        }
+        {
+            const juce::ScopedLock sl (lock);
+            points.swap (copy);
+        }
+        sendChangeMessage();
+    }
+
+    // Writes point i as child i of the tree ("time", "value"), reusing
+    // existing children, appending "Point" children and removing the surplus.
+    void writeToTree (juce::ValueTree& tree, juce::UndoManager* undoManager)
+    {
+        const auto wasWriting = isWritingToTree;
+        isWritingToTree = true;
+        {
+            const juce::ScopedLock sl (lock);
+            const auto count = (int) points.size();
+
+            for (int i = 0; i < count; ++i)
+            {
+                const auto& p = points[(size_t) i];
+
+                if (i < tree.getNumChildren())
+                {
+                    auto child = tree.getChild (i);
+                    child.setProperty (Keys::time, (double) p.first, undoManager);
+                    child.setProperty (Keys::value, (double) p.second, undoManager);
+                }
+                else
+                {
+                    juce::ValueTree child (Keys::Point);
+                    child.setProperty (Keys::time, (double) p.first, nullptr);
+                    child.setProperty (Keys::value, (double) p.second, nullptr);
+                    tree.appendChild (child, undoManager);
+                }
+            }
+
+            while (tree.getNumChildren() > count)
+                tree.removeChild (count, undoManager);
+        }
+        isWritingToTree = wasWriting;
+    }
+
+    // Replaces the points by the tree's children, in their order (nothing is
+    // sorted). A missing or non-finite "time" or "value" reads as 0, so child i
+    // always stands for point i.
+    void readFromTree (const juce::ValueTree& tree)
+    {
+        {
+            const juce::ScopedLock sl (lock);
+            const auto count = tree.getNumChildren();
+            points.resize ((size_t) count);
+
+            for (int i = 0; i < count; ++i)
+            {
+                auto child = tree.getChild (i);
+                points[(size_t) i] = Point { (X) finiteOrZero (child[Keys::time]),
+                                             (Y) finiteOrZero (child[Keys::value]) };
+            }
+        }
+        sendChangeMessage();
+    }
+
+    // A copy with fewer points: starting from the end points, the source point
+    // furthest from the copy is added until no point is further than
+    // tolerance · (the source's value range). Points with a non-finite x or y
+    // are ignored, and points sharing an x count as the last of them (the value
+    // the curve takes just after that x), so the loop always ends.
+    std::unique_ptr<Envelope> createSimplifiedCopy (double tolerance) const
+    {
+        auto copy = std::make_unique<Envelope> (interpolation);
+        std::vector<Point> source;
+        {
+            const juce::ScopedLock sl (lock);
+            source.reserve (points.size());
+            for (const auto& p : points)
+                if (std::isfinite ((double) p.first) && std::isfinite ((double) p.second))
+                    source.push_back (p);
+        }
+
+        std::stable_sort (source.begin(), source.end(),
+                          [] (const Point& a, const Point& b) { return a.first < b.first; });
+
+        std::vector<Point> distinct;
+        distinct.reserve (source.size());
+        for (const auto& p : source)
+        {
+            if (! distinct.empty() && distinct.back().first == p.first)
+                distinct.back() = p;
+            else
+                distinct.push_back (p);
+        }
+
+        if (distinct.empty())
+            return copy;
+
+        auto lowest = distinct.front().second, highest = lowest;
+        for (const auto& p : distinct)
+        {
+            lowest = std::min (lowest, p.second);
+            highest = std::max (highest, p.second);
+        }
+
+        const auto threshold = (highest - lowest) * tolerance;
+
+        copy->points.push_back (distinct.front());
+        if (distinct.size() > 1)
+            copy->points.push_back (distinct.back());
+
+        // Every added x is distinct, and the copy is exact at its own points,
+        // so each round adds a new point and the loop ends after at most n.
+        while (copy->points.size() < distinct.size())
+        {
+            double largestError = -1.0;
+            const Point* worst = nullptr;
+
+            for (const auto& p : distinct)
+            {
+                const auto error = std::abs ((double) (copy->valueAtUnlocked (p.first) - p.second));
+                if (error > largestError)
+                {
+                    largestError = error;
+                    worst = &p;
+                }
+            }
+
+            if (worst == nullptr || ! (largestError > threshold))
+                break;
+
+            copy->addPoint (worst->first, worst->second);
+        }
+
+        return copy;
+    }
+
+    std::vector<Point> points;
+    int interpolation = 1;
+    juce::Array<double> discreteValues;
+    juce::CriticalSection lock;
+    bool isWritingToTree = false;
+
+private:
+    static double finiteOrZero (const juce::var& v)
+    {
+        const auto d = (double) v;
+        return std::isfinite (d) ? d : 0.0;
+    }
+
+    static double slopeBetween (const Point& a, const Point& b)
+    {
+        const auto dx = (double) b.first - (double) a.first;
+        return dx > 0.0 ? ((double) b.second - (double) a.second) / dx : 0.0;
+    }
+
+    Y snapToDiscreteValue (Y y) const
+    {
+        Y choice = discreteValues.isEmpty() ? Y {} : (Y) discreteValues.getReference (0);
+
+        for (int i = 1; i < discreteValues.size(); ++i)
+        {
+            const auto d = (Y) discreteValues.getReference (i);
+            if ((y - choice) > (d - y))
+                choice = d;
+        }
+
+        return choice;
+    }
+
+    Y valueAtUnlocked (X x) const
+    {
+        const auto count = points.size();
+
+        if (count == 0)
+            return emptyValue;
+
+        if constexpr (std::is_floating_point_v<X>)
+            if (std::isnan (x))
+                return points.back().second;
+
+        if (x <= points.front().first)
+            return points.front().second;
+
+        if (x >= points.back().first)
+            return points.back().second;
+
+        for (size_t i = 0; i + 1 < count; ++i)
+        {
+            const auto& p0 = points[i];
+            const auto& p1 = points[i + 1];
+
+            if (! (p0.first <= x && x < p1.first))
+                continue;
+
+            const auto y0 = (double) p0.second;
+            const auto y1 = (double) p1.second;
+            const auto width = (double) p1.first - (double) p0.first;
+            const auto t = ((double) x - (double) p0.first) / width;
+
+            if (interpolation == 0)
+                return p0.second;
+
+            if (interpolation == 2)
+            {
+                const auto s = (y1 - y0) / width;
+                const auto sPrev = i > 0 ? slopeBetween (points[i - 1], p0) : 0.0;
+                const auto sNext = i + 2 < count ? slopeBetween (p1, points[i + 2]) : 0.0;
+                const auto m0 = s * sPrev > 0.0 ? juce::jlimit (-1.0, 1.0, (s + sPrev) / 2.0) : 0.0;
+                const auto m1 = s * sNext > 0.0 ? juce::jlimit (-1.0, 1.0, (s + sNext) / 2.0) : 0.0;
+                const auto c2 = 3.0 * (y1 - y0 - m0) - (m1 - m0);
+                const auto c3 = ((m1 - m0) - 2.0 * c2) / 3.0;
+                return (Y) (((c3 * t + c2) * t + m0) * t + y0);
+            }
+
+            return (Y) (y0 + (y1 - y0) * t);
+        }
+
+        // Only points out of order (as read from a tree) get here.
+        return points.back().second;
+    }
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (Envelope)
+    JUCE_DECLARE_NON_COPYABLE (Envelope)
+};

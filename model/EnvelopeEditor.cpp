@@ -1,0 +1,295 @@
+#include "model/EnvelopeEditor.h"
+
+#include <cmath>
+
+EnvelopeEditor::EnvelopeEditor (int pointColourToUse)
+    : EnvelopeEditor (pointColourToUse, false)
+{
+}
+
+EnvelopeEditor::EnvelopeEditor (int pointColourToUse, bool parameterForm)
+    : pointColour ((juce::uint32) pointColourToUse)
+{
+    if (parameterForm)
+    {
+        margin = 0;
+        xOffset = -10;
+    }
+}
+
+EnvelopeEditor::~EnvelopeEditor()
+{
+    if (auto* env = envelope.get())
+        env->removeChangeListener (this);
+}
+
+void EnvelopeEditor::setEnvelope (CurveType* newEnvelope)
+{
+    if (auto* previous = envelope.get())
+        previous->removeChangeListener (this);
+
+    envelope = newEnvelope;
+
+    if (newEnvelope != nullptr)
+        newEnvelope->addChangeListener (this);
+
+    draggedPoint = -1;
+    repaint();
+}
+
+void EnvelopeEditor::setRange (float min, float max)
+{
+    minValue = min;
+    maxValue = max;
+    repaint();
+}
+
+void EnvelopeEditor::setLocked (bool shouldBeLocked)
+{
+    locked = shouldBeLocked;
+    repaint();
+}
+
+void EnvelopeEditor::setCurveColour (int argb)
+{
+    curveColour = juce::Colour ((juce::uint32) argb);
+    repaint();
+}
+
+bool EnvelopeEditor::hasDrawingArea() const
+{
+    return getWidth() - 2 * margin > 0 && getHeight() - 2 * margin > 0;
+}
+
+bool EnvelopeEditor::canEdit() const
+{
+    return ! locked && envelope != nullptr && hasDrawingArea();
+}
+
+double EnvelopeEditor::timeToPixel (double x) const
+{
+    auto* env = envelope.get();
+    const auto lastX = env != nullptr ? env->getLastX() : 0.0;
+    const auto drawingWidth = getWidth() - 2 * margin;
+
+    if (env == nullptr || env->getNumPoints() == 0 || ! (lastX > 0.0) || drawingWidth <= 0)
+        return margin;
+
+    const auto px = margin + drawingWidth * (x / lastX);
+    return std::isnan (px) ? (double) margin : juce::jlimit ((double) margin, (double) (getWidth() - margin), px);
+}
+
+double EnvelopeEditor::pixelToTime (double pixelX) const
+{
+    auto* env = envelope.get();
+    const auto lastX = env != nullptr ? env->getLastX() : 0.0;
+    const auto drawingWidth = getWidth() - 2 * margin;
+
+    if (env == nullptr || env->getNumPoints() == 0 || ! (lastX > 0.0) || drawingWidth <= 0)
+        return 0.0;
+
+    return juce::jlimit (0.0, lastX, lastX * (pixelX - margin) / drawingWidth);
+}
+
+double EnvelopeEditor::valueToPixel (double v) const
+{
+    const auto drawingHeight = getHeight() - 2 * margin;
+
+    if (minValue == maxValue || drawingHeight <= 0)
+        return margin;
+
+    const auto py = (getHeight() - margin) - drawingHeight * (v - minValue) / (maxValue - minValue);
+    return std::isnan (py) ? (double) margin : juce::jlimit ((double) margin, (double) (getHeight() - margin), py);
+}
+
+double EnvelopeEditor::pixelToValue (double pixelY) const
+{
+    const auto drawingHeight = getHeight() - 2 * margin;
+
+    if (drawingHeight <= 0)
+        return minValue;
+
+    const auto v = minValue + (maxValue - minValue) * ((getHeight() - margin) - pixelY) / drawingHeight;
+    return juce::jlimit (std::min (minValue, maxValue), std::max (minValue, maxValue), v);
+}
+
+int EnvelopeEditor::findPointAt (juce::Point<float> position) const
+{
+    auto* env = envelope.get();
+    if (env == nullptr)
+        return -1;
+
+    const auto& points = env->points;
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        const juce::Point<float> pointPosition ((float) screenXOf (points[i].first),
+                                                (float) valueToPixel (points[i].second));
+        if (pointPosition.getDistanceFrom (position) < (float) hitBand)
+            return (int) i;
+    }
+
+    return -1;
+}
+
+bool EnvelopeEditor::hitTest (int x, int y)
+{
+    if (! canEdit())
+        return false;
+
+    const auto curveY = valueToPixel (envelope->getValueAt (timeAtScreenX (x)));
+    return std::abs (curveY - y) < hitBand / 2;
+}
+
+void EnvelopeEditor::mouseDown (const juce::MouseEvent& e)
+{
+    if (! canEdit())
+        return;
+
+    const auto position = e.position;
+    draggedPoint = findPointAt (position);
+
+    if (draggedPoint < 0)
+    {
+        // Only a curve with points can take a new one on it.
+        if (envelope->getNumPoints() > 0)
+        {
+            const auto x = timeAtScreenX (position.x);
+            const auto value = envelope->getValueAt (x);
+
+            if (std::abs (valueToPixel (value) - position.y) < hitBand / 2)
+                draggedPoint = envelope->addPoint (x, value);
+        }
+    }
+    else
+    {
+        if (e.mods.isCtrlDown())
+        {
+            envelope->removePoint (draggedPoint);
+            draggedPoint = -1;
+        }
+
+        toFront (false);
+    }
+
+    repaint();
+}
+
+void EnvelopeEditor::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! canEdit() || draggedPoint < 0)
+        return;
+
+    const auto value = pixelToValue (e.position.y);
+    const auto x = timeAtScreenX (e.position.x);
+    envelope->movePoint (draggedPoint, x, value);
+    repaint();
+}
+
+void EnvelopeEditor::mouseUp (const juce::MouseEvent&)
+{
+    draggedPoint = -1;
+    sendChangeMessage();
+}
+
+void EnvelopeEditor::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (! canEdit())
+        return;
+
+    const auto index = findPointAt (e.position);
+    if (index >= 0)
+    {
+        envelope->removePoint (index);
+        repaint();
+    }
+
+    sendChangeMessage();
+}
+
+void EnvelopeEditor::paint (juce::Graphics& g)
+{
+    auto* env = envelope.get();
+    if (env == nullptr || ! hasDrawingArea())
+        return;
+
+    const juce::ScopedLock sl (env->lock);
+    const auto& points = env->points;
+    const auto lastX = env->getLastX();
+
+    if (points.empty() || ! (lastX > 0.0))
+        return;
+
+    juce::Path path;
+    const auto startX = (float) (margin + xOffset);
+    const auto startY = valueToPixel (env->getValueAt (0.0));
+
+    switch (env->getInterpolation())
+    {
+        case 1:
+            path.startNewSubPath (startX, (float) startY);
+            for (const auto& p : points)
+                path.lineTo ((float) screenXOf (p.first), (float) valueToPixel (p.second));
+            break;
+
+        case 2:
+        {
+            path.startNewSubPath (startX, (float) startY);
+            const auto drawingWidth = getWidth() - 2 * margin;
+            const auto step = lastX * 3.0 / drawingWidth;
+            for (int k = 1; k * step <= lastX; ++k)
+            {
+                const auto u = k * step;
+                path.lineTo ((float) screenXOf (u), (float) valueToPixel (env->getValueAt (u)));
+            }
+            break;
+        }
+
+        case 0:
+        {
+            auto previousY = (float) (int) startY;
+            path.startNewSubPath (startX, previousY);
+            for (const auto& p : points)
+            {
+                const auto px = (float) screenXOf (p.first);
+                const auto py = (float) (int) valueToPixel (p.second);
+                path.lineTo (px, previousY);
+                path.lineTo (px, py);
+                previousY = py;
+            }
+            path.lineTo ((float) (getWidth() - margin + xOffset), previousY);
+            break;
+        }
+
+        default:
+            break;
+    }
+
+    g.setColour (curveColour);
+    g.strokePath (path, juce::PathStrokeType (1.0f));
+
+    if (locked)
+        return;
+
+    for (const auto& p : points)
+    {
+        const auto area = juce::Rectangle<float> (10.0f, 10.0f)
+                              .withCentre ({ (float) screenXOf (p.first), (float) valueToPixel (p.second) });
+        g.setColour (pointColour);
+        g.fillEllipse (area);
+        g.setColour (juce::Colour (0xff008000));
+        g.drawEllipse (area, 1.0f);
+    }
+}
+
+juce::String EnvelopeEditor::getTooltip()
+{
+    if (auto* client = dynamic_cast<juce::TooltipClient*> (getParentComponent()))
+        return client->getTooltip();
+
+    return "null";
+}
+
+void EnvelopeEditor::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    repaint();
+}
