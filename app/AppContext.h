@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class AudioMediator;
+class SoundsPlayer;
+struct DisplaySettings;
+class Dialogs;
+class MainContentComponent;
+
+// The program's singletons, reached through SondrelApp's static accessors.
+// The application fills one at start-up; a test installs its own.
+struct AppContext
+{
+    juce::ApplicationProperties* properties = nullptr;
+    juce::ApplicationCommandManager* commandManager = nullptr;
+    int toolMode = 0;
+    juce::AudioDeviceManager* deviceManager = nullptr;
+    juce::AudioPluginFormatManager* pluginFormatManager = nullptr;
+    AudioMediator* audioMediator = nullptr;
+    SoundsPlayer* soundsPlayer = nullptr;
+    juce::Component* mainWindow = nullptr;
+    MainContentComponent* mainContent = nullptr; // set together with mainWindow
+    DisplaySettings* displaySettings = nullptr;
+    Dialogs* dialogs = nullptr;
+
+    // Empty: the executable's folder / the user's documents folder.
+    juce::File applicationFolder;
+    juce::File userDocumentsFolder;
+
+    static AppContext* current();
+    static void install (AppContext* context);
+};

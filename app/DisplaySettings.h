@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+// Display options of the canvas views. A plain value: each holder owns its copy.
+struct DisplaySettings
+{
+    float vertLinesPerSec = 1.0f;
+    float horizLinesPerOct = 12.0f;
+    int unusedInteger = 1;
+    juce::String pitchStyle { "PitchNames" };
+    bool onlyPitchCurvesAreDisplayed = false;
+    bool showPitchGrid = true;
+    bool showTimeGrid = true;
+    bool showGrid = true;
+
+    // Palette numbered 1..9; index 0 is unused.
+    juce::uint32 colours[10] = { 0,
+                                 0xffadff2f, 0xff0c0c0c, 0xff282828, 0xff2f4f4f, 0xffffffff,
+                                 0xff0000ff, 0xffff8c00, 0xffff4500, 0xffd3d3d3 };
+
+    juce::Colour colour (int number) const
+    {
+        return juce::Colour (colours[juce::jlimit (1, 9, number)]);
+    }
+};

@@ -1,0 +1,3 @@
+#include "app/SondrelApp.h"
+
+START_JUCE_APPLICATION (SondrelApp)

@@ -1,0 +1,309 @@
+#include "app/SondrelApp.h"
+#include "app/MainContentComponent.h"
+#include "audio/SoundsPlayer.h"
+#include "model/AudioMediator.h"
+#include "model/Folders.h"
+#include "model/Gesture.h"
+#include "model/SharedAudioFormatManager.h"
+
+#include <mutex>
+
+SondrelApp::SondrelApp() = default;
+SondrelApp::~SondrelApp()
+{
+    if (AppContext::current() == &context)
+        AppContext::install (nullptr);
+}
+
+void SondrelApp::initialise (const juce::String&)
+{
+    context.commandManager = &commandManager;
+    context.deviceManager = &deviceManager;
+    context.pluginFormatManager = &formatManager;
+    context.dialogs = &dialogs;
+    AppContext::install (&context);
+
+    juce::SharedResourcePointer<SharedAudioFormatManager> sharedFormats;
+
+    createUserFolders();
+
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Juce Audio Plugin Host";
+    options.filenameSuffix = "settings";
+    options.folderName = {};
+    options.osxLibrarySubFolder = "Preferences";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+    appProperties = std::make_unique<juce::ApplicationProperties>();
+    appProperties->setStorageParameters (options);
+    context.properties = appProperties.get();
+
+    // No device is a normal case: the player then runs at its fallback rate.
+    deviceManager.initialise (1, 2, nullptr, true, {}, nullptr);
+
+    formatManager.addFormat (new juce::VST3PluginFormat());
+
+    displaySettings = std::make_unique<DisplaySettings>();
+    context.displaySettings = displaySettings.get();
+
+    audioMediator = std::make_unique<AudioMediator>();
+    context.audioMediator = audioMediator.get();
+
+    soundsPlayer = std::make_unique<SoundsPlayer> (deviceManager, formatManager);
+    context.soundsPlayer = soundsPlayer.get();
+
+    // The window counts as missing until its constructor has returned.
+    auto window = std::make_unique<MainWindow> (getApplicationName(), deviceManager, audioMediator.get());
+    mainWindow = std::move (window);
+    context.mainContent = mainWindow->getContent();
+    context.mainWindow = mainWindow.get();
+
+    auto* content = mainWindow->getContent();
+    commandManager.registerAllCommandsForTarget (content);
+    commandManager.registerAllCommandsForTarget (soundsPlayer.get());
+    content->addKeyListener (commandManager.getKeyMappings());
+    content->grabKeyboardFocus();
+    commandManager.setFirstCommandTarget (content);
+}
+
+void SondrelApp::shutdown()
+{
+    if (mainWindow != nullptr)
+        if (auto* content = mainWindow->getContent())
+            content->removeKeyListener (commandManager.getKeyMappings());
+
+    context.mainWindow = nullptr;
+    context.mainContent = nullptr;
+    mainWindow = nullptr;
+
+    context.soundsPlayer = nullptr;
+    soundsPlayer = nullptr;
+
+    context.audioMediator = nullptr;
+    audioMediator = nullptr;
+
+    deleteTempFolder();
+}
+
+void SondrelApp::systemRequestedQuit()
+{
+    quit();
+}
+
+SondrelApp* SondrelApp::getApp()
+{
+    return dynamic_cast<SondrelApp*> (juce::JUCEApplicationBase::getInstance());
+}
+
+namespace
+{
+AppContext& requireContext()
+{
+    auto* context = AppContext::current();
+    jassert (context != nullptr);
+    return *context;
+}
+} // namespace
+
+AudioMediator* SondrelApp::getAudioMediator()
+{
+    auto* context = AppContext::current();
+    return context != nullptr ? context->audioMediator : nullptr;
+}
+
+SoundsPlayer* SondrelApp::getSoundsPlayer()
+{
+    auto* context = AppContext::current();
+    return context != nullptr ? context->soundsPlayer : nullptr;
+}
+
+juce::AudioDeviceManager& SondrelApp::getAudioDeviceManager()
+{
+    return *requireContext().deviceManager;
+}
+
+juce::AudioPluginFormatManager& SondrelApp::getPluginFormatManager()
+{
+    return *requireContext().pluginFormatManager;
+}
+
+juce::ApplicationProperties* SondrelApp::getApplicationProperties()
+{
+    auto* context = AppContext::current();
+    return context != nullptr ? context->properties : nullptr;
+}
+
+juce::ApplicationCommandManager& SondrelApp::getCommandManager()
+{
+    return *requireContext().commandManager;
+}
+
+DisplaySettings* SondrelApp::getDisplaySettings()
+{
+    auto* context = AppContext::current();
+    return context != nullptr ? context->displaySettings : nullptr;
+}
+
+int SondrelApp::getToolMode()
+{
+    auto* context = AppContext::current();
+    return context != nullptr ? context->toolMode : 0;
+}
+
+void SondrelApp::setToolMode (int mode)
+{
+    if (auto* context = AppContext::current())
+        context->toolMode = mode;
+}
+
+Dialogs& SondrelApp::getDialogs()
+{
+    return *requireContext().dialogs;
+}
+
+MainContentComponent* SondrelApp::getMainContent()
+{
+    auto* context = AppContext::current();
+    return context != nullptr && context->mainWindow != nullptr ? context->mainContent : nullptr;
+}
+
+DisplayArea* SondrelApp::getDisplayArea()
+{
+    auto* content = getMainContent();
+    return content != nullptr ? content->getDisplayArea() : nullptr;
+}
+
+MixTableWindow* SondrelApp::getMixTableWindow()
+{
+    auto* content = getMainContent();
+    return content != nullptr ? content->getMixTableWindow() : nullptr;
+}
+
+AutomataSettingsView* SondrelApp::getAutomataSettingsView()
+{
+    auto* content = getMainContent();
+    return content != nullptr ? content->getAutomataSettingsView() : nullptr;
+}
+
+SettingsGUI* SondrelApp::getSettingsGUI()
+{
+    auto* content = getMainContent();
+    return content != nullptr ? content->getSettingsGUI() : nullptr;
+}
+
+juce::OwnedArray<Gesture>* SondrelApp::getGestures()
+{
+    auto* document = getAudioMediator();
+    return document != nullptr ? &document->getGestures() : nullptr;
+}
+
+void SondrelApp::setLanguage (const juce::String& name)
+{
+    language = name;
+
+    if (name == "English")
+    {
+        juce::LocalisedStrings::setCurrentMappings (nullptr);
+    }
+    else if (name == "French" || name == "Greek")
+    {
+        auto file = getLanguagesFolder().getChildFile (name == "French" ? "fr.txt" : "gr.txt");
+        if (file.existsAsFile())
+            juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (file, true));
+    }
+
+    if (mainWindow != nullptr)
+    {
+        if (auto* menu = mainWindow->getMenuModel())
+            menu->menuItemsChanged();
+        if (auto* content = mainWindow->getContent())
+            content->setWantsKeyboardFocus (true);
+    }
+}
+
+void SondrelApp::setMainWindowTitle (const juce::String& fileName)
+{
+    if (mainWindow != nullptr)
+        mainWindow->setName (getApplicationName() + " : " + fileName);
+}
+
+//==============================================================================
+juce::StringArray SondrelApp::MainMMenu::getMenuBarNames()
+{
+    return { TRANS ("File"), TRANS ("Edit"), TRANS ("Play"), TRANS ("View"),
+             TRANS ("Help"), TRANS ("Settings"), TRANS ("Plugins"), TRANS ("Automata") };
+}
+
+juce::PopupMenu SondrelApp::MainMMenu::getMenuForIndex (int index, const juce::String&)
+{
+    // 0 stands for a separator. Commands appear once registered.
+    static const std::vector<std::vector<int>> menus = {
+        { 103, 0, 100, 101, 102, 104, 0, 105 },
+        { 200, 201, 0, 202, 203, 204 },
+        { 400, 401, 403 },
+        { 500, 501, 502, 503, 504 },
+        { 600, 601 },
+        { 700 },
+        { 800, 803 },
+        { 900, 901, 902 },
+    };
+
+    juce::PopupMenu menu;
+    auto* context = AppContext::current();
+    if (index < 0 || index >= (int) menus.size() || context == nullptr || context->commandManager == nullptr)
+        return menu;
+
+    for (int id : menus[(size_t) index])
+    {
+        if (id == 0)
+            menu.addSeparator();
+        else if (context->commandManager->getCommandForID (id) != nullptr)
+            menu.addCommandItem (context->commandManager, id);
+    }
+    return menu;
+}
+
+//==============================================================================
+SondrelApp::MainWindow::MainWindow (const juce::String& name, juce::AudioDeviceManager& devices, AudioMediator* document)
+    : juce::DocumentWindow (name, juce::Colour (0xffd3d3d3), juce::DocumentWindow::allButtons, true)
+{
+    setUsingNativeTitleBar (true);
+    content = std::make_unique<MainContentComponent> (devices, document);
+    setContentNonOwned (content.get(), true);
+    setResizable (true, true);
+    menuModel = std::make_unique<MainMMenu>();
+    setMenuBar (menuModel.get());
+    centreWithSize (getWidth(), getHeight() - 40);
+    setVisible (true);
+}
+
+SondrelApp::MainWindow::~MainWindow()
+{
+    // The menu bar refers to its model: detach it before the model goes.
+    setMenuBar (nullptr);
+    clearContentComponent();
+    content = nullptr;
+    menuModel = nullptr;
+}
+
+void SondrelApp::MainWindow::closeButtonPressed()
+{
+    if (auto* app = juce::JUCEApplication::getInstance())
+        app->systemRequestedQuit();
+}
+
+//==============================================================================
+bool isTouchInput()
+{
+    static std::once_flag once;
+    static bool touch = false;
+    std::call_once (once, []
+    {
+        touch = juce::Desktop::getInstance().getMainMouseSource().isTouch();
+    });
+    return touch;
+}

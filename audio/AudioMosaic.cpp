@@ -1,0 +1,11 @@
+#include "audio/AudioMosaic.h"
+
+AudioMosaic::AudioMosaic (const juce::String& path, std::unique_ptr<juce::AudioFormatReader> soundReader,
+                          juce::ThreadPool&, double rate)
+    : placeholderPath (path), reader (std::move (soundReader)), sampleRate (rate)
+{
+    if (reader == nullptr)
+        state = stateFailed;
+}
+
+AudioMosaic::~AudioMosaic() = default;

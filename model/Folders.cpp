@@ -1,0 +1,134 @@
+#include "model/Folders.h"
+#include "app/AppContext.h"
+
+#include <sys/stat.h>
+#include <climits>
+#include <cstdlib>
+
+juce::File getApplicationFolder()
+{
+    if (auto* context = AppContext::current(); context != nullptr && context->applicationFolder != juce::File())
+        return context->applicationFolder;
+
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+}
+
+juce::File getDefaultSoundsFolder()   { return getApplicationFolder().getChildFile ("DefaultSounds"); }
+juce::File getSynthesisFolder()       { return getApplicationFolder().getChildFile ("Synthesis"); }
+juce::File getLanguagesFolder()       { return getApplicationFolder().getChildFile ("Languages"); }
+juce::File getDocumentationFolder()   { return getApplicationFolder().getChildFile ("Documentation"); }
+juce::File getCompiledPluginsFolder() { return getApplicationFolder().getChildFile ("CompiledPlugins").getChildFile ("LINUX"); }
+
+juce::File getSondrelDocumentsFolder()
+{
+    juce::File documents;
+    if (auto* context = AppContext::current(); context != nullptr && context->userDocumentsFolder != juce::File())
+        documents = context->userDocumentsFolder;
+    else
+        documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+
+    return documents.getChildFile ("SondrelDocuments");
+}
+
+juce::File getProjectFilesFolder()    { return getSondrelDocumentsFolder().getChildFile ("ProjectFiles"); }
+juce::File getRecordedSoundsFolder()  { return getSondrelDocumentsFolder().getChildFile ("UserRecordedSounds"); }
+juce::File getUserSoundsFolder()      { return getSondrelDocumentsFolder().getChildFile ("UserSounds"); }
+
+namespace
+{
+struct TempFolder
+{
+    juce::File folder;
+    bool created = false;
+};
+
+TempFolder& tempFolderState()
+{
+    static TempFolder state;
+    return state;
+}
+} // namespace
+
+juce::File getTempFolder()
+{
+    auto& state = tempFolderState();
+    if (state.folder == juce::File())
+        state.folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getNonexistentChildFile ("Sondrel-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()), {}, false);
+    return state.folder;
+}
+
+void createUserFolders()
+{
+    getProjectFilesFolder().createDirectory();
+    getRecordedSoundsFolder().createDirectory();
+
+    auto temp = getTempFolder();
+    auto& state = tempFolderState();
+    if (! state.created)
+    {
+        temp.getParentDirectory().createDirectory();
+        // mkdir fails when the name was taken meanwhile: then the folder is not ours.
+        if (::mkdir (temp.getFullPathName().toRawUTF8(), 0700) == 0)
+            state.created = true;
+    }
+
+    getUserSoundsFolder().createDirectory();
+}
+
+void deleteTempFolder()
+{
+    auto& state = tempFolderState();
+    if (state.created)
+    {
+        state.folder.deleteRecursively();
+        state.created = false;
+    }
+}
+
+juce::String storedPathToNative (const juce::String& storedPath)
+{
+    return storedPath.replaceCharacter ('\\', '/');
+}
+
+juce::String nativePathToStored (const juce::String& nativePath)
+{
+    return nativePath.replaceCharacter ('/', '\\');
+}
+
+namespace
+{
+juce::String canonicalPath (const juce::File& file)
+{
+    char buffer[PATH_MAX];
+    if (::realpath (file.getFullPathName().toRawUTF8(), buffer) == nullptr)
+        return {};
+    return juce::String::fromUTF8 (buffer);
+}
+} // namespace
+
+juce::File resolveInsideFolder (const juce::File& folder, const juce::String& storedPath)
+{
+    auto relative = storedPathToNative (storedPath);
+    if (relative.isEmpty() || relative.startsWithChar ('/') || relative.startsWithChar ('~')
+        || (relative.length() >= 2 && relative[1] == ':'))
+        return {};
+
+    auto components = juce::StringArray::fromTokens (relative, "/", {});
+    components.removeEmptyStrings();
+    if (components.isEmpty() || components.contains (".."))
+        return {};
+
+    auto candidate = folder.getChildFile (components.joinIntoString ("/"));
+
+    struct stat info;
+    if (::stat (candidate.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return {};
+
+    auto folderPath = canonicalPath (folder);
+    auto filePath = canonicalPath (candidate);
+    if (folderPath.isEmpty() || filePath.isEmpty() || ! filePath.startsWith (folderPath + "/"))
+        return {};
+
+    return candidate;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The folders beside the program and the user's folders. Each is computed
+// afresh from the application folder and the user's documents folder.
+juce::File getApplicationFolder();
+juce::File getDefaultSoundsFolder();
+juce::File getSynthesisFolder();
+juce::File getLanguagesFolder();
+juce::File getDocumentationFolder();
+juce::File getCompiledPluginsFolder();
+
+juce::File getSondrelDocumentsFolder();
+juce::File getProjectFilesFolder();
+juce::File getRecordedSoundsFolder();
+juce::File getUserSoundsFolder();
+
+// This process's private temporary folder ("Sondrel-" plus a unique suffix, mode 0700).
+juce::File getTempFolder();
+
+// Creates the project-files, recorded-sounds, temporary and user-sounds folders; failures are ignored.
+void createUserFolders();
+// Deletes the temporary folder this process created, with everything in it.
+void deleteTempFolder();
+
+// Stored paths use '\' separators. These convert between the stored form and a file.
+juce::String storedPathToNative (const juce::String& storedPath);
+juce::String nativePathToStored (const juce::String& nativePath);
+
+// Resolves a stored relative path inside a library folder. The result is a regular
+// file strictly inside the folder, or juce::File() when the path is absolute, starts
+// with '~', has a ".." component, escapes the folder through a link, or names
+// anything but an existing regular file.
+juce::File resolveInsideFolder (const juce::File& folder, const juce::String& storedPath);
