@@ -1,0 +1,3 @@
+#include "MonoNoteParameters.h"
+
+MonoNoteParameters::~MonoNoteParameters() = default;
