@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Synthetic, ToneAccuracy, ::testing::ValuesIn(toneCases(
 
 namespace
 {
-TEST(PitchAccuracy, VibratoIsFollowedWithinTenCents)
+TEST(PitchAccuracy, VibratoIsFollowedWithinFiveCents)
 {
     for (int rate : {44100, 48000})
     {
@@ -117,10 +117,9 @@ TEST(PitchAccuracy, VibratoIsFollowedWithinTenCents)
                 lowest = std::min(lowest, cents(pitches[b], centre));
                 highest = std::max(highest, cents(pitches[b], centre));
             }
-            EXPECT_LE(worst, 10.0) << centre << " Hz at " << rate;
+            EXPECT_LE(worst, 5.0) << centre << " Hz at " << rate;
             EXPECT_LT(lowest, -40.0);
             EXPECT_GT(highest, 40.0);
-            printf("vib %g %d worst %g\n", centre, rate, worst);
         }
     }
 }
@@ -144,7 +143,6 @@ TEST(PitchAccuracy, SineInWhiteNoiseAt20dBHasNoGrossError)
                 worst = std::max(worst, std::fabs(cents(pitch, f)));
             }
             EXPECT_LE(worst, 50.0) << f << " Hz at " << rate;
-            printf("noise %g %d worst %g\n", f, rate, worst);
         }
     }
 }
