@@ -1,4 +1,5 @@
 #include "model/AudioMediator.h"
+#include <juce_gui_basics/juce_gui_basics.h>
 #include "model/Gesture.h"
 #include "model/Keys.h"
 #include "app/SondrelApp.h"
@@ -169,7 +170,9 @@ void AudioMediator::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& ch
 
 void AudioMediator::timerCallback()
 {
-    if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+    const bool buttonHeld = mouseButtonQuery ? mouseButtonQuery()
+                                             : juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
+    if (buttonHeld)
         return;
 
     undoManager.beginNewTransaction();

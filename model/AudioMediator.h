@@ -49,6 +49,8 @@ public:
 
     // Cuts the undo history into steps, except while a mouse button is held.
     void timerCallback() override;
+    // Replaces the mouse-button test of the undo timer (tests press buttons this way).
+    void setMouseButtonQuery (std::function<bool()> isAnyButtonDown) { mouseButtonQuery = std::move (isAnyButtonDown); }
 
 private:
     juce::SharedResourcePointer<SharedAudioFormatManager> sharedFormats;
@@ -60,6 +62,7 @@ private:
     juce::ValueTree projectTree;
     juce::UndoManager undoManager;
     SoundLocation selectedSound;
+    std::function<bool()> mouseButtonQuery;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioMediator)
 };

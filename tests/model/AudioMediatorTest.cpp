@@ -1,0 +1,170 @@
+#include "common/TestContext.h"
+#include "model/AudioMediator.h"
+#include "model/Gesture.h"
+#include "model/Keys.h"
+
+namespace
+{
+struct Document
+{
+    TestContext ctx;
+    AudioMediator document;
+
+    Document() { ctx.context.audioMediator = &document; }
+    ~Document() { ctx.context.audioMediator = nullptr; }
+
+    juce::ValueTree gestureEntry (const juce::String& name)
+    {
+        juce::ValueTree entry (Keys::Gesture);
+        entry.setProperty (Keys::UUID, juce::Uuid().toString(), nullptr);
+        entry.setProperty (Keys::DisplayName, name, nullptr);
+        entry.setProperty (Keys::CueTime, 0.0, nullptr);
+        entry.setProperty (Keys::CueLength, 1.0, nullptr);
+        entry.setProperty (Keys::MinMidics, 60.0, nullptr);
+        entry.setProperty (Keys::MaxMidics, 63.0, nullptr);
+        entry.setProperty (Keys::GestureSynthMethod, "BasicOscillator", nullptr);
+        entry.setProperty (Keys::OriginalLocation, Keys::Synth.toString(), nullptr);
+        entry.setProperty (Keys::OriginalFile, "Basic\\Sine.txt", nullptr);
+        return entry;
+    }
+};
+
+struct ChangeCounter : juce::ChangeListener
+{
+    int count = 0;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+};
+} // namespace
+
+TEST (AudioMediator, UniqueGestureNames)
+{
+    Document doc;
+    auto gestures = doc.document.getGesturesTree();
+    for (auto name : { "Voice", "Voice-1", "Take-0", "A-B", "-5" })
+        gestures.appendChild (doc.gestureEntry (name), nullptr);
+    ASSERT_EQ (doc.document.getGestures().size(), 5);
+
+    struct Case { const char* name; const char* unique; };
+    const Case cases[] = {
+        { "Voice", "Voice-2" },     // Voice and Voice-1 are taken
+        { "Voice-1", "Voice-2" },   // the positive suffix is stripped first
+        { "Voice-7", "Voice-2" },
+        { "Flute", "Flute" },
+        { "Flute-3", "Flute" },
+        { "Take-0", "Take-0-1" },   // 0 is not a positive number: the whole text is the base
+        { "A-B", "A-B-1" },
+        { "-5", "-5-1" },           // a leading "-" is never stripped
+        { "X- 4", "X" },            // atoi skips leading white space
+        { "X-4b", "X" },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (doc.document.makeUniqueGestureName (c.name), juce::String (c.unique)) << c.name;
+
+    // A gesture without a name counts as "unnamed".
+    auto unnamed = doc.gestureEntry ({});
+    unnamed.removeProperty (Keys::DisplayName, nullptr);
+    gestures.appendChild (unnamed, nullptr);
+    EXPECT_EQ (doc.document.makeUniqueGestureName ("unnamed"), "unnamed-1");
+}
+
+TEST (AudioMediator, GestureObjectsFollowTheirEntriesThroughUndoAndRedo)
+{
+    Document doc;
+    ChangeCounter changes;
+    doc.document.addChangeListener (&changes);
+    auto& undo = doc.document.getUndoManager();
+
+    auto gestures = doc.document.getGesturesTree();
+    undo.beginNewTransaction();
+    auto entry = doc.gestureEntry ("Voice");
+    const juce::Uuid id (entry[Keys::UUID].toString());
+    gestures.appendChild (entry, &undo);
+
+    ASSERT_EQ (doc.document.getGestures().size(), 1);
+    auto* gesture = doc.document.findGestureByUuid (id);
+    ASSERT_NE (gesture, nullptr);
+    EXPECT_EQ (doc.document.getEditedGesture(), gesture);
+
+    undo.beginNewTransaction();
+    gestures.removeChild (entry, &undo);
+    EXPECT_TRUE (doc.document.getGestures().isEmpty());
+    EXPECT_EQ (doc.document.getEditedGesture(), nullptr); // no dangling edited gesture
+
+    ASSERT_TRUE (undo.undo());
+    ASSERT_EQ (doc.document.getGestures().size(), 1);
+    EXPECT_NE (doc.document.findGestureByUuid (id), nullptr);
+    EXPECT_EQ (doc.document.getEditedGesture(), doc.document.findGestureByUuid (id));
+
+    pumpMessages (30);
+    EXPECT_GE (changes.count, 1);
+    changes.count = 0;
+
+    // Setting the same edited gesture again sends nothing.
+    doc.document.setEditedGesture (doc.document.getEditedGesture());
+    pumpMessages (30);
+    EXPECT_EQ (changes.count, 0);
+
+    // Entries of other types, and entries without an id on removal, are ignored.
+    doc.document.getProjectTree().appendChild (juce::ValueTree ("ProjectSettings"), nullptr);
+    auto anonymous = doc.gestureEntry ("Anon");
+    anonymous.removeProperty (Keys::UUID, nullptr);
+    gestures.appendChild (anonymous, nullptr);
+    EXPECT_EQ (doc.document.getGestures().size(), 2);
+    gestures.removeChild (anonymous, nullptr);
+    EXPECT_EQ (doc.document.getGestures().size(), 2);
+
+    doc.document.removeChangeListener (&changes);
+}
+
+TEST (AudioMediator, UndoStepsAreNotCutWhileAMouseButtonIsHeld)
+{
+    Document doc;
+    bool buttonHeld = false;
+    doc.document.setMouseButtonQuery ([&] { return buttonHeld; });
+    doc.document.stopTimer();
+    auto& undo = doc.document.getUndoManager();
+    auto tree = doc.document.getProjectTree();
+
+    undo.clearUndoHistory();
+    doc.document.timerCallback();
+    buttonHeld = true;
+    tree.setProperty ("a", 1, &undo);
+    doc.document.timerCallback(); // a drag: no new step
+    tree.setProperty ("a", 2, &undo);
+    doc.document.timerCallback();
+    buttonHeld = false;
+    doc.document.timerCallback(); // released: the step ends
+    tree.setProperty ("a", 3, &undo);
+
+    ASSERT_TRUE (undo.undo());
+    EXPECT_EQ ((int) tree["a"], 2);
+    ASSERT_TRUE (undo.undo());
+    EXPECT_FALSE (tree.hasProperty ("a")); // both writes of the drag were one step
+    EXPECT_FALSE (undo.canUndo());
+}
+
+TEST (AudioMediator, AnalysedSoundsAreCachedByPath)
+{
+    Document doc;
+    auto missing = doc.document.getOrCreateMosaic ("%FactorySounds%/Nowhere\\missing.wav");
+    ASSERT_NE (missing, nullptr);
+    EXPECT_EQ (missing->getState(), AudioMosaic::stateFailed);
+    EXPECT_EQ (doc.document.getOrCreateMosaic ("%FactorySounds%/Nowhere\\missing.wav"), missing);
+    EXPECT_NE (doc.document.getOrCreateMosaic ("%UserSounds%/Nowhere\\missing.wav"), missing);
+    EXPECT_EQ (doc.document.getNumCachedSounds(), 2);
+}
+
+TEST (AudioMediator, SelectedSoundAndGesturesContainer)
+{
+    Document doc;
+    EXPECT_EQ (doc.document.getSelectedSound().kind, 0);
+    doc.document.setSelectedSound ({ "Basic\\Saw.txt", 6 });
+    EXPECT_EQ (doc.document.getSelectedSound().path, "Basic\\Saw.txt");
+
+    auto& undo = doc.document.getUndoManager();
+    undo.beginNewTransaction();
+    auto first = doc.document.getGesturesTree();
+    EXPECT_EQ (doc.document.getGesturesTree(), first);
+    EXPECT_EQ (doc.document.getProjectTree().getNumChildren(), 1);
+    EXPECT_TRUE (undo.canUndo()); // created through the undo manager
+}

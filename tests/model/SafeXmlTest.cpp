@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+#include "model/SafeXml.h"
+
+TEST (SafeXml, ParsesChecksRootAndRefusesDoctype)
+{
+    juce::String error;
+    auto ok = SafeXml::parse ("<?xml version=\"1.0\"?><Sondrel a=\"1\"/>", error, "Sondrel");
+    ASSERT_NE (ok, nullptr);
+    EXPECT_EQ (ok->getIntAttribute ("a"), 1);
+
+    struct Case { const char* text; const char* root; };
+    const Case refused[] = {
+        { "<Other/>", "Sondrel" },
+        { "<Sondrel>", "Sondrel" },
+        { "", "" },
+        { "not xml", "" },
+        { "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><x>&e;</x>", "" },
+        { "<!doctype x [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]><x>&b;</x>", "" },
+    };
+    for (auto& c : refused)
+    {
+        error.clear();
+        EXPECT_EQ (SafeXml::parse (c.text, error, c.root), nullptr) << c.text;
+        EXPECT_TRUE (error.isNotEmpty()) << c.text;
+    }
+}
+
+TEST (SafeXml, LoadsFilesAndReportsMissingOnes)
+{
+    juce::TemporaryFile temp (".xml");
+    temp.getFile().replaceWithText ("<FILTERGRAPH0/>");
+    juce::String error;
+    EXPECT_NE (SafeXml::load (temp.getFile(), error, "FILTERGRAPH0"), nullptr);
+    EXPECT_EQ (SafeXml::load (temp.getFile().getSiblingFile ("absent.xml"), error), nullptr);
+    EXPECT_TRUE (error.contains ("does not exist"));
+}

@@ -1,0 +1,187 @@
+#include "common/TestContext.h"
+#include "model/Folders.h"
+#include "model/Pitch.h"
+#include "model/SharedAudioFormatManager.h"
+#include "model/SoundLocation.h"
+
+#include <cstring>
+#include <sys/stat.h>
+
+TEST (SoundLocation, PlaceholderPathsParseAndWriteBack)
+{
+    struct Case { const char* text; int kind; const char* path; const char* written; };
+    const Case cases[] = {
+        { "%*%/x.wav", 0, "x.wav", "%*%/x.wav" },
+        { "%FactorySounds%/Voice\\A.wav", 1, "Voice\\A.wav", "%FactorySounds%/Voice\\A.wav" },
+        { "%UserSounds%/u.wav", 2, "u.wav", "%UserSounds%/u.wav" },
+        { "%RecordedSounds%/Snd.wav", 3, "Snd.wav", "%RecordedSounds%/Snd.wav" },
+        { "%ProjectFiles%/p.yarvxml", 4, "p.yarvxml", "%ProjectFiles%/p.yarvxml" },
+        { "%Documentation%/index.html", 5, "index.html", "%Documentation%/index.html" },
+        { "%SynthesisLib%/Basic\\Sine.txt", 6, "Basic\\Sine.txt", "%SynthesisLib%/Basic\\Sine.txt" },
+        // No prefix, or a prefix in another case: kind 0 and the whole text.
+        { "Voice\\A.wav", 0, "Voice\\A.wav", "%*%/Voice\\A.wav" },
+        { "%factorysounds%/A.wav", 0, "%factorysounds%/A.wav", "%*%/%factorysounds%/A.wav" },
+        { "", 0, "", "%*%/" },
+    };
+
+    for (auto& c : cases)
+    {
+        auto location = SoundLocation::fromPlaceholderPath (c.text);
+        EXPECT_EQ (location.kind, c.kind) << c.text;
+        EXPECT_EQ (location.path, juce::String (c.path)) << c.text;
+        EXPECT_EQ (location.toPlaceholderPath(), juce::String (c.written)) << c.text;
+    }
+
+    EXPECT_EQ (SoundLocation ("a.wav", 9).toPlaceholderPath(), "%*%/a.wav");
+}
+
+TEST (Pitch, BoundsAndConversion)
+{
+    EXPECT_EQ (frequencyToMidi (440.0f), 69.0f);
+    // The bounds to the last bit of their float values.
+    EXPECT_EQ (minimumPitchMidics, 31.349958419799805f);
+    EXPECT_EQ (maximumPitchMidics, 95.21309661865234f);
+    EXPECT_EQ ((double) minimumPitchMidics, 31.349958419799805);
+    EXPECT_EQ ((double) maximumPitchMidics, 95.21309661865234);
+    EXPECT_EQ (frequencyToMidi (50.0f), minimumPitchMidics);
+    EXPECT_EQ (frequencyToMidi (2000.0f), maximumPitchMidics);
+}
+
+namespace
+{
+// Library folders of the test's own, with an application folder around them.
+struct Libraries
+{
+    TestContext ctx;
+    juce::TemporaryFile appFolder;
+
+    Libraries()
+    {
+        ctx.context.applicationFolder = appFolder.getFile();
+        getDefaultSoundsFolder().createDirectory();
+        getSynthesisFolder().createDirectory();
+        createUserFolders();
+    }
+
+    ~Libraries()
+    {
+        deleteTempFolder();
+        appFolder.getFile().deleteRecursively();
+    }
+
+    static juce::File write (const juce::File& folder, const juce::String& relative, const juce::String& content)
+    {
+        auto file = folder.getChildFile (relative);
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText (content);
+        return file;
+    }
+
+    static juce::String read (const SoundLocation& location)
+    {
+        auto stream = createSoundInputStream (location);
+        return stream == nullptr ? juce::String ("<none>") : stream->readEntireStreamAsString();
+    }
+};
+} // namespace
+
+TEST (SoundLocation, SearchOrderByKind)
+{
+    Libraries libs;
+    Libraries::write (getDefaultSoundsFolder(), "Voice/A.wav", "factory");
+    Libraries::write (getUserSoundsFolder(), "Voice/A.wav", "user");
+    Libraries::write (getRecordedSoundsFolder(), "R.wav", "recorded");
+    Libraries::write (getUserSoundsFolder(), "R.wav", "user-r");
+    Libraries::write (getSynthesisFolder(), "Basic/Sine.txt", "Sine");
+
+    EXPECT_EQ (Libraries::read ({ "Voice\\A.wav", 0 }), "factory");
+    EXPECT_EQ (Libraries::read ({ "Voice\\A.wav", 1 }), "factory");
+    EXPECT_EQ (Libraries::read ({ "Voice\\A.wav", 2 }), "user");
+    EXPECT_EQ (Libraries::read ({ "R.wav", 0 }), "recorded");
+    EXPECT_EQ (Libraries::read ({ "R.wav", 3 }), "recorded");
+    EXPECT_EQ (Libraries::read ({ "R.wav", 2 }), "user-r");
+    EXPECT_EQ (Libraries::read ({ "R.wav", 1 }), "<none>");
+
+    // Synthesis-library definitions exist but never open as sounds.
+    EXPECT_TRUE (SoundLocation ("Basic\\Sine.txt", 6).exists());
+    EXPECT_TRUE (SoundLocation ("Basic\\Sine.txt", 0).exists());
+    EXPECT_FALSE (SoundLocation ("Basic\\Sine.txt", 1).exists());
+    EXPECT_EQ (Libraries::read ({ "Basic\\Sine.txt", 6 }), "<none>");
+    // A synthesis location is also found among the factory sounds.
+    EXPECT_TRUE (SoundLocation ("Voice\\A.wav", 6).exists());
+
+    for (int kind : { 4, 5 })
+    {
+        EXPECT_FALSE (SoundLocation ("Voice\\A.wav", kind).exists());
+        EXPECT_EQ (Libraries::read ({ "Voice\\A.wav", kind }), "<none>");
+    }
+}
+
+TEST (SoundLocation, RefusesPathsOutsideTheLibrary)
+{
+    Libraries libs;
+    auto inside = Libraries::write (getDefaultSoundsFolder(), "ok.wav", "x");
+    auto outside = Libraries::write (libs.appFolder.getFile(), "secret.wav", "secret");
+    getDefaultSoundsFolder().getChildFile ("Folder.wav").createDirectory();
+    getDefaultSoundsFolder().getChildFile ("link.wav").createSymbolicLink (outside, true);
+
+    EXPECT_EQ (resolveInsideFolder (getDefaultSoundsFolder(), "ok.wav"), inside);
+    EXPECT_EQ (resolveInsideFolder (getDefaultSoundsFolder(), ".\\ok.wav"), inside);
+
+    for (auto path : { "..\\secret.wav", "../secret.wav", "Sub\\..\\..\\secret.wav", "/etc/passwd", "\\etc\\passwd",
+                       "~/secret.wav", "C:\\secret.wav", "Folder.wav", "", "missing.wav", "link.wav", "/dev/null" })
+    {
+        EXPECT_EQ (resolveInsideFolder (getDefaultSoundsFolder(), path), juce::File()) << path;
+        EXPECT_FALSE (SoundLocation (path, 0).exists()) << path;
+        EXPECT_EQ (createSoundInputStream ({ path, 0 }), nullptr) << path;
+    }
+}
+
+TEST (SoundLocation, StoredPathsUseBackslashes)
+{
+    EXPECT_EQ (storedPathToNative ("Basic\\Sine.txt"), "Basic/Sine.txt");
+    EXPECT_EQ (nativePathToStored ("Basic/Sine.txt"), "Basic\\Sine.txt");
+}
+
+TEST (SharedAudioFormatManager, ReadsKnownFormatsAndRefusesOthers)
+{
+    Libraries libs;
+    juce::SharedResourcePointer<SharedAudioFormatManager> formats;
+
+    auto wav = getUserSoundsFolder().getChildFile ("tone.wav");
+    {
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (new juce::FileOutputStream (wav), 48000, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        juce::AudioBuffer<float> buffer (1, 480);
+        buffer.clear();
+        writer->writeFromAudioSampleBuffer (buffer, 0, 480);
+    }
+    Libraries::write (getUserSoundsFolder(), "noise.wav", "not audio at all");
+
+    auto reader = formats->createSoundReader ({ "tone.wav", 2 });
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, 480);
+    EXPECT_EQ (formats->createSoundReader ({ "noise.wav", 2 }), nullptr);
+    EXPECT_EQ (formats->createSoundReader ({ "missing.wav", 0 }), nullptr);
+}
+
+TEST (Folders, UserFoldersAndPrivateTemporaryFolder)
+{
+    Libraries libs;
+    EXPECT_TRUE (getProjectFilesFolder().isDirectory());
+    EXPECT_TRUE (getRecordedSoundsFolder().isDirectory());
+    EXPECT_TRUE (getUserSoundsFolder().isDirectory());
+    EXPECT_EQ (getProjectFilesFolder().getParentDirectory().getFileName(), "SondrelDocuments");
+
+    auto temp = getTempFolder();
+    ASSERT_TRUE (temp.isDirectory());
+    EXPECT_TRUE (temp.getFileName().startsWith ("Sondrel-"));
+    struct stat info;
+    ASSERT_EQ (::stat (temp.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0700u);
+
+    temp.getChildFile ("left-by-someone.txt").replaceWithText ("x");
+    deleteTempFolder();
+    EXPECT_FALSE (temp.exists());
+}
