@@ -143,6 +143,28 @@ TEST(PYIN, SilenceHasNoCandidate)
     EXPECT_EQ(all[2].values, std::vector<float>{0.0f});
 }
 
+TEST(PYIN, ThresholdDistributionIsTruncatedAtReset)
+{
+    // A tone with a weak subharmonic: a shallow dip at its period, a deep one at twice it.
+    std::vector<float> signal = sine(440.0, 44100, 0.1, 0.5);
+    const std::vector<float> sub = sine(220.0, 44100, 0.1, 0.3);
+    for (size_t n = 0; n < signal.size(); ++n)
+        signal[n] += sub[n];
+    const float* block = signal.data();
+
+    const auto probabilities = [&](float distribution) {
+        PYIN tracker(rate);
+        tracker.setParameter("threshdistr", distribution);
+        tracker.initialise(1, 256, 2048);
+        return tracker.process(&block, Vamp::RealTime::zeroTime).at(0).at(1).values;
+    };
+    const std::vector<float> single = probabilities(7.0f);  // all at the first dip below 0.20
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_FLOAT_EQ(single[0], 1.0f);
+    EXPECT_EQ(probabilities(7.9f), single);
+    EXPECT_EQ(probabilities(8.0f).size(), 2u);  // uniform: both dips
+}
+
 TEST(PYIN, FinalPassWithoutBlocksIsEmpty)
 {
     PYIN tracker(rate);

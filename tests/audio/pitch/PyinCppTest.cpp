@@ -80,6 +80,16 @@ TEST(PyinCpp, StepIsAtMostTheBlock)
     EXPECT_EQ(tracker.feed(std::vector<float>(3 * 2048 + 1, 0.1f)).size(), 3u);
 }
 
+TEST(PyinCpp, TinyBlocksGiveNoPitch)
+{
+    for (int blockSize : {1, 2, 4})
+    {
+        PyinCpp tracker(44100, blockSize, 1);
+        for (float pitch : tracker.feed(sine(440.0, 44100, 0.01)))
+            EXPECT_EQ(pitch, -1.0f) << blockSize;
+    }
+}
+
 TEST(PyinCpp, SilenceGivesMinusOne)
 {
     PyinCpp tracker(44100, 1024, 512);
