@@ -9,3 +9,10 @@ AudioMosaic::AudioMosaic (const juce::String& path, std::unique_ptr<juce::AudioF
 }
 
 AudioMosaic::~AudioMosaic() = default;
+
+void AudioMosaic::publishAnalysis (juce::int64 lengthInSamplesToUse)
+{
+    lengthInSamples = lengthInSamplesToUse;
+    state = stateAnalysed;
+    sendChangeMessage();
+}

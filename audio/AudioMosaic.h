@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
+#include "model/Envelope.h"
 #include <atomic>
 
 // An analysed sound file: shared by reference count between the document's
@@ -24,11 +25,22 @@ public:
     int getState() const { return state.load(); }
     bool isAnalysed() const { return getState() == stateAnalysed; }
 
+    // The sound's pitch in hertz by sample index; read it once the sound is analysed.
+    Envelope<int, double>& getPitchEnvelope() { return pitchEnvelope; }
+    // The source length in samples at the project rate.
+    juce::int64 getLengthInSamples() const { return lengthInSamples.load(); }
+
+    // Ends a successful analysis whose pitch curve is filled: stores the
+    // length, makes the state analysed and broadcasts a change.
+    void publishAnalysis (juce::int64 lengthInSamplesToUse);
+
 private:
     juce::String placeholderPath;
     std::unique_ptr<juce::AudioFormatReader> reader;
     double sampleRate;
     std::atomic<int> state { stateNew };
+    Envelope<int, double> pitchEnvelope;
+    std::atomic<juce::int64> lengthInSamples { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioMosaic)
 };

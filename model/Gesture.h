@@ -1,27 +1,180 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
-#include "model/Keys.h"
 
-// One drawn gesture: its entry in the project tree and its component on the canvas.
+#include "audio/AudioMosaic.h"
+#include "model/Envelope.h"
+#include "model/EnvelopeEditor.h"
+#include "model/Keys.h"
+#include "model/SoundLocation.h"
+
+#include <atomic>
+#include <memory>
+
+class GestureAudioSource;
+
+// One drawn gesture: a time span (start and length in seconds), a pitch box
+// (lowest and highest fractional MIDI pitch), a pitch curve and an amplitude
+// curve over the normalised time 0..1, a sound (an oscillator definition or an
+// analysed sound file), a track and a group.
+//
+// Its persistent form is a "Gesture" tree under the project's "Gestures"; the
+// object mirrors the values the audio thread needs in atomics and curves and
+// keeps them in step with the tree through its tree listener, so undo and redo
+// of any edit reach the curves. At position p the gesture sounds at
+// minMidics + (maxMidics - minMidics) * pitch(p) with gain amplitude(p).
+//
+// Every write goes through the document's undo manager, except while that
+// manager is performing an undo or redo (a gesture re-created by a redo), when
+// the writes are made without undo.
+//
+// The gesture creates its GestureAudioSource, which the player owns; without a
+// player the gesture has no source. It is also the gesture's component on the
+// drawing view, holding its two curve editors.
 class Gesture : public juce::Component,
+                public juce::DragAndDropTarget,
+                public juce::ChangeListener,
                 public juce::ValueTree::Listener
 {
 public:
+    using Curve = Envelope<double, double>;
+    using DrawnPoints = juce::Array<juce::Point<float>>;
+
+    // A gesture for an existing "Gesture" tree (project load, undo and redo,
+    // copies); entries of old projects are converted on the way in.
     explicit Gesture (const juce::ValueTree& tree);
+
+    // New gestures from drawn points (time in seconds, fractional MIDI pitch),
+    // in drawing order with increasing times: with an oscillator of the
+    // synthesis library (soundPath: its path inside the synthesis folder) or
+    // with an analysed sound file. They return null, and build nothing, when
+    // the points hold fewer than two distinct times or a non-finite value.
+    static std::unique_ptr<Gesture> createFromDrawing (const juce::String& soundPath, const DrawnPoints& points);
+    static std::unique_ptr<Gesture> createFromDrawing (AudioMosaic::Ptr sound, const DrawnPoints& points);
+
     ~Gesture() override;
 
-    juce::Uuid getUuid() const { return uuid; }
-    juce::ValueTree getState() const { return state; }
-    juce::String getDisplayName() const { return state.getProperty (Keys::DisplayName, "unnamed").toString(); }
+    // Fills empty curves (the pitch from an analysed sound, the amplitude with
+    // 1.0), then places the component.
+    void refresh();
+    // Pitch curve, pitch box and length from the analysed sound; does nothing
+    // to the curve unless the sound is analysed.
+    void rebuildPitchFromSound();
 
-    void updateBounds() {}
-    void startEditing() {}
-    void stopEditing() {}
+    void moveBy (double seconds, double semitones);
+
+    void setGroup (int group);
+    int getGroup() const;
+    void setDisplayName (const juce::String& name);
+    juce::String getDisplayName() const;
+    juce::String getOriginalFile() const;
+
+    // Routes the selected gestures' sources (this one's when none is
+    // selected) to the track at that index and writes their "AssignedTrack".
+    void assignToTrack (int track);
+    // A detached copy of the entry with a new "UUID" and a unique name;
+    // a non-negative newTime / newPitch moves the copy's start / pitch box middle.
+    juce::ValueTree createCopyOfState (double newTime, double newPitch) const;
+
+    double getPitchAt (double p) const;
+    double getAmplitudeAt (double p) const;
+
+    double getCueTime() const { return cueTime.load(); }
+    double getCueLength() const { return cueLength.load(); }
+    double getMinMidics() const { return minMidics.load(); }
+    double getMaxMidics() const { return maxMidics.load(); }
+    double getMiddlePitch() const { return (getMinMidics() + getMaxMidics()) / 2.0; }
+    juce::Rectangle<float> getTimePitchBounds() const;
+    AudioMosaic::Ptr getMosaic() const { return mosaic; }
+    void setMosaic (AudioMosaic::Ptr newMosaic);
+    const juce::String& getSynthMethod() const { return synthMethod; }
+    int getAssignedTrack() const { return assignedTrack; }
+    // The index only: no tree write, no routing.
+    void setAssignedTrackIndex (int index) { assignedTrack = index; }
+    const juce::Uuid& getUuid() const { return uuid; }
+    juce::ValueTree getState() const { return state; }
+    const SoundLocation& getSoundLocation() const { return sound; }
+    double getTimeStretch() const { return timeStretch; }
+
+    Curve& getPitchEnvelope() { return pitchEnvelope; }
+    Curve& getAmplitudeEnvelope() { return amplitudeEnvelope; }
+    EnvelopeEditor* getPitchEditor() const { return pitchEditor.get(); }
+    EnvelopeEditor* getAmplitudeEditor() const { return amplitudeEditor.get(); }
+    GestureAudioSource* getAudioSource() const;
+
+    // Component state.
+    void updateBounds();
+    void startEditing();
+    void stopEditing();
+    bool getIsEditing() const { return isEditing; }
+    void setSelected (bool shouldBeSelected) { isSelected = shouldBeSelected; }
+    bool getIsSelected() const { return isSelected; }
+    void resized() override;
+
+    // juce::DragAndDropTarget
+    bool isInterestedInDragSource (const SourceDetails&) override { return true; }
+    void itemDropped (const SourceDetails&) override {}
+
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+    void valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex) override;
 
 private:
+    Gesture (const juce::String& synthMethodToUse, AudioMosaic::Ptr sound, const DrawnPoints& points);
+
+    void initialise (bool fromTree, const juce::String& soundPath);
+    void convertLegacyDrawnPoints();
+    void routeOwnSourceToTrack();
+
+    // The document's undo manager, or null while it performs an undo or redo.
+    static juce::UndoManager* undoManagerForEdits();
+
+    // Writes a curve into its child of the state ("Pitch" or "Amplitude"),
+    // creating the child when missing, without reading it back meanwhile.
+    void writeCurveToChild (Curve& curve, const juce::Identifier& childType);
+    // Re-reads the curve whose child holds the changed tree, unless that curve
+    // is being written; returns whether one was re-read.
+    bool rereadCurveBelow (const juce::ValueTree& changed);
+    bool usesUnfinishedSound() const;
+    void refreshUnlessSoundIsPending();
+    void stopListeningToSound();
+
+    bool isSelected = false;
+    int margin = 10;
+
     juce::ValueTree state;
     juce::Uuid uuid;
+    bool isDragOver = false;
+    std::atomic<double> cueTime { 0.0 };
+    std::atomic<double> cueLength { 0.0 };
+    std::atomic<double> minMidics { 0.0 };
+    std::atomic<double> maxMidics { 0.0 };
+    Curve pitchEnvelope { 1 };
+    Curve amplitudeEnvelope { 1 };
+    double timeStretch = 1.0;
+    std::unique_ptr<EnvelopeEditor> pitchEditor;
+    std::unique_ptr<EnvelopeEditor> amplitudeEditor;
+    AudioMosaic::Ptr mosaic;
+    bool listeningToMosaic = false;
+    juce::String synthMethod;
+    juce::WeakReference<GestureAudioSource> audioSource;
+    juce::String displayName;
+    int assignedTrack = 0;
+    bool isHovered = false;
+    bool isEditing = false;
+
+    SoundLocation sound;
+    bool isRebuildingPitch = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Gesture)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Gesture)
 };
+
+// Whether the tree is a gesture entry.
+bool isGestureTree (const juce::ValueTree& tree);
+// The entry's "UUID" text, "" when absent.
+juce::String getTreeUuid (const juce::ValueTree& tree);
+// The points of an old project's "DrawnPitchValues" tree ("X" seconds, "Y" pitch).
+juce::Array<juce::Point<float>> readLegacyDrawnPoints (const juce::ValueTree& drawnPitchValues);
