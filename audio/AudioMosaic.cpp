@@ -16,3 +16,24 @@ void AudioMosaic::publishAnalysis (juce::int64 lengthInSamplesToUse)
     state = stateAnalysed;
     sendChangeMessage();
 }
+
+int AudioMosaic::getSegmentIndexAt (float) const
+{
+    return -1;
+}
+
+int AudioMosaic::getSegmentClass (int) const
+{
+    return classSilence;
+}
+
+int AudioMosaic::renderPitchedGrain (juce::AudioBuffer<float>& grain, float position, double pitch, int crossfade)
+{
+    return renderGrain (grain, position, pitch, crossfade);
+}
+
+int AudioMosaic::renderGrain (juce::AudioBuffer<float>& grain, float, double, int)
+{
+    grain.clear();
+    return grain.getNumSamples();
+}

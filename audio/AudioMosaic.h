@@ -25,8 +25,23 @@ public:
     int getState() const { return state.load(); }
     bool isAnalysed() const { return getState() == stateAnalysed; }
 
+    // Segment classes; a tonal segment is replayed at the drawn pitch.
+    enum SegmentClass { classSilence = 0, classAttack = 1, classOther = 2, classTonal = 3 };
+
+    // The segment at a position 0..1 of the sound, or -1 when there is none.
+    int getSegmentIndexAt (float position) const;
+    // The class of a segment; classSilence for an index without a segment.
+    int getSegmentClass (int segmentIndex) const;
+
+    // Render one grain at a position 0..1 into both channels of the buffer and
+    // return its length u, 2 * crossfade <= u <= the buffer's length. The pitched
+    // form resamples a tonal grain to the given pitch (MIDI); the other writes silence.
+    int renderPitchedGrain (juce::AudioBuffer<float>& grain, float position, double pitch, int crossfade);
+    int renderGrain (juce::AudioBuffer<float>& grain, float position, double pitch, int crossfade);
+
     // The sound's pitch in hertz by sample index; read it once the sound is analysed.
     Envelope<int, double>& getPitchEnvelope() { return pitchEnvelope; }
+
     // The source length in samples at the project rate.
     juce::int64 getLengthInSamples() const { return lengthInSamples.load(); }
 

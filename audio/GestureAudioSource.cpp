@@ -1,14 +1,186 @@
 #include "audio/GestureAudioSource.h"
+#include "model/Folders.h"
 #include "model/Gesture.h"
+
+#include <muParser.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+constexpr double piHi = 3.141592653589793;
+constexpr double piLo = 1.2246467991473532e-16; // pi - piHi
+constexpr double halfPi = 1.5707963267948966;
+constexpr double singlePrecisionPi = 3.1415927410125732;
+constexpr float largestSawValue = 1.99999988f; // the float just below 2
+const juce::String oscillatorMethod ("BasicOscillator");
+
+// sin(x) for 0 <= x < 2 pi, well inside one float ulp of std::sin: folded onto
+// [0, pi/2] with pi split in two parts (the folds subtract exactly), then an
+// odd polynomial of degree 17.
+inline double sineOfPhase (double x) noexcept
+{
+    const bool upperHalf = x > piHi;
+    const double y = upperHalf ? x - piHi : x;       // the angle is y + tail
+    const double tail = upperHalf ? -piLo : 0.0;
+    const double r = y > halfPi ? (piHi - y) + (piLo - tail) : y + tail;
+    const double r2 = r * r;
+    double s = 1.0 / 355687428096000.0;        //  1/17!
+    s = s * r2 - 1.0 / 1307674368000.0;        // -1/15!
+    s = s * r2 + 1.0 / 6227020800.0;           //  1/13!
+    s = s * r2 - 1.0 / 39916800.0;             // -1/11!
+    s = s * r2 + 1.0 / 362880.0;               //  1/9!
+    s = s * r2 - 1.0 / 5040.0;                 // -1/7!
+    s = s * r2 + 1.0 / 120.0;                  //  1/5!
+    s = s * r2 - 1.0 / 6.0;                    // -1/3!
+    s = (s * r2) * r + r;
+    return upperHalf ? -s : s;
+}
+
+// One step of the phase: fmod (phase + increment, 2 pi), which for an increment
+// below 2 pi is a single exact subtraction.
+inline double advancePhase (double phase, double increment) noexcept
+{
+    phase += increment;
+    if (phase >= twoPi)
+        phase = phase - twoPi < twoPi ? phase - twoPi : std::fmod (phase, twoPi);
+    return phase;
+}
+
+inline float sineValue (double x) noexcept   { return (float) sineOfPhase (x); }
+inline float sawValue (double x) noexcept    { return juce::jmin ((float) (x / singlePrecisionPi), largestSawValue); }
+inline float squareValue (double x) noexcept { return x < piHi ? -1.0f : 1.0f; }
+} // namespace
 
 GestureAudioSource::GestureAudioSource (Gesture& owner)
     : gesture (&owner)
 {
+    isOscillator = owner.getSynthMethod() == oscillatorMethod;
+    if (isOscillator)
+        loadOscillator (owner.getOriginalFile());
+}
+
+GestureAudioSource::GestureAudioSource (const juce::String& synthMethod, const juce::String& originalFile, double lengthSeconds)
+{
+    ownLengthSeconds = lengthSeconds;
+    isOscillator = synthMethod == oscillatorMethod;
+    if (isOscillator)
+        loadOscillator (originalFile);
 }
 
 GestureAudioSource::~GestureAudioSource()
 {
     masterReference.clear();
+}
+
+float GestureAudioSource::oscillatorValue (int wave, double x)
+{
+    switch (wave)
+    {
+        case sine:   return sineValue (x);
+        case saw:    return sawValue (x);
+        case square: return squareValue (x);
+        default:     return 0.0f;
+    }
+}
+
+int GestureAudioSource::waveformForFile (const juce::String& originalFile)
+{
+    if (originalFile == "Basic\\Sine.txt")   return sine;
+    if (originalFile == "Basic\\Saw.txt")    return saw;
+    if (originalFile == "Basic\\Square.txt") return square;
+    if (originalFile == "Basic\\Expr.txt")   return expressionWave;
+    return grains;
+}
+
+void GestureAudioSource::loadOscillator (const juce::String& originalFile)
+{
+    waveform = waveformForFile (originalFile);
+
+    const auto file = resolveInsideFolder (getSynthesisFolder(), originalFile);
+    if (file.existsAsFile())
+        expressionText = file.loadFileAsString().toStdString();
+
+    // muparser parses on first evaluation, so one evaluation here finds every
+    // error (an empty or malformed text) before the audio thread sees it.
+    expressionIsUsable = false;
+    try
+    {
+        auto parser = std::make_unique<mu::Parser>();
+        parser->DefineVar ("x", &phase);
+        parser->DefineConst ("pi", juce::MathConstants<double>::pi);
+        parser->DefineConst ("epsilon", 1e-10);
+        parser->DefineConst ("inf", std::numeric_limits<double>::infinity());
+        parser->SetExpr (expressionText);
+        parser->Eval();
+        expression = std::move (parser);
+        expressionIsUsable = true;
+    }
+    catch (...)
+    {
+        expression.reset();
+    }
+}
+
+double GestureAudioSource::lengthInSeconds() const
+{
+    if (auto* g = gesture.get())
+        return g->getCueLength();
+    return ownLengthSeconds.load();
+}
+
+void GestureAudioSource::prepareToPlay (int samplesPerBlockExpected, double rate)
+{
+    if (rate <= 0.0)
+        return;
+
+    sampleRate = rate;
+    phaseIncrement = twoPi * frequency / rate;
+
+    if (auto* g = gesture.get())
+        if (isOscillator)
+            waveform = waveformForFile (g->getOriginalFile());
+
+    // Oscillators never touch the grain buffers, which are large.
+    if (isOscillator)
+        return;
+
+    const auto grainLength = (int) (0.15 * rate);
+    if (grainBuffer.getNumSamples() != grainLength)
+        grainBuffer.setSize (2, grainLength);
+
+    const auto ringLength = 3 * juce::jmax (grainLength, samplesPerBlockExpected);
+    if (ringBuffer.getNumSamples() != ringLength)
+    {
+        ringBuffer.setSize (2, ringLength);
+        ringBuffer.clear();
+        readPosition = writePosition = 0;
+    }
+
+    const auto crossfade = (int) (0.05 * rate);
+    if (crossfadeWindows.getNumSamples() != crossfade)
+    {
+        crossfadeWindows.setSize (2, crossfade);
+        for (int i = 0; i < crossfade; ++i)
+        {
+            const float a = (float) i * 1.5707964f / (float) crossfade;
+            crossfadeWindows.setSample (0, i, std::sin (a));
+            crossfadeWindows.setSample (1, i, std::cos (a));
+        }
+    }
+
+    const auto coefficients = juce::IIRCoefficients::makeHighPass (rate, 50.0, 1.0 / std::sqrt (2.0));
+    highPassLeft.setCoefficients (coefficients);
+    highPassRight.setCoefficients (coefficients);
+}
+
+void GestureAudioSource::setParameters (double pitchMidics, double gain, double normalisedPosition)
+{
+    pitch.exchange (pitchMidics);
+    targetGain.exchange ((float) gain);
+    position.exchange (normalisedPosition);
 }
 
 void GestureAudioSource::setMosaic (AudioMosaic::Ptr newMosaic)
@@ -29,4 +201,236 @@ AudioMosaic::Ptr GestureAudioSource::getMosaic() const
 Gesture* GestureAudioSource::getGesture() const
 {
     return gesture.get();
+}
+
+void GestureAudioSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+{
+    auto& buffer = *info.buffer;
+    for (int channel = 2; channel < buffer.getNumChannels(); ++channel)
+        buffer.clear (channel, info.startSample, info.numSamples);
+
+    const double p = position.load();
+
+    if (isOscillator && waveform != grains)
+        renderOscillatorBlock (info, p);
+    else
+        renderGrainBlock (info, p);
+}
+
+template <typename Wave>
+void GestureAudioSource::renderOscillator (float* left, float* right, int numSamples, float startGain, float endGain, Wave&& wave)
+{
+    // The gain follows AudioBuffer::applyGainRamp: a float accumulator from the
+    // start gain, stepping by (end - start) / n after every sample.
+    const float increment = (endGain - startGain) / (float) numSamples;
+    const double target = 440.0 * std::pow (2.0, (pitch.load() - 69.0) / 12.0);
+    const bool glides = std::isfinite (target) && target != frequency;
+
+    float gain = startGain;
+    double ph = phase;
+
+    if (glides)
+    {
+        const double step = (target - frequency) / numSamples;
+        double f = frequency;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float w = wave (ph);
+            left[i] = w * gain;
+            gain += increment;
+            f += step;
+            phaseIncrement = twoPi * f / sampleRate;
+            ph = advancePhase (ph, phaseIncrement);
+        }
+        frequency = target;
+        phaseIncrement = twoPi * frequency / sampleRate;
+    }
+    else
+    {
+        const double inc = phaseIncrement;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float w = wave (ph);
+            left[i] = w * gain;
+            gain += increment;
+            ph = advancePhase (ph, inc);
+        }
+    }
+
+    phase = ph;
+
+    if (right != nullptr)
+        juce::FloatVectorOperations::copy (right, left, numSamples);
+}
+
+void GestureAudioSource::renderOscillatorBlock (const juce::AudioSourceChannelInfo& info, double p)
+{
+    auto& buffer = *info.buffer;
+    const int n = info.numSamples;
+    const double length = lengthInSeconds() * sampleRate;
+
+    if (n <= 0)
+        return;
+
+    if (! (p >= 0.0 && p <= 1.0) || ! (length > 0.0) || ! std::isfinite (length) || sampleRate <= 0.0
+        || (waveform == expressionWave && ! expressionIsUsable))
+    {
+        info.clearActiveBufferRegion();
+        lastGain = 0.0f;
+        return;
+    }
+
+    // The block that reaches the gesture's end fades out.
+    const float endGain = length * p > length - n ? 0.0f : targetGain.load();
+    const float startGain = lastGain;
+    lastGain = endGain;
+
+    float* left = buffer.getWritePointer (0, info.startSample);
+    float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, info.startSample) : nullptr;
+
+    switch (waveform)
+    {
+        case sine:
+            renderOscillator (left, right, n, startGain, endGain,
+                              [] (double x) { return sineValue (x); });
+            break;
+
+        case saw:
+            renderOscillator (left, right, n, startGain, endGain,
+                              [] (double x) { return sawValue (x); });
+            break;
+
+        case square:
+            renderOscillator (left, right, n, startGain, endGain,
+                              [] (double x) { return squareValue (x); });
+            break;
+
+        case expressionWave:
+        default:
+        {
+            auto& parser = *expression;
+            try
+            {
+                renderOscillator (left, right, n, startGain, endGain, [this, &parser] (double x)
+                {
+                    phase = x;
+                    const auto value = (float) parser.Eval();
+                    return std::isfinite (value) ? value : 0.0f;
+                });
+            }
+            catch (...)
+            {
+                info.clearActiveBufferRegion();
+                lastGain = 0.0f;
+            }
+            break;
+        }
+    }
+}
+
+void GestureAudioSource::addGrainToRing (int grainLength, int crossfade, int available)
+{
+    const int ringLength = ringBuffer.getNumSamples();
+    const int back = juce::jmin (available, crossfade);
+
+    writePosition = (writePosition - back + ringLength) % ringLength;
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const float* grain = grainBuffer.getReadPointer (channel);
+        float* ring = ringBuffer.getWritePointer (channel);
+        int w = writePosition;
+
+        for (int i = 0; i < crossfade; ++i)
+        {
+            ring[w] += grain[i];
+            if (++w == ringLength)
+                w = 0;
+        }
+        for (int i = crossfade; i < grainLength; ++i)
+        {
+            ring[w] = grain[i];
+            if (++w == ringLength)
+                w = 0;
+        }
+    }
+
+    writePosition = (writePosition + grainLength) % ringLength;
+}
+
+void GestureAudioSource::renderGrainBlock (const juce::AudioSourceChannelInfo& info, double p)
+{
+    auto& buffer = *info.buffer;
+    const int n = info.numSamples;
+    const juce::ScopedLock sl (lock);
+
+    const int ringLength = ringBuffer.getNumSamples();
+    const int grainLength = grainBuffer.getNumSamples();
+    const int crossfade = crossfadeWindows.getNumSamples();
+
+    if (mosaic == nullptr || ! mosaic->isAnalysed() || ! (p >= 0.0 && p <= 1.0) || ! (lengthInSeconds() > 0.0)
+        || crossfade <= 0 || grainLength < 2 * crossfade || n > ringLength - grainLength - crossfade)
+    {
+        info.clearActiveBufferRegion();
+        lastGain = 0.0f;
+        return;
+    }
+
+    const int outputChannels = juce::jmin (2, buffer.getNumChannels());
+    const double currentPitch = pitch.load();
+    const int segment = mosaic->getSegmentIndexAt ((float) p);
+    const bool tonal = mosaic->getSegmentClass (segment) == AudioMosaic::classTonal;
+
+    auto available = [&] { return (writePosition - readPosition + ringLength) % ringLength; };
+
+    for (int a = available(); n >= a - crossfade; a = available())
+    {
+        int u = tonal ? mosaic->renderPitchedGrain (grainBuffer, (float) p, currentPitch, crossfade)
+                      : mosaic->renderGrain (grainBuffer, (float) p, currentPitch, crossfade);
+        u = juce::jlimit (2 * crossfade, grainLength, u);
+
+        for (int channel = 0; channel < outputChannels; ++channel)
+        {
+            juce::FloatVectorOperations::multiply (grainBuffer.getWritePointer (channel),
+                                                   crossfadeWindows.getReadPointer (0), crossfade);
+            juce::FloatVectorOperations::multiply (grainBuffer.getWritePointer (channel, u - crossfade),
+                                                   crossfadeWindows.getReadPointer (1), crossfade);
+        }
+
+        addGrainToRing (u, crossfade, a);
+    }
+
+    for (int channel = 0; channel < outputChannels; ++channel)
+    {
+        const int first = juce::jmin (n, ringLength - readPosition);
+        buffer.copyFrom (channel, info.startSample, ringBuffer, channel, readPosition, first);
+        if (first < n)
+            buffer.copyFrom (channel, info.startSample + first, ringBuffer, channel, 0, n - first);
+    }
+    readPosition = (readPosition + n) % ringLength;
+
+    highPassLeft.processSamples (buffer.getWritePointer (0, info.startSample), n);
+    if (outputChannels > 1)
+        highPassRight.processSamples (buffer.getWritePointer (1, info.startSample), n);
+
+    const float gain = targetGain.load();
+    for (int channel = 0; channel < outputChannels; ++channel)
+        buffer.applyGainRamp (channel, info.startSample, n, lastGain, gain);
+    lastGain = gain;
+
+    float endGain = gain;
+    const auto lastIndex = (double) mosaic->getPitchEnvelope().getLastX();
+    if (lastIndex < lastIndex * p + 4.0 * n)
+    {
+        for (int channel = 0; channel < outputChannels; ++channel)
+            buffer.applyGainRamp (channel, info.startSample, n, gain, 0.0f);
+        endGain = lastGain = 0.0f;
+    }
+
+    if (! tonal)
+    {
+        for (int channel = 0; channel < outputChannels; ++channel)
+            buffer.applyGainRamp (channel, info.startSample, n, endGain, 0.0f);
+        lastGain = 0.0f;
+    }
 }

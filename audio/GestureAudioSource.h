@@ -3,30 +3,110 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include "audio/AudioMosaic.h"
 
+#include <atomic>
+#include <memory>
+#include <string>
+
 class Gesture;
 
-// The audio source that renders one gesture; owned by the player.
+namespace mu
+{
+class Parser;
+}
+
+// Renders the sound of one gesture, a block at a time, on the audio thread:
+// an oscillator (sine, saw, square or an expression of the phase "x") for a
+// "BasicOscillator" gesture, grains of its analysed sound for any other.
+//
+// It follows three inputs its driver stores before each block: the pitch
+// (fractional MIDI), a gain and the position inside the gesture (0..1; outside,
+// a gesture of length <= 0 or a non-finite position is silence). The player
+// owns the sources; the gesture reaches its own through a weak reference.
 class GestureAudioSource : public juce::AudioSource
 {
 public:
+    enum Waveform { grains = 0, sine = 1, saw = 2, square = 3, expressionWave = 4 };
+
+    // Message thread. Reads the gesture's synthesis method and oscillator file;
+    // an expression is compiled here, never on the audio thread.
     explicit GestureAudioSource (Gesture& owner);
+
+    // A source without a gesture, for a sound of the given method and file
+    // (a path inside the synthesis folder such as "Basic\Sine.txt") lasting
+    // lengthSeconds.
+    GestureAudioSource (const juce::String& synthMethod, const juce::String& originalFile, double lengthSeconds);
+
     ~GestureAudioSource() override;
 
-    void prepareToPlay (int, double) override {}
+    // Message thread. Later blocks are never longer than samplesPerBlockExpected.
+    void prepareToPlay (int samplesPerBlockExpected, double rate) override;
     void releaseResources() override {}
-    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override { info.clearActiveBufferRegion(); }
+    // Audio thread; a buffer of one or two channels (further channels are cleared).
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
+
+    // Stores the three inputs; any thread.
+    void setParameters (double pitchMidics, double gain, double normalisedPosition);
 
     // Keeps the analysed sound whose grains are played (null for none).
     void setMosaic (AudioMosaic::Ptr newMosaic);
     AudioMosaic::Ptr getMosaic() const;
 
-    // The gesture this source renders; null once it is gone.
+    // The gesture this source renders; null once it is gone or for a source without one.
     Gesture* getGesture() const;
 
+    int getWaveform() const { return waveform; }
+    bool hasUsableExpression() const { return expressionIsUsable; }
+    double getFrequency() const { return frequency; }
+    double getSampleRate() const { return sampleRate; }
+    double getPitch() const { return pitch.load(); }
+    float getTargetGain() const { return targetGain.load(); }
+    double getPosition() const { return position.load(); }
+
+    // The oscillator chosen by a file's path inside the synthesis folder.
+    static int waveformForFile (const juce::String& originalFile);
+    // The value of the sine, saw or square at a phase 0 <= phase < 2 pi: the saw
+    // rises from 0 towards 2, the square is -1 below pi and +1 from there. 0 for
+    // the other waveforms.
+    static float oscillatorValue (int waveform, double phase);
+
+    // The ring, grain and crossfade lengths at the prepared rate and block size.
+    int getRingLength() const { return ringBuffer.getNumSamples(); }
+    int getGrainLength() const { return grainBuffer.getNumSamples(); }
+    int getCrossfadeLength() const { return crossfadeWindows.getNumSamples(); }
+
 private:
+    void loadOscillator (const juce::String& originalFile);
+    double lengthInSeconds() const;
+
+    template <typename Wave>
+    void renderOscillator (float* left, float* right, int numSamples, float startGain, float endGain, Wave&& wave);
+    void renderOscillatorBlock (const juce::AudioSourceChannelInfo& info, double p);
+    void renderGrainBlock (const juce::AudioSourceChannelInfo& info, double p);
+    void addGrainToRing (int grainLength, int crossfade, int available);
+
     juce::CriticalSection lock;
+    juce::IIRFilter highPassLeft, highPassRight;
     juce::WeakReference<Gesture> gesture;
     AudioMosaic::Ptr mosaic;
+    juce::AudioBuffer<float> ringBuffer { 2, 0 };
+    juce::AudioBuffer<float> grainBuffer { 2, 0 };
+    juce::AudioBuffer<float> crossfadeWindows { 2, 0 };
+    std::atomic<double> pitch { 60.0 };
+    std::atomic<double> position { -1.0 };
+    double frequency = 440.0;
+    double sampleRate = 0.0;
+    double phase = 0.0;
+    double phaseIncrement = 0.0;
+    std::atomic<float> targetGain { 1.0f };
+    float lastGain = 0.0f;
+    int readPosition = 0, writePosition = 0;
+    std::string expressionText;
+    int waveform = grains;
+    std::unique_ptr<mu::Parser> expression;
+    bool expressionIsUsable = false;
+
+    bool isOscillator = false;
+    std::atomic<double> ownLengthSeconds { 0.0 };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (GestureAudioSource)
     JUCE_DECLARE_NON_COPYABLE (GestureAudioSource)

@@ -1,6 +1,12 @@
 #include "audio/SoundsPlayer.h"
+#include "app/SondrelApp.h"
 #include "audio/GestureAudioSource.h"
+#include "audio/InternalPluginFormat.h"
+#include "model/AudioMediator.h"
 #include "model/Gesture.h"
+#include "model/SharedAudioFormatManager.h"
+
+#include <cmath>
 
 SoundsPlayer::SoundsPlayer (juce::AudioDeviceManager& devices, juce::AudioPluginFormatManager& formats)
     : deviceManager (devices), formatManager (formats)
@@ -10,17 +16,170 @@ SoundsPlayer::SoundsPlayer (juce::AudioDeviceManager& devices, juce::AudioPlugin
         sampleRate = device->getCurrentSampleRate() > 0 ? device->getCurrentSampleRate() : fallbackSampleRate;
         blockSize = device->getCurrentBufferSizeSamples() > 0 ? device->getCurrentBufferSizeSamples() : fallbackBlockSize;
     }
+
+    restoreKnownPluginList();
 }
 
-SoundsPlayer::~SoundsPlayer() = default;
+SoundsPlayer::~SoundsPlayer()
+{
+    {
+        const juce::ScopedLock sl (callbackLock);
+        transportState = stopped;
+        mix.removeAllTracks();
+    }
+    toneGenerator.releaseResources();
 
+    // The tracks go first, so that no track lists a deleted source.
+    trackGraphs.clear();
+    gestureSources.clear();
+}
+
+//==============================================================================
+void SoundsPlayer::prepareToPlay (int samplesPerBlockExpected, double rate)
+{
+    if (rate <= 0.0 || samplesPerBlockExpected <= 0)
+        return;
+
+    const juce::ScopedLock sl (callbackLock);
+    sampleRate = rate;
+    blockSize = samplesPerBlockExpected;
+
+    for (auto* source : gestureSources)
+        source->prepareToPlay (blockSize, sampleRate);
+
+    mix.prepareToPlay (sampleRate, blockSize);
+    toneGenerator.prepareToPlay (blockSize, sampleRate);
+    isPrepared = true;
+}
+
+void SoundsPlayer::releaseResources()
+{
+    const juce::ScopedLock sl (callbackLock);
+    toneGenerator.releaseResources();
+    mix.releaseResources();
+    isPrepared = false;
+}
+
+void SoundsPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+{
+    info.clearActiveBufferRegion();
+
+    const juce::ScopedLock sl (callbackLock);
+    const auto state = transportState.load();
+
+    if (state == previewTone)
+        toneGenerator.getNextAudioBlock (info);
+    else if (state == draggingStart || state == playing)
+        renderBlock (info, state);
+}
+
+void SoundsPlayer::followGestures (double seconds, float gainFactor)
+{
+    for (auto* source : gestureSources)
+    {
+        auto* gesture = source->getGesture();
+        if (gesture == nullptr)
+            continue; // a source without a gesture keeps what its driver stored
+
+        const double length = gesture->getCueLength();
+        double p = (seconds - gesture->getCueTime()) / length;
+
+        if (! (length > 0.0) || ! std::isfinite (p))
+            p = -1.0;
+
+        // Outside the gesture the source is silent whatever the curves say.
+        if (p < 0.0 || p > 1.0)
+            source->setParameters (source->getPitch(), 0.0, p);
+        else
+            source->setParameters (gesture->getPitchAt (p), gainFactor * gesture->getAmplitudeAt (p), p);
+    }
+}
+
+void SoundsPlayer::renderBlock (const juce::AudioSourceChannelInfo& info, int state)
+{
+    const double seconds = (double) playhead.load() / sampleRate;
+    const float gainFactor = muted.load() ? 0.0f : 1.0f / (float) juce::jmax (1, gainDivisor.load());
+
+    followGestures (seconds, gainFactor);
+
+    // Plug-in parameters follow their curves here once parameter curves exist.
+
+    const int channels = juce::jmin (2, info.buffer->getNumChannels());
+    if (channels > 0 && info.numSamples > 0)
+    {
+        juce::AudioBuffer<float> view (info.buffer->getArrayOfWritePointers(), channels, info.startSample, info.numSamples);
+        mix.processBlock (view, emptyMidi);
+        emptyMidi.clear();
+    }
+
+    if (state == playing || state == rendering)
+        playhead.fetch_add (info.numSamples);
+}
+
+//==============================================================================
+void SoundsPlayer::changeTransportState (int newState)
+{
+    if (transportState.exchange (newState) != newState)
+        sendChangeMessage();
+}
+
+void SoundsPlayer::resetMix()
+{
+    const juce::ScopedLock sl (callbackLock);
+    mix.reset();
+}
+
+void SoundsPlayer::setTransportState (int newState)
+{
+    changeTransportState (newState);
+    if (newState == stopped)
+        resetMix();
+}
+
+void SoundsPlayer::setStopped()
+{
+    changeTransportState (stopped);
+}
+
+void SoundsPlayer::stop (int startSeconds)
+{
+    const bool wasPlaying = getTransportState() == playing;
+    changeTransportState (stopped);
+    resetMix();
+    playhead.exchange (wasPlaying ? (juce::int64) (startSeconds * sampleRate) : 0);
+}
+
+void SoundsPlayer::setPlayheadSeconds (double seconds)
+{
+    playhead.exchange ((juce::int64) (seconds * sampleRate));
+}
+
+double SoundsPlayer::getPlayheadSeconds() const
+{
+    return sampleRate > 0.0 ? (double) playhead.load() / sampleRate : 0.0;
+}
+
+void SoundsPlayer::startTestTone (double frequency, double amplitude)
+{
+    {
+        const juce::ScopedLock sl (callbackLock);
+        toneGenerator.setFrequency (frequency);
+        toneGenerator.setAmplitude ((float) amplitude);
+    }
+    changeTransportState (previewTone);
+}
+
+//==============================================================================
 void SoundsPlayer::addGestureSource (GestureAudioSource* source)
 {
     if (source == nullptr)
         return;
 
     source->prepareToPlay (blockSize, sampleRate);
-    gestureSources.add (source);
+
+    const juce::ScopedLock sl (callbackLock);
+    if (! gestureSources.contains (source))
+        gestureSources.add (source);
 }
 
 void SoundsPlayer::removeGestureSource (GestureAudioSource* source)
@@ -28,16 +187,250 @@ void SoundsPlayer::removeGestureSource (GestureAudioSource* source)
     if (source == nullptr)
         return;
 
+    bool owned;
+    {
+        const juce::ScopedLock sl (callbackLock);
+        for (auto* track : trackGraphs)
+            track->removeGestureSource (source);
+
+        owned = gestureSources.contains (source);
+        gestureSources.removeObject (source, false);
+    }
+
     source->releaseResources();
-    gestureSources.removeObject (source, true);
+    if (owned)
+        delete source;
 }
 
-void SoundsPlayer::moveSourceToTrack (GestureAudioSource* source, AudioTrackGraph* graph)
+void SoundsPlayer::removeAllGestureSources()
 {
-    const auto target = trackGraphs.indexOf (graph);
-    if (source == nullptr || graph == nullptr || target < 0)
+    juce::OwnedArray<GestureAudioSource> removed;
+    {
+        const juce::ScopedLock sl (callbackLock);
+        for (auto* track : trackGraphs)
+            track->removeAllGestureSources();
+        removed.swapWith (gestureSources);
+    }
+}
+
+AudioTrack* SoundsPlayer::createTrack (int trackId)
+{
+    auto track = std::make_unique<AudioTrack>();
+
+    InternalPluginFormat internalFormat;
+    juce::String error;
+    for (auto* name : { "Audio Input", "Audio Output" })
+    {
+        if (auto* description = internalFormat.findDescription (name))
+        {
+            auto node = track->addNode (internalFormat.createInstanceFromDescription (*description, sampleRate, blockSize, error));
+            if (juce::String (name) == "Audio Input")
+                track->setInputNode (node);
+            else
+                track->setOutputNode (node);
+        }
+    }
+    track->connectStereo();
+
+    auto* result = track.get();
+    {
+        const juce::ScopedLock sl (callbackLock);
+        trackGraphs.add (track.release());
+        trackIds.add (trackId);
+    }
+    mix.addTrack (result);
+    return result;
+}
+
+void SoundsPlayer::removeTrackGraph (AudioTrack* track)
+{
+    std::unique_ptr<AudioTrack> removed;
+    {
+        const juce::ScopedLock sl (callbackLock);
+        const auto index = trackGraphs.indexOf (track);
+        if (index < 0)
+            return;
+
+        mix.removeTrack (track);
+        removed.reset (trackGraphs.removeAndReturn (index));
+        trackIds.remove (index);
+    }
+}
+
+AudioTrack* SoundsPlayer::getTrackGraph (int trackId) const
+{
+    const auto index = trackIds.indexOf (trackId);
+    return index >= 0 ? trackGraphs[index] : nullptr;
+}
+
+void SoundsPlayer::moveSourceToTrack (GestureAudioSource* source, AudioTrack* track)
+{
+    const auto target = trackGraphs.indexOf (track);
+    if (source == nullptr || target < 0)
         return;
+
+    {
+        const juce::ScopedLock sl (callbackLock);
+        for (auto* other : trackGraphs)
+            other->removeGestureSource (source);
+        track->addGestureSource (source);
+    }
 
     if (auto* gesture = source->getGesture())
         gesture->setAssignedTrackIndex (target);
+}
+
+//==============================================================================
+void SoundsPlayer::restoreKnownPluginList()
+{
+    knownPlugins.clear();
+
+    if (auto* properties = SondrelApp::getApplicationProperties())
+        if (auto* settings = properties->getUserSettings())
+            if (auto xml = settings->getXmlValue ("pluginList"))
+                knownPlugins.recreateFromXml (*xml);
+
+    for (auto& description : internalPluginDescriptions)
+        knownPlugins.addType (description);
+}
+
+void SoundsPlayer::getProjectTimeSpan (double& start, double& end) const
+{
+    start = end = 0.0;
+    auto* document = SondrelApp::getAudioMediator();
+    if (document == nullptr)
+        return;
+
+    bool first = true;
+    for (auto* gesture : document->getGestures())
+    {
+        const double cueTime = gesture->getCueTime();
+        const double gestureEnd = cueTime + gesture->getCueLength();
+        if (! std::isfinite (cueTime) || ! std::isfinite (gestureEnd))
+            continue;
+
+        start = first ? cueTime : juce::jmin (start, cueTime);
+        end = first ? gestureEnd : juce::jmax (end, gestureEnd);
+        first = false;
+    }
+}
+
+bool SoundsPlayer::renderToFile (const juce::File& file, float startSeconds)
+{
+    if (isRendering())
+        return false;
+
+    changeTransportState (rendering);
+
+    juce::SharedResourcePointer<SharedAudioFormatManager> formats;
+    auto* format = formats->findFormatForFileExtension (file.getFileExtension());
+    bool written = false;
+
+    if (format != nullptr)
+    {
+        if (! isPrepared)
+            prepareToPlay (blockSize > 0 ? blockSize : fallbackBlockSize, sampleRate > 0.0 ? sampleRate : fallbackSampleRate);
+
+        juce::TemporaryFile temporary (file);
+        std::unique_ptr<juce::OutputStream> stream (temporary.getFile().createOutputStream (16384));
+        std::unique_ptr<juce::AudioFormatWriter> writer;
+
+        if (stream != nullptr)
+            writer.reset (format->createWriterFor (stream.get(), sampleRate, 2, 24, {}, 0));
+
+        if (writer != nullptr)
+        {
+            stream.release(); // the writer owns it now
+
+            double start, end;
+            getProjectTimeSpan (start, end);
+            const double from = std::isfinite (startSeconds) ? (double) startSeconds : 0.0;
+            const auto endSample = (juce::int64) std::ceil (end * sampleRate);
+
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            const juce::AudioSourceChannelInfo info (&buffer, 0, blockSize);
+            playhead.exchange ((juce::int64) (from * sampleRate));
+            written = true;
+
+            while (written && endSample > playhead.load())
+            {
+                buffer.clear();
+                {
+                    const juce::ScopedLock sl (callbackLock);
+                    renderBlock (info, rendering);
+                }
+                written = writer->writeFromAudioSampleBuffer (buffer, 0, blockSize);
+            }
+
+            writer.reset(); // completes the file
+            written = written && temporary.overwriteTargetFileWithTemporary();
+        }
+    }
+
+    changeTransportState (stopped);
+    sendChangeMessage();
+    return written;
+}
+
+//==============================================================================
+void SoundsPlayer::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    commands.addArray ({ playCommand, stopCommand, returnCommand, recordCommand, muteCommand });
+}
+
+void SoundsPlayer::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
+{
+    const juce::String category ("play");
+
+    switch (commandID)
+    {
+        case playCommand:
+            result.setInfo ("Play", "Start playback", category, 0);
+            result.addDefaultKeypress (juce::KeyPress::spaceKey, juce::ModifierKeys::noModifiers);
+            break;
+        case stopCommand:
+            result.setInfo ("Stop", "Stop playback", category, 0);
+            break;
+        case returnCommand:
+            result.setInfo ("Return", "Set playhead to start", category, 0);
+            result.addDefaultKeypress (juce::KeyPress::returnKey, juce::ModifierKeys::noModifiers);
+            break;
+        case recordCommand:
+            result.setInfo ("Record", "Start recording", category, 0);
+            result.addDefaultKeypress ('r', juce::ModifierKeys::noModifiers);
+            break;
+        case muteCommand:
+            result.setInfo ("'M' Key' pressed", "Mute Audio", category, 0);
+            result.addDefaultKeypress ('m', juce::ModifierKeys::noModifiers);
+            break;
+        default:
+            if (auto* app = SondrelApp::getApp())
+                app->getCommandInfo (commandID, result);
+            break;
+    }
+}
+
+bool SoundsPlayer::perform (const InvocationInfo& info)
+{
+    switch (info.commandID)
+    {
+        case playCommand:
+            if (info.invocationMethod == InvocationInfo::fromKeyPress && isPlaying())
+                setTransportState (stopped);
+            else
+                changeTransportState (playing);
+            break;
+        case stopCommand:
+            setTransportState (stopped);
+            break;
+        case returnCommand:
+            playhead.exchange (0);
+            break;
+        case muteCommand:
+            muted = ! muted.load();
+            break;
+        default:
+            break;
+    }
+    return true;
 }

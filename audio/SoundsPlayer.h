@@ -4,52 +4,141 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class GestureAudioSource;
-class AudioTrackGraph;
+#include "audio/AudioTrack.h"
+#include "audio/MixTableAudio.h"
 
-// The transport and mix owner. Without an open device it runs at the fallback
-// rate and block size, so analysis and rendering work on a machine with no sound card.
-class SoundsPlayer : public juce::ChangeBroadcaster,
-                     public juce::ApplicationCommandTarget
+#include <atomic>
+
+class GestureAudioSource;
+
+// The transport and mix owner: the gestures' audio sources, one track per
+// track number, the master mix, the known plug-ins, a preview tone, the
+// playhead in samples and the transport state.
+//
+// Until it is prepared the player counts at the fallback rate and block size
+// (or the open device's), so analysis and rendering work without a sound card.
+//
+// Threads: getNextAudioBlock runs on the audio thread; everything else on the
+// message thread. One callback lock is held by the audio thread for a whole
+// block and by the render for each block; every change of what a block walks
+// (the source list, the tracks' source lists, the tracks in the mix) is made
+// under it, and nothing is deleted before it has been detached that way.
+// Transport state, mute and gain divisor are atomics; every change of the
+// transport state made on the message thread is broadcast.
+class SoundsPlayer : public juce::AudioSource,
+                     public juce::ApplicationCommandTarget,
+                     public juce::ChangeBroadcaster
 {
 public:
     static constexpr double fallbackSampleRate = 48000.0;
     static constexpr int fallbackBlockSize = 512;
 
+    enum TransportState { stopped = 0, draggingStart = 1, playing = 2, previewTone = 3, rendering = 4 };
+    enum CommandIDs { playCommand = 400, stopCommand = 401, returnCommand = 402, recordCommand = 403, muteCommand = 404 };
+
     SoundsPlayer (juce::AudioDeviceManager& deviceManager, juce::AudioPluginFormatManager& formatManager);
     ~SoundsPlayer() override;
+
+    // juce::AudioSource
+    void prepareToPlay (int samplesPerBlockExpected, double rate) override;
+    void releaseResources() override;
+    // One block. Silent while stopped and while a render runs (the render
+    // drives its own blocks); the preview tone in state 3.
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
 
     double getSampleRate() const { return sampleRate; }
     int getBlockSize() const { return blockSize; }
 
-    juce::Array<juce::PluginDescription>& getInternalPluginDescriptions() { return internalPluginDescriptions; }
+    // Transport and playhead.
+    void setTransportState (int newState);   // 0 also resets the mix
+    int getTransportState() const { return transportState.load(); }
+    void setStopped();                       // 0 without a reset
+    // Stops and resets the mix; the playhead goes to startSeconds when it was
+    // playing, else to 0.
+    void stop (int startSeconds);
+    bool isPlaying() const { return getTransportState() == playing; }
+    bool isRendering() const { return getTransportState() == rendering; }
+    void setPlayheadSeconds (double seconds);
+    void setPlayheadSamples (juce::int64 samples) { playhead.exchange (samples); }
+    juce::int64 getPlayheadSamples() const { return playhead.load(); }
+    double getPlayheadSeconds() const;
+    void startTestTone (double frequency, double amplitude);
 
+    void setMuted (bool shouldBeMuted) { muted = shouldBeMuted; }
+    bool isMuted() const { return muted.load(); }
+    // Every gesture's gain is divided by this; below 1 counts as 1.
+    void setGainDivisor (int divisor) { gainDivisor = divisor; }
+    int getGainDivisor() const { return gainDivisor.load(); }
+
+    // Sources: the player owns them once added.
     // Prepares the source at the player's block size and rate and takes ownership of it.
     void addGestureSource (GestureAudioSource* source);
-    // Releases and deletes the source; null does nothing.
+    // Takes the source out of every track and the list, then releases and deletes it; null does nothing.
     void removeGestureSource (GestureAudioSource* source);
+    void removeAllGestureSources();
     const juce::OwnedArray<GestureAudioSource>& getGestureSources() const { return gestureSources; }
 
-    // The track graphs in track order; an index outside the list gives null.
-    const juce::Array<AudioTrackGraph*>& getTrackGraphs() const { return trackGraphs; }
-    // Moves the source to the graph's track and records that index in its gesture;
-    // a graph that is not in the list changes nothing.
-    void moveSourceToTrack (GestureAudioSource* source, AudioTrackGraph* graph);
+    // Tracks, in track order; an index names a track for the gestures ("AssignedTrack").
+    // A new track has its "Audio Input" node connected in stereo to its "Audio Output" node.
+    AudioTrack* createTrack (int trackId);
+    // Takes the track out of the mix, then deletes it; a track not in the list is left alone.
+    void removeTrackGraph (AudioTrack* track);
+    AudioTrack* getTrackGraph (int trackId) const;
+    const juce::OwnedArray<AudioTrack>& getTrackGraphs() const { return trackGraphs; }
+    void removeAllTracksFromMix() { mix.removeAllTracks(); }
+    MixTableAudio& getMix() { return mix; }
+    // Puts the source on exactly that track and records the track's index in its
+    // gesture; a track that is not in the list changes nothing.
+    void moveSourceToTrack (GestureAudioSource* source, AudioTrack* track);
+
+    // Plug-ins.
+    void restoreKnownPluginList();
+    juce::KnownPluginList& getKnownPluginList() { return knownPlugins; }
+    juce::Array<juce::PluginDescription>& getInternalPluginDescriptions() { return internalPluginDescriptions; }
+
+    // The earliest start and latest end over the document's gestures; (0, 0) without any.
+    void getProjectTimeSpan (double& start, double& end) const;
+
+    // Renders from startSeconds to the latest gesture end into the file (two
+    // channels, 24 bits, the player's rate; the format from the extension), in
+    // whole blocks. Writes into a temporary file beside the target and replaces
+    // the target only on success. Returns false, leaving any existing file
+    // whole, for an unknown extension or a failed write.
+    bool renderToFile (const juce::File& file, float startSeconds);
 
     // juce::ApplicationCommandTarget
     juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
-    void getAllCommands (juce::Array<juce::CommandID>&) override {}
-    void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override {}
-    bool perform (const InvocationInfo&) override { return false; }
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform (const InvocationInfo& info) override;
 
 private:
+    void changeTransportState (int newState);
+    void resetMix();
+    // One block of the mix at the playhead; called with the callback lock held.
+    void renderBlock (const juce::AudioSourceChannelInfo& info, int state);
+    void followGestures (double seconds, float gainFactor);
+
     juce::AudioDeviceManager& deviceManager;
     juce::AudioPluginFormatManager& formatManager;
+    juce::Array<juce::PluginDescription> internalPluginDescriptions;
+    juce::KnownPluginList knownPlugins;
+
+    juce::CriticalSection callbackLock;
+    juce::OwnedArray<GestureAudioSource> gestureSources;
+    juce::OwnedArray<AudioTrack> trackGraphs;
+    juce::Array<int> trackIds;
+    MixTableAudio mix;
+    juce::MidiBuffer emptyMidi;
+
+    std::atomic<juce::int64> playhead { 0 };
+    juce::ToneGeneratorAudioSource toneGenerator;
     double sampleRate = fallbackSampleRate;
     int blockSize = fallbackBlockSize;
-    juce::Array<juce::PluginDescription> internalPluginDescriptions;
-    juce::OwnedArray<GestureAudioSource> gestureSources;
-    juce::Array<AudioTrackGraph*> trackGraphs;
+    bool isPrepared = false;
+    std::atomic<int> transportState { stopped };
+    std::atomic<int> gainDivisor { 1 };
+    std::atomic<bool> muted { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SoundsPlayer)
 };

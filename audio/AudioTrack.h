@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class GestureAudioSource;
+
+// One track: mixes its gesture sources and sends the mix through its plug-in
+// graph, from the "Audio Input" node to the "Audio Output" node.
+//
+// The sources are not owned (the player owns them). The source list is changed
+// on the message thread under the track's lock, which the audio thread holds
+// while it mixes.
+class AudioTrack : public juce::AudioProcessorGraph
+{
+public:
+    AudioTrack();
+    ~AudioTrack() override;
+
+    // Message thread. A source already present, or null, is ignored; a new one
+    // is prepared at the track's rate and block size once the track is prepared.
+    void addGestureSource (GestureAudioSource* source);
+    // Message thread; a source the track does not hold changes nothing.
+    void removeGestureSource (GestureAudioSource* source);
+    // Takes every source out of the mix; the sources stay alive.
+    void removeAllGestureSources();
+    bool containsGestureSource (GestureAudioSource* source) const;
+    int getNumGestureSources() const;
+
+    void setInputNode (Node::Ptr node) { inputNode = std::move (node); }
+    void setOutputNode (Node::Ptr node) { outputNode = std::move (node); }
+    Node::Ptr getInputNode() const { return inputNode; }
+    Node::Ptr getOutputNode() const { return outputNode; }
+
+    // Connects the input node's channels 0 and 1 to the output node's.
+    void connectStereo();
+    // A bypassed input node outputs silence: the track falls silent while the
+    // rest of its chain keeps running.
+    void setInputBypassed (bool shouldBeBypassed);
+
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    // Mixes exactly the buffer's samples from every source, then runs the chain.
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessorGraph::processBlock;
+
+private:
+    void mixSources (juce::AudioBuffer<float>& buffer);
+
+    Node::Ptr inputNode, outputNode;
+    juce::CriticalSection sourcesLock;
+    juce::Array<GestureAudioSource*> gestureSources;
+    juce::AudioBuffer<float> sourceBuffer { 2, 0 }; // one source's block
+    double currentSampleRate = 0.0;
+    int currentBlockSize = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioTrack)
+};

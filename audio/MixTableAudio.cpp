@@ -1,0 +1,146 @@
+#include "audio/MixTableAudio.h"
+
+MixTableAudio::MixTableAudio() = default;
+
+MixTableAudio::~MixTableAudio()
+{
+    removeAllTracks();
+    scratch.setSize (0, 0);
+}
+
+void MixTableAudio::addTrack (juce::AudioProcessor* track)
+{
+    if (track == nullptr || containsTrack (track))
+        return;
+
+    double rate;
+    int blockSize;
+    {
+        const juce::ScopedLock sl (lock);
+        rate = currentSampleRate;
+        blockSize = currentBlockSize;
+    }
+
+    if (rate > 0.0)
+        track->prepareToPlay (rate, blockSize);
+
+    const juce::ScopedLock sl (lock);
+    deleteWhenRemoved.setBit (tracks.size(), false);
+    tracks.add (track);
+}
+
+void MixTableAudio::removeTrack (juce::AudioProcessor* track)
+{
+    const juce::ScopedLock sl (lock);
+    const auto index = tracks.indexOf (track);
+    if (index < 0)
+        return;
+
+    deleteWhenRemoved.shiftBits (-1, index);
+    tracks.remove (index);
+}
+
+void MixTableAudio::removeAllTracks()
+{
+    juce::OwnedArray<juce::AudioProcessor> toDelete;
+    {
+        const juce::ScopedLock sl (lock);
+        for (int i = tracks.size(); --i >= 0;)
+            if (deleteWhenRemoved[i])
+                toDelete.add (tracks.getUnchecked (i));
+        tracks.clear();
+    }
+
+    for (auto* track : toDelete)
+        track->releaseResources();
+}
+
+int MixTableAudio::getNumTracks() const
+{
+    const juce::ScopedLock sl (lock);
+    return tracks.size();
+}
+
+bool MixTableAudio::containsTrack (juce::AudioProcessor* track) const
+{
+    const juce::ScopedLock sl (lock);
+    return tracks.contains (track);
+}
+
+double MixTableAudio::getCurrentSampleRate() const
+{
+    const juce::ScopedLock sl (lock);
+    return currentSampleRate;
+}
+
+int MixTableAudio::getCurrentBlockSize() const
+{
+    const juce::ScopedLock sl (lock);
+    return currentBlockSize;
+}
+
+void MixTableAudio::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    if (scratch.getNumChannels() != 2 || scratch.getNumSamples() != maximumBlockSize)
+        scratch.setSize (2, maximumBlockSize);
+
+    const juce::ScopedLock sl (lock);
+    currentSampleRate = sampleRate;
+    currentBlockSize = maximumBlockSize;
+
+    for (int i = tracks.size(); --i >= 0;)
+        tracks.getUnchecked (i)->prepareToPlay (sampleRate, maximumBlockSize);
+}
+
+void MixTableAudio::releaseResources()
+{
+    const juce::ScopedLock sl (lock);
+
+    for (int i = tracks.size(); --i >= 0;)
+        tracks.getUnchecked (i)->releaseResources();
+
+    scratch.setSize (2, 0);
+    currentSampleRate = 0.0;
+    currentBlockSize = 0;
+}
+
+void MixTableAudio::reset()
+{
+    const juce::ScopedLock sl (lock);
+
+    for (int i = tracks.size(); --i >= 0;)
+        tracks.getUnchecked (i)->reset();
+}
+
+void MixTableAudio::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (tracks.isEmpty())
+        return;
+
+    tracks.getUnchecked (0)->processBlock (buffer, midi);
+
+    const int numSamples = buffer.getNumSamples();
+    const int channels = juce::jmin (buffer.getNumChannels(), scratch.getNumChannels());
+    const int chunk = scratch.getNumSamples();
+
+    if (channels == 0 || chunk == 0)
+        return;
+
+    for (int i = 1; i < tracks.size(); ++i)
+    {
+        // A view of exactly the block's samples: the track advances as far as
+        // the first one did. A block longer than prepared goes in pieces.
+        for (int start = 0; start < numSamples; start += chunk)
+        {
+            const int length = juce::jmin (chunk, numSamples - start);
+            juce::AudioBuffer<float> view (scratch.getArrayOfWritePointers(), scratch.getNumChannels(), 0, length);
+            midi.clear();
+            tracks.getUnchecked (i)->processBlock (view, midi);
+
+            for (int channel = 0; channel < channels; ++channel)
+                buffer.addFrom (channel, start, view, channel, 0, length);
+        }
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The master mix: runs every track processor once per block and adds their
+// outputs. It holds no nodes; only its processor side is used.
+//
+// The track list is guarded by the mix's lock, which processBlock holds for the
+// whole block, so a track taken out with removeTrack is never processed again.
+class MixTableAudio : public juce::AudioProcessorGraph
+{
+public:
+    MixTableAudio();
+    ~MixTableAudio() override;
+
+    // Appends a track (not owned); null or an already listed track does nothing.
+    // When the mix is prepared the track is prepared first, outside the lock.
+    void addTrack (juce::AudioProcessor* track);
+    // Takes the track out of the list under the lock; nothing when absent.
+    void removeTrack (juce::AudioProcessor* track);
+    void removeAllTracks();
+    int getNumTracks() const;
+    bool containsTrack (juce::AudioProcessor* track) const;
+
+    double getCurrentSampleRate() const;
+    int getCurrentBlockSize() const;
+
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    void reset() override;
+    // The first track processes the buffer in place; every further track
+    // processes exactly the buffer's samples in the scratch buffer, added on.
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessorGraph::processBlock;
+
+private:
+    juce::Array<juce::AudioProcessor*> tracks;
+    juce::BigInteger deleteWhenRemoved;
+    juce::CriticalSection lock;
+    juce::AudioBuffer<float> scratch { 2, 0 };
+    double currentSampleRate = 0.0;
+    int currentBlockSize = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MixTableAudio)
+};
