@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 // Display options of the canvas views. A plain value: each holder owns its copy.
+// The setters also write the storable part into the project's "DisplaySettings".
 struct DisplaySettings
 {
     float vertLinesPerSec = 1.0f;
@@ -23,4 +24,18 @@ struct DisplaySettings
     {
         return juce::Colour (colours[juce::jlimit (1, 9, number)]);
     }
+
+    // The grid densities as drawn: truncated and kept within 1..25 lines per
+    // second and 1..72 lines per octave, whatever a project file held.
+    int timeLinesPerSecond() const;
+    int pitchLinesPerOctave() const;
+
+    void setOnlyPitchCurvesDisplayed (bool shouldOnlyShowPitch);
+    void setGridVisible (bool shouldShowGrid); // both grids and the stored flag
+    void setVertLinesPerSec (int linesPerSecond);
+    void setHorizLinesPerOct (int linesPerOctave);
+    void setPitchStyle (const juce::String& style);
+
+    // Writes the five storable values into the project's "DisplaySettings" entry.
+    void writeToProject() const;
 };

@@ -1,37 +1,124 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
-#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
 
 class AudioMediator;
+class SoundsPlayer;
 class DisplayArea;
 class MixTableWindow;
 class AutomataSettingsView;
 class SettingsGUI;
 
-// The main window's content: the command target that leads to the player.
-class MainContentComponent : public juce::Component,
-                             public juce::ApplicationCommandTarget
+// The main window's content: lays out the toolbar, the side bar and the canvas
+// (with the help browser over it), feeds the audio device from the player,
+// performs the commands 100-1000, runs the file dialogs and keeps the path of
+// the current project.
+class MainContentComponent : public juce::AudioAppComponent,
+                             public juce::ApplicationCommandTarget,
+                             public juce::DragAndDropContainer,
+                             public juce::ChangeBroadcaster
 {
 public:
     MainContentComponent (juce::AudioDeviceManager& deviceManager, AudioMediator* document);
     ~MainContentComponent() override;
 
+    // juce::Component
     void paint (juce::Graphics& g) override;
+    void resized() override;
 
-    DisplayArea* getDisplayArea() const { return nullptr; }
+    // juce::AudioSource: every block goes to the player, silence while it renders to a file.
+    void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
+    void releaseResources() override;
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& bufferToFill) override;
+
+    // juce::ApplicationCommandTarget
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform (const InvocationInfo& info) override;
+
+    DisplayArea* getDisplayArea() const { return canvas.get(); }
     MixTableWindow* getMixTableWindow() const { return nullptr; }
     AutomataSettingsView* getAutomataSettingsView() const { return nullptr; }
     SettingsGUI* getSettingsGUI() const { return nullptr; }
 
-    juce::ApplicationCommandTarget* getNextCommandTarget() override;
-    void getAllCommands (juce::Array<juce::CommandID>&) override {}
-    void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override {}
-    bool perform (const InvocationInfo&) override { return false; }
+    // Project files.
+    void openProject();
+    void saveProject();
+    void saveProjectAs();
+    void setCurrentProjectFile (const juce::String& path) { projectPath = path; }
+    juce::String getCurrentProjectFile() const { return projectPath; }
+    void newProject();
+    // Empties the project at once: stops the transport, removes the gestures, the
+    // parameter curves and the tracks, and starts again with tracks 0 and 1.
+    void resetProject();
+
+    void exportAudio();
+    // The file a render goes to: the chosen one, with ".wav" appended unless it ends
+    // in ".wav", ".aif" or ".ogg" (any case).
+    static juce::File exportFileFor (const juce::File& chosen);
+
+    void openAutomataSettings();
+    void saveAutomataSettingsAs();
+
+    void startPlayback();
+    void stopPlayback();
+    bool isRecording() const { return false; }
+
+    void showSideBar (int tab);
+    void hideSideBar();
+    bool isSideBarShown() const { return sideBarShown; }
+    int getRememberedLibraryTab() const { return rememberedLibraryTab; }
+
+    // The local help pages, shown in the embedded browser (made on first use).
+    void showAboutPage();
+    void showHelpPage();
+    void hideWebBrowser();
+    static juce::File getAboutPage();
+    static juce::File getHelpPage();
+
+    void showSettingsWindow (bool create);
+    void showPluginListWindow();
+    void showMixTableWindow();
+    void showAutomataSettingsWindow();
+
+    // Areas of the toolbar, the side bar and the canvas for a content of that size.
+    struct Layout
+    {
+        juce::Rectangle<int> toolbar, sideBar, canvas;
+    };
+    static Layout layoutFor (int width, int height, bool sideBarShown);
+
+    // The commands 100-1000: names, descriptions, categories and default keys.
+    struct CommandEntry
+    {
+        int id;
+        const char* name;
+        const char* description;
+        const char* category;
+        int keyCode;      // 0: no default key
+        int modifiers;
+        bool registered;
+    };
+    static const std::vector<CommandEntry>& getCommandTable();
 
 private:
-    juce::AudioDeviceManager& deviceManager;
+    void showPage (const juce::File& page);
+    // Asks before a save or render replaces an existing file whose name the
+    // dialog did not show (an extension was added or changed).
+    void confirmReplacing (const juce::File& chosen, const juce::File& target, std::function<void()> write);
+    void writeProjectTo (const juce::File& file);
+    // Until the mixer window exists, the player's tracks and their entries are made here.
+    void addDefaultTracks();
+
     AudioMediator* document;
+    SoundsPlayer* player;
+    std::unique_ptr<DisplayArea> canvas;
+    std::unique_ptr<juce::WebBrowserComponent> webBrowser;
+    bool sideBarShown = false;
+    int rememberedLibraryTab = 0;
+    juce::String projectPath;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
 };

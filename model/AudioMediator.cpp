@@ -2,9 +2,14 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "model/Gesture.h"
 #include "model/Keys.h"
+#include "model/SafeXml.h"
 #include "app/SondrelApp.h"
+#include "app/DisplayArea.h"
+#include "app/DisplayGestures.h"
 #include "audio/SoundsPlayer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 AudioMediator::AudioMediator()
@@ -143,7 +148,8 @@ void AudioMediator::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& chil
     auto* gesture = new Gesture (child);
     addGesture (gesture);
 
-    // Shown on the drawing view once the canvas exists.
+    if (auto* area = SondrelApp::getDisplayArea())
+        area->getDrawingView()->showNewGesture (gesture);
 
     sendChangeMessage();
 }
@@ -161,7 +167,7 @@ void AudioMediator::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& ch
     {
         if (uuidText (gestures[i]->getUuid()) == id)
         {
-            gestures.remove (i);
+            deleteGestureAt (i);
             sendChangeMessage();
             return;
         }
@@ -176,4 +182,452 @@ void AudioMediator::timerCallback()
         return;
 
     undoManager.beginNewTransaction();
+}
+
+void AudioMediator::deleteGestureAt (int index)
+{
+    if (auto* area = SondrelApp::getDisplayArea())
+        area->getDrawingView()->forgetGesture (gestures[index]);
+    gestures.remove (index);
+}
+
+//==============================================================================
+juce::Colour getGroupColour (int index)
+{
+    static const juce::uint32 colours[] = {
+        0xff0000ff, 0xff008000, 0xffff0000, 0xffffff00, 0xffdb7093, 0xffffc0cb, 0xfff0e68c, 0xffffdab9,
+        0xffadd8e6, 0xffff00ff, 0xff00ffff, 0xffa52a2a, 0xff4169e1, 0xffcd853f, 0xfffa8072, 0xff40e0d0,
+    };
+    if (index < 0 || index >= (int) std::size (colours))
+        return juce::Colour (0xff0000ff);
+    return juce::Colour (colours[index]);
+}
+
+Gesture* AudioMediator::createGestureFromDrawing (const SoundLocation& sound, const juce::Array<juce::Point<float>>& points)
+{
+    if (! sound.exists())
+        return nullptr;
+
+    if (auto* player = SondrelApp::getSoundsPlayer())
+        player->setStopped();
+
+    std::unique_ptr<Gesture> gesture;
+    if (sound.kind == SoundLocation::synthesisLibrary)
+        gesture = Gesture::createFromDrawing (sound.toPlaceholderPath(), points);
+    else
+        gesture = Gesture::createFromDrawing (getOrCreateMosaic (sound.toPlaceholderPath()), points);
+
+    if (gesture == nullptr)
+        return nullptr;
+
+    auto* result = gesture.release();
+    gestures.add (result);
+    getGesturesTree().appendChild (result->getState(), &undoManager);
+    sendChangeMessage();
+    return result;
+}
+
+void AudioMediator::deleteSelectedGestures()
+{
+    juce::Array<Gesture*> selected;
+    DisplayGestures* view = nullptr;
+    if (auto* area = SondrelApp::getDisplayArea())
+    {
+        view = area->getDrawingView();
+        selected = view->getLassoSelection().getItemArray();
+    }
+
+    auto removeEntryOf = [this] (const juce::Uuid& id)
+    {
+        auto tree = getGesturesTree();
+        const auto text = uuidText (id);
+        for (auto child : tree)
+        {
+            if (child[Keys::UUID].toString() == text)
+            {
+                tree.removeChild (child, &undoManager);
+                return;
+            }
+        }
+    };
+
+    if (! selected.isEmpty())
+    {
+        // Ids first: each removal deletes its gesture object.
+        juce::Array<juce::Uuid> ids;
+        for (auto* gesture : selected)
+            if (gestures.contains (gesture))
+                ids.add (gesture->getUuid());
+        for (auto& id : ids)
+            removeEntryOf (id);
+        if (view != nullptr)
+            view->getLassoSelection().deselectAll();
+        sendChangeMessage();
+    }
+    else if (auto* edited = getEditedGesture())
+    {
+        removeEntryOf (edited->getUuid());
+        sendChangeMessage();
+    }
+}
+
+void AudioMediator::clearGestures()
+{
+    if (auto* area = SondrelApp::getDisplayArea())
+        area->getDrawingView()->getLassoSelection().deselectAll();
+
+    auto tree = getGesturesTree();
+    while (tree.getNumChildren() > 0)
+        tree.removeChild (tree.getNumChildren() - 1, &undoManager);
+
+    if (auto* player = SondrelApp::getSoundsPlayer())
+    {
+        for (auto* track : player->getTrackGraphs())
+            track->removeAllGestureSources();
+        player->removeAllGestureSources();
+    }
+
+    editedGesture = nullptr;
+    gestures.clear();
+}
+
+std::vector<Gesture*> AudioMediator::copyGroupTo (int group, juce::Point<float> target)
+{
+    std::vector<Gesture*> copies;
+    const auto members = getGesturesInGroup (group);
+    if (members.isEmpty())
+        return copies;
+
+    const int newGroup = getNextFreeGroup();
+
+    auto* earliest = members.getFirst();
+    for (auto* gesture : members)
+        if (gesture->getCueTime() < earliest->getCueTime())
+            earliest = gesture;
+
+    const double timeOffset = (double) target.x - earliest->getCueTime();
+    const double pitchOffset = (double) target.y - earliest->getMiddlePitch();
+
+    for (auto* gesture : members)
+    {
+        auto copy = gesture->createCopyOfState (gesture->getCueTime() + timeOffset, gesture->getMiddlePitch() + pitchOffset);
+        auto* created = new Gesture (copy);
+        created->setGroup (newGroup);
+        gestures.add (created);
+        getGesturesTree().appendChild (copy, &undoManager);
+        copies.push_back (created);
+    }
+    return copies;
+}
+
+int AudioMediator::getNextFreeGroup() const
+{
+    for (int group = 1; group <= 32; ++group)
+    {
+        bool taken = false;
+        for (auto* gesture : gestures)
+            taken = taken || gesture->getGroup() == group;
+        if (! taken)
+            return group;
+    }
+    return 33;
+}
+
+std::map<int, std::vector<int>> AudioMediator::getGestureIndicesByGroup() const
+{
+    std::map<int, std::vector<int>> groups;
+    for (int i = 0; i < gestures.size(); ++i)
+        groups[gestures[i]->getGroup()].push_back (i);
+    return groups;
+}
+
+juce::Array<Gesture*> AudioMediator::getGesturesInGroup (int group) const
+{
+    juce::Array<Gesture*> members;
+    for (auto* gesture : gestures)
+        if (gesture->getGroup() == group)
+            members.add (gesture);
+    return members;
+}
+
+void AudioMediator::updateMaxPolyphony()
+{
+    // Measured in time, not on screen: the result does not depend on the zoom.
+    // An end sorts before a start at the same time, so touching gestures do not overlap.
+    std::vector<std::pair<double, int>> events;
+    for (auto* gesture : gestures)
+    {
+        const double start = gesture->getCueTime();
+        const double end = start + gesture->getCueLength();
+        if (std::isfinite (start) && std::isfinite (end) && end > start)
+        {
+            events.emplace_back (start, +1);
+            events.emplace_back (end, -1);
+        }
+    }
+    std::sort (events.begin(), events.end());
+
+    int running = 0, largest = 1;
+    for (auto& event : events)
+        largest = std::max (largest, running += event.second);
+
+    if (auto* player = SondrelApp::getSoundsPlayer())
+        player->setGainDivisor (largest);
+}
+
+float AudioMediator::getEarliestGestureTime() const
+{
+    double earliest = -1.0;
+    for (auto* gesture : gestures)
+    {
+        const double start = gesture->getCueTime();
+        if (std::isfinite (start) && (earliest < 0.0 || start < earliest))
+            earliest = start;
+    }
+    return (float) std::max (earliest, 0.0);
+}
+
+//==============================================================================
+namespace
+{
+juce::ValueTree childOf (juce::ValueTree parent, const juce::Identifier& type)
+{
+    auto child = parent.getChildWithName (type);
+    if (! child.isValid())
+    {
+        child = juce::ValueTree (type);
+        parent.appendChild (child, nullptr);
+    }
+    return child;
+}
+
+// The first child whose property reads as that integer; properties read back from a file are text.
+juce::ValueTree childWithNumber (const juce::ValueTree& parent, const juce::Identifier& property, int number)
+{
+    if (! parent.isValid())
+        return {};
+    for (auto child : parent)
+        if (child.hasProperty (property) && child[property].toString().getIntValue() == number
+            && child[property].toString().trim().isNotEmpty())
+            return child;
+    return {};
+}
+} // namespace
+
+juce::ValueTree AudioMediator::getProjectSettingsTree()
+{
+    return childOf (projectTree, "ProjectSettings");
+}
+
+juce::ValueTree AudioMediator::getTracksTree()
+{
+    return childOf (getProjectSettingsTree(), Keys::Tracks);
+}
+
+juce::ValueTree AudioMediator::getTrackTree (int trackNumber)
+{
+    return childWithNumber (getTracksTree(), Keys::TrackNumber, trackNumber);
+}
+
+juce::ValueTree AudioMediator::getParameterTree (const PluginParamKey& key)
+{
+    if (key.trackId == -1)
+        return {};
+
+    auto track = getTrackTree (key.trackId);
+    if (key.nodeId == -1)
+        return track;
+
+    auto block = childWithNumber (track, Keys::NodeUniqueID, key.nodeId);
+    if (key.paramIndex == -1)
+        return block;
+
+    return childWithNumber (block, Keys::parameterID, key.paramIndex);
+}
+
+void AudioMediator::setTrackProperty (const juce::Identifier& name, const juce::var& value)
+{
+    auto tracks = getTracksTree();
+    if (name == Keys::TrackOnOff)
+    {
+        auto track = getTrackTree (tracks[Keys::SelectedTrack].toString().getIntValue());
+        if (track.isValid())
+            track.setProperty (name, value, nullptr);
+    }
+    else if (name == Keys::TrackNumber)
+    {
+        tracks.setProperty (Keys::SelectedTrack, value, nullptr);
+    }
+}
+
+void AudioMediator::setParameterCurveState (const PluginParamKey& key, float currentValue, bool editable, bool visible,
+                                            int interpolation, const juce::Array<double>& discreteValues)
+{
+    const int index = findParamEnvelopeEditor (key);
+    auto entry = getParameterTree (key);
+
+    auto isStoredTrue = [&entry] (const juce::Identifier& flag)
+    {
+        return entry.hasProperty (flag) && entry[flag].toString() == "2";
+    };
+    const bool wasEditable = isStoredTrue (Keys::PluginParamIsEditableByCurve);
+
+    // Switching editing on shows the curve, switching it off hides it.
+    const bool show = editable != wasEditable ? editable : visible;
+
+    if (interpolation == 0 && ! discreteValues.isEmpty() && entry.isValid())
+    {
+        entry.removeChild (entry.getChildWithName (Keys::DiscretValues), nullptr);
+        juce::ValueTree values (Keys::DiscretValues);
+        for (auto v : discreteValues)
+            values.appendChild (juce::ValueTree (Keys::DiscretValue, { { Keys::value, v } }), nullptr);
+        entry.appendChild (values, nullptr);
+    }
+
+    if (editable && index == -1)
+    {
+        createParamEnvelopeEditor (key, currentValue, interpolation, discreteValues);
+        sendChangeMessage();
+    }
+    // An existing curve is shown or hidden here once curve editors exist; switching
+    // editing off never deletes one.
+
+    if (entry.isValid())
+    {
+        entry.setProperty (Keys::PluginParamIsEditableByCurve, editable ? 2 : 1, nullptr);
+        entry.setProperty (Keys::PluginParamCurveIsVisible, show ? 2 : 1, nullptr);
+    }
+}
+
+// Parameter curve editors are a separate component; until it exists no curve
+// is kept, and every parameter reads as having none.
+int AudioMediator::findParamEnvelopeEditor (const PluginParamKey&) const
+{
+    return -1;
+}
+
+ParamEnvelopeEditor* AudioMediator::createParamEnvelopeEditor (const PluginParamKey&, float, int, const juce::Array<double>&)
+{
+    const juce::ScopedLock sl (paramEditorsLock);
+    return nullptr;
+}
+
+ParamEnvelopeEditor* AudioMediator::createParamEnvelopeEditorFromTree (const PluginParamKey&, juce::ValueTree)
+{
+    const juce::ScopedLock sl (paramEditorsLock);
+    return nullptr;
+}
+
+void AudioMediator::addParameterCurveTree (const juce::Identifier& name, juce::ValueTree curve, const PluginParamKey& key)
+{
+    if (name != Keys::PluginParamCurvePoints || ! curve.isValid())
+        return;
+
+    auto entry = getParameterTree (key);
+    if (! entry.isValid() || curve.getParent() == entry)
+        return;
+
+    auto previousParent = curve.getParent();
+    if (previousParent.isValid())
+        previousParent.removeChild (curve, nullptr);
+    entry.addChild (curve, 0, nullptr);
+}
+
+void AudioMediator::deleteAllParamEnvelopeEditors()
+{
+}
+
+//==============================================================================
+juce::ValueTree AudioMediator::getDisplaySettingsTree()
+{
+    return childOf (getProjectSettingsTree(), "DisplaySettings");
+}
+
+void AudioMediator::setDisplaySetting (const juce::Identifier& name, const juce::var& value)
+{
+    getDisplaySettingsTree().setProperty (name, value, nullptr);
+}
+
+juce::ValueTree AudioMediator::getAutomataSettingsTree()
+{
+    return childOf (getProjectSettingsTree(), "AutomataSettings");
+}
+
+void AudioMediator::setAutomataSetting (const juce::Identifier& name, const juce::var& value)
+{
+    getAutomataSettingsTree().setProperty (name, value, nullptr);
+}
+
+juce::ValueTree AudioMediator::loadAutomataSettings (const juce::File& file, juce::String& error)
+{
+    auto xml = SafeXml::load (file, error, "AutomataSettings");
+    if (xml == nullptr)
+        return {};
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.getChildWithName ("AutomataSettings").isValid())
+        tree.appendChild (juce::ValueTree ("AutomataSettings"), nullptr);
+    return tree;
+}
+
+//==============================================================================
+bool AudioMediator::saveProject (const juce::File& file, juce::String& error)
+{
+    getProjectSettingsTree().setProperty (Keys::Version, "3.0.1", nullptr);
+
+    auto xml = projectTree.createXml();
+    if (xml == nullptr)
+    {
+        error = "The project cannot be written as XML";
+        return false;
+    }
+
+    juce::TemporaryFile temporary (file);
+    if (! xml->writeTo (temporary.getFile()) || ! temporary.overwriteTargetFileWithTemporary())
+    {
+        error = "The project could not be written to " + file.getFullPathName();
+        return false;
+    }
+
+    if (auto* app = SondrelApp::getApp())
+        app->setMainWindowTitle (file.getFileName());
+    return true;
+}
+
+bool AudioMediator::loadProject (const juce::File& file, juce::String& error)
+{
+    auto xml = SafeXml::load (file, error, "Sondrel");
+    if (xml == nullptr)
+        return false;
+
+    auto loaded = juce::ValueTree::fromXml (*xml);
+    if (! loaded.isValid())
+    {
+        error = "The file holds no project";
+        return false;
+    }
+
+    if (auto* player = SondrelApp::getSoundsPlayer())
+        player->setTransportState (SoundsPlayer::stopped);
+
+    clearGestures();
+    deleteAllParamEnvelopeEditors();
+
+    auto settings = loaded.getChildWithName ("ProjectSettings");
+    if (settings.isValid())
+    {
+        projectTree.removeChild (projectTree.getChildWithName ("ProjectSettings"), nullptr);
+        projectTree.addChild (settings.createCopy(), 0, nullptr);
+    }
+
+    auto target = getGesturesTree();
+    for (auto entry : loaded.getChildWithName ("Gestures"))
+        if (entry.hasType (Keys::Gesture))
+            target.appendChild (entry.createCopy(), nullptr);
+
+    undoManager.clearUndoHistory();
+
+    if (auto* app = SondrelApp::getApp())
+        app->setMainWindowTitle (file.getFileName());
+    return true;
 }

@@ -2,11 +2,20 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
+#include <juce_graphics/juce_graphics.h>
 #include "audio/AudioMosaic.h"
 #include "model/SharedAudioFormatManager.h"
+#include "model/PluginParamKey.h"
 #include "model/SoundLocation.h"
 
+#include <map>
+#include <vector>
+
 class Gesture;
+class ParamEnvelopeEditor;
+
+// Colour of a gesture group: index = group number - 1, 0..15; blue for any other index.
+juce::Colour getGroupColour (int index);
 
 // The project document: the project tree with its undo manager, the gestures
 // that stand for its "Gesture" entries, the analysed-sound cache and its pool,
@@ -43,6 +52,62 @@ public:
     // The name itself, or the name with its positive "-N" suffix replaced by the first free number.
     juce::String makeUniqueGestureName (const juce::String& name) const;
 
+    //==============================================================================
+    // Gestures. Points are (seconds, fractional MIDI pitch) in drawing order.
+    // Null when the sound does not exist or the points make no gesture.
+    Gesture* createGestureFromDrawing (const SoundLocation& sound, const juce::Array<juce::Point<float>>& points);
+    // Removes the drawing view's lasso selection, or else the edited gesture.
+    void deleteSelectedGestures();
+    // Removes every gesture (undoably) and empties the player's source lists.
+    void clearGestures();
+    // Copies a group so that its earliest gesture starts at target.x seconds
+    // with its pitch box centred on target.y; the copies form the next free group.
+    std::vector<Gesture*> copyGroupTo (int group, juce::Point<float> target);
+    // The smallest group 1..32 no gesture carries; 33 when all are taken.
+    int getNextFreeGroup() const;
+    // For each group that occurs (0 included), its gestures' positions in the list.
+    std::map<int, std::vector<int>> getGestureIndicesByGroup() const;
+    juce::Array<Gesture*> getGesturesInGroup (int group) const;
+    // Sets the player's gain divisor to the largest number of gestures sounding at once (at least 1).
+    void updateMaxPolyphony();
+    // The earliest gesture start in seconds, never negative; 0 without gestures.
+    float getEarliestGestureTime() const;
+
+    //==============================================================================
+    // Track, plug-in block and parameter entries under "ProjectSettings" (never undoable).
+    juce::ValueTree getProjectSettingsTree();
+    juce::ValueTree getTracksTree();
+    juce::ValueTree getTrackTree (int trackNumber);
+    juce::ValueTree getParameterTree (const PluginParamKey& key);
+    // "TrackOnOff" goes to the selected track, "TrackNumber" becomes "SelectedTrack".
+    void setTrackProperty (const juce::Identifier& name, const juce::var& value);
+    // Switches a parameter's curve editing and visibility; interpolation 0 (hold) or 1 (linear).
+    void setParameterCurveState (const PluginParamKey& key, float currentValue, bool editable, bool visible,
+                                 int interpolation, const juce::Array<double>& discreteValues);
+    int findParamEnvelopeEditor (const PluginParamKey& key) const;
+    ParamEnvelopeEditor* createParamEnvelopeEditor (const PluginParamKey& key, float currentValue, int interpolation,
+                                                    const juce::Array<double>& discreteValues);
+    ParamEnvelopeEditor* createParamEnvelopeEditorFromTree (const PluginParamKey& key, juce::ValueTree curvePoints);
+    void addParameterCurveTree (const juce::Identifier& name, juce::ValueTree curve, const PluginParamKey& key);
+    void deleteAllParamEnvelopeEditors();
+
+    //==============================================================================
+    // Display and automaton settings entries (never undoable).
+    juce::ValueTree getDisplaySettingsTree();
+    void setDisplaySetting (const juce::Identifier& name, const juce::var& value);
+    juce::ValueTree getAutomataSettingsTree();
+    void setAutomataSetting (const juce::Identifier& name, const juce::var& value);
+    // The settings tree of an automaton settings file (root "AutomataSettings", with an
+    // "AutomataSettings" child added when missing); invalid, with the reason in error, when
+    // the file does not load.
+    juce::ValueTree loadAutomataSettings (const juce::File& file, juce::String& error);
+
+    //==============================================================================
+    // Project files. Saving writes a temporary file and replaces the target only on
+    // success; loading checks the file before it changes anything.
+    bool saveProject (const juce::File& file, juce::String& error);
+    bool loadProject (const juce::File& file, juce::String& error);
+
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
@@ -53,6 +118,9 @@ public:
     void setMouseButtonQuery (std::function<bool()> isAnyButtonDown) { mouseButtonQuery = std::move (isAnyButtonDown); }
 
 private:
+    // Deletes the gesture object at that index after taking it out of the view's selection.
+    void deleteGestureAt (int index);
+
     juce::SharedResourcePointer<SharedAudioFormatManager> sharedFormats;
     juce::HashMap<juce::String, AudioMosaic::Ptr> analysedSounds { 101 };
     juce::ThreadPool analysisPool;

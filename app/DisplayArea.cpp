@@ -1,0 +1,219 @@
+#include "app/DisplayArea.h"
+#include "app/SondrelApp.h"
+#include "audio/SoundsPlayer.h"
+#include "model/Pitch.h"
+
+#include <cmath>
+
+DisplayArea::DisplayArea()
+{
+    addAndMakeVisible (startMarker);
+    drawingView = std::make_unique<DisplayGestures>();
+    addAndMakeVisible (*drawingView);
+    // The view range comes from the drawing view, which starts on the whole project.
+    displaySettings.writeToProject();
+    startTimer (33);
+}
+
+DisplayArea::~DisplayArea()
+{
+    stopTimer();
+}
+
+void DisplayArea::setViewRange (float start, float lowestPitch, float timeSpan, float pitchSpan)
+{
+    drawingView->setViewRange (start, lowestPitch, timeSpan, pitchSpan);
+}
+
+void DisplayArea::viewRangeChanged()
+{
+    updatePlayheadDragger();
+}
+
+float DisplayArea::timeAtX (int x) const
+{
+    if (getWidth() <= 0)
+        return 0.0f;
+    return getViewStart() + getViewTimeSpan() * (float) x / (float) getWidth();
+}
+
+void DisplayArea::updatePlayheadDragger()
+{
+    const float start = getViewStart();
+    const float span = getViewTimeSpan();
+
+    if (playheadStartTime >= start - 1.0f && playheadStartTime <= start + span)
+    {
+        const int x = span > 0.0f ? (int) ((float) getWidth() * (playheadStartTime - start) / span) : 0;
+        startMarker.setVisible (true);
+        startMarker.setBounds (x, 0, PlayheadStartTimeDragger::markerWidth, getHeight());
+        startMarker.toFront (false);
+    }
+    else
+    {
+        startMarker.setVisible (false);
+    }
+    repaint();
+}
+
+void DisplayArea::setPlayheadStartTime (float seconds)
+{
+    playheadStartTime = seconds;
+    updatePlayheadDragger();
+    repaint();
+}
+
+void DisplayArea::startMarkerMoved()
+{
+    playheadStartTime = timeAtX (startMarker.getX());
+    updatePlayheadDragger();
+    repaint();
+    if (auto* player = SondrelApp::getSoundsPlayer())
+        player->setPlayheadSeconds (playheadStartTime);
+}
+
+void DisplayArea::scrollToStart()
+{
+    setViewRange (0.0f, getViewLowestPitch(), getViewTimeSpan(), getViewPitchSpan());
+}
+
+void DisplayArea::showWholeProject()
+{
+    drawingView->showWholeProject();
+}
+
+void DisplayArea::setDisplaySettings (const DisplaySettings& settings)
+{
+    displaySettings = settings;
+    repaint();
+}
+
+DisplayArea::Layout DisplayArea::layoutFor (int width, int height)
+{
+    const int stripHeight = juce::jmin (height, 250);
+    return { { 0, 0, width, height - stripHeight }, { 0, height - stripHeight, width, stripHeight } };
+}
+
+void DisplayArea::resized()
+{
+    const auto layout = layoutFor (getWidth(), getHeight());
+    drawingView->setBounds (layout.drawingView);
+    updatePlayheadDragger();
+}
+
+//==============================================================================
+DisplayArea::Paging DisplayArea::pageFor (float t, float viewStart, float viewTimeSpan)
+{
+    Paging paging;
+    if (viewStart >= t)
+    {
+        // At or before the left edge: the playhead goes a quarter of the span in.
+        const float s = t - 0.25f * viewTimeSpan;
+        paging.moveView = true;
+        paging.start = juce::jmax (s, 0.0f);
+        paging.span = juce::jmax (juce::jmin (endOfProject - s, viewTimeSpan), 0.0f);
+    }
+    else if (t > viewStart + viewTimeSpan && t < endOfProject)
+    {
+        // Past the right edge: one page on, never beyond the end.
+        paging.moveView = true;
+        paging.start = juce::jmin (endOfProject - viewTimeSpan, viewStart + viewTimeSpan);
+        paging.span = viewTimeSpan;
+    }
+    paging.stopPlayer = t >= endOfProject;
+    return paging;
+}
+
+void DisplayArea::timerCallback()
+{
+    auto* player = SondrelApp::getSoundsPlayer();
+    if (player == nullptr || player->getTransportState() != SoundsPlayer::playing)
+        return;
+
+    const float t = (float) player->getPlayheadSeconds();
+    playheadTime = t;
+    drawingView->setPlayheadTime (t);
+
+    const auto paging = pageFor (t, getViewStart(), getViewTimeSpan());
+    if (paging.moveView)
+        setViewRange (paging.start, getViewLowestPitch(), paging.span, getViewPitchSpan());
+    if (paging.stopPlayer)
+        player->stop ((int) playheadStartTime);
+
+    updatePlayheadDragger();
+    drawingView->repaint();
+}
+
+//==============================================================================
+void DisplayArea::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    // One range: the wheel over the marker zooms the drawing view about the same point.
+    drawingView->mouseWheelMove (e.getEventRelativeTo (drawingView.get()), wheel);
+}
+
+void DisplayArea::paint (juce::Graphics& g)
+{
+    const bool light = displaySettings.onlyPitchCurvesAreDisplayed;
+    g.fillAll (juce::Colour (light ? 0xfffffaf0 : 0xff696969));
+
+    if (dragOver)
+    {
+        g.setColour (juce::Colour (0xffff0000));
+        g.drawRect (getLocalBounds(), 3);
+    }
+
+    g.setFont (juce::Font ("Seravek", 18.0f, juce::Font::plain));
+    if (displaySettings.showTimeGrid)
+    {
+        const float start = getViewStart();
+        const float span = getViewTimeSpan();
+        const int width = getWidth();
+        DisplayGestures::paintTimeGrid (g, DisplayGestures::timeGridLines (displaySettings, start, span, width),
+                                        [start, span, width] (float t)
+                                        { return span > 0.0f ? (int) ((float) width * (t - start) / span) : 0; },
+                                        getHeight(), juce::Colour (light ? 0xffd3d3d3 : 0xff555555), juce::Colours::white);
+    }
+
+    g.setColour (juce::Colour (0xffffa500));
+    const float span = getViewTimeSpan();
+    g.fillRect (span > 0.0f ? (int) ((float) getWidth() * (playheadTime - getViewStart()) / span) : 0, 0, 1, getHeight());
+}
+
+void DisplayArea::itemDragEnter (const SourceDetails&)
+{
+    dragOver = true;
+    repaint();
+}
+
+void DisplayArea::itemDragExit (const SourceDetails&)
+{
+    dragOver = false;
+    repaint();
+}
+
+void DisplayArea::itemDropped (const SourceDetails& details)
+{
+    dragOver = false;
+    // Drops reach the canvas only through the marker, which lies over the drawing view.
+    drawingView->dropDescription (details.description.toString(),
+                                  drawingView->getLocalPoint (this, details.localPosition));
+    repaint();
+}
+
+void DisplayArea::fileDragEnter (const juce::StringArray&, int, int)
+{
+    dragOver = true;
+    repaint();
+}
+
+void DisplayArea::fileDragExit (const juce::StringArray&)
+{
+    dragOver = false;
+    repaint();
+}
+
+void DisplayArea::filesDropped (const juce::StringArray&, int, int)
+{
+    dragOver = false;
+    repaint();
+}
