@@ -62,8 +62,8 @@ TEST (AudioMediator, UniqueGestureNames)
 
     // A gesture without a name counts as "unnamed".
     auto unnamed = doc.gestureEntry ({});
-    unnamed.removeProperty (Keys::DisplayName, nullptr);
     gestures.appendChild (unnamed, nullptr);
+    unnamed.removeProperty (Keys::DisplayName, nullptr);
     EXPECT_EQ (doc.document.makeUniqueGestureName ("unnamed"), "unnamed-1");
 }
 
