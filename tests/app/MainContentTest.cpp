@@ -1,0 +1,296 @@
+#include "MainWindowFixture.h"
+#include "model/Folders.h"
+#include "model/Keys.h"
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+using MainContent = MainWindowFixture;
+
+const SoundLocation sine { "Basic\\Sine.txt", SoundLocation::synthesisLibrary };
+
+juce::Array<juce::Point<float>> points (float start)
+{
+    juce::Array<juce::Point<float>> stroke;
+    stroke.add (juce::Point<float> (start, 60.0f), juce::Point<float> (start + 1.0f, 64.0f), juce::Point<float> (start + 2.0f, 62.0f));
+    return stroke;
+}
+} // namespace
+
+TEST (MainContentLayout, ToolbarSideBarAndCanvas)
+{
+    struct Case { int w, h; bool side; juce::Rectangle<int> toolbar, sideBar, canvas; };
+    const Case cases[] = {
+        { 1600, 1100, true, { 0, 0, 1600, 100 }, { 0, 100, 320, 1000 }, { 320, 100, 1280, 1000 } },
+        { 1600, 1100, false, { 0, 0, 1600, 100 }, {}, { 0, 100, 1600, 1000 } },
+        { 300, 550, true, { 0, 0, 300, 50 }, { 0, 50, 300, 500 }, { 300, 50, 0, 500 } },
+        { 800, 10, false, { 0, 0, 800, 0 }, {}, { 0, 0, 800, 10 } },
+    };
+    for (auto& c : cases)
+    {
+        const auto layout = MainContentComponent::layoutFor (c.w, c.h, c.side);
+        EXPECT_EQ (layout.toolbar, c.toolbar) << c.w << "x" << c.h;
+        EXPECT_EQ (layout.sideBar, c.sideBar) << c.w << "x" << c.h;
+        EXPECT_EQ (layout.canvas, c.canvas) << c.w << "x" << c.h;
+    }
+}
+
+TEST (MainContentExport, RenderedFileNames)
+{
+    struct Case { const char* chosen; const char* rendered; };
+    const Case cases[] = {
+        { "/music/mix.WAV", "/music/mix.WAV" },
+        { "/music/mix.aif", "/music/mix.aif" },
+        { "/music/mix.Ogg", "/music/mix.Ogg" },
+        { "/music/mix", "/music/mix.wav" },
+        { "/music/piece.mp3", "/music/piece.mp3.wav" },
+        { "/music/a.b/mix", "/music/a.b/mix.wav" },
+        { "/music/mix.wave", "/music/mix.wave.wav" },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (MainContentComponent::exportFileFor (juce::File (c.chosen)).getFullPathName(), juce::String (c.rendered));
+}
+
+TEST_F (MainContent, CommandTable)
+{
+    juce::Array<juce::CommandID> ids;
+    content->getAllCommands (ids);
+    const juce::Array<juce::CommandID> expected { 103, 100, 101, 102, 104, 105, 200, 201, 202, 203, 204, 500, 501,
+                                                  502, 503, 504, 600, 601, 700, 800, 803, 900, 901, 902 };
+    EXPECT_EQ (ids, expected);
+    EXPECT_EQ (content->getNextCommandTarget(), &player);
+
+    const int ctrl = juce::ModifierKeys::commandModifier;
+    const int shift = juce::ModifierKeys::shiftModifier;
+    struct Case { int id; const char* name; const char* description; const char* category; juce::KeyPress key; };
+    const Case cases[] = {
+        { 100, "Open Project...", "Select a project to open", "file", { 'o', ctrl, 0 } },
+        { 101, "Save", "Save the current project", "file", { 's', ctrl, 0 } },
+        { 102, "Save Project As...", "Save the current project", "file", { 's', ctrl | shift, 0 } },
+        { 103, "New Project...", "Clear all and start fresh", "file", { 'n', ctrl, 0 } },
+        { 104, "Render Project...", "Export the piece into an audio file", "file", { 'r', ctrl, 0 } },
+        { 105, "Quit...", "Quit Application", "file", { 'q', ctrl, 0 } },
+        { 200, "Undo", "Undo the last step", "edit", { 'z', ctrl, 0 } },
+        { 201, "Redo", "Redo the last undo step", "edit", { 'z', ctrl | shift, 0 } },
+        { 202, "Delete", "Delete the selected gesture", "edit", { juce::KeyPress::backspaceKey, 0, 0 } },
+        { 203, "Copy", "Copy the selected gesture", "edit", { 'c', ctrl, 0 } },
+        { 204, "Paste", "Paste the gesture in the clipboard", "edit", { 'v', ctrl, 0 } },
+        { 500, "Sounds Library", "Open Sounds Library", "view", { '1', ctrl, 0 } },
+        { 501, "Synthesis Library", "Open Synthesis Library", "view", { '2', ctrl, 0 } },
+        { 502, "Recordings", "Show the list of recordings", "view", { '3', ctrl, 0 } },
+        { 503, "Gestures List", "Shows a list of gestures", "view", { '4', ctrl, 0 } },
+        { 504, "Close Sidebar", "Closes the sidebar", "view", { 'w', ctrl, 0 } },
+        { 600, "About", "Show information about the program", "help", {} },
+        { 601, "Help", "Show help how to use the program", "help", {} },
+        { 700, "Settings", "Show program settings", "Settings", {} },
+        { 800, "Show Plugin Tracks", "Show Plugin Tracks", "Plugins", {} },
+        { 801, "Add Plugin", "Add plugin to the audio chain", "Plugins", {} },
+        { 802, "Delete Plugin", "Delete all plugins", "Plugins", {} },
+        { 803, "Show Plugin List", "Show plugin list", "Plugins", {} },
+        { 900, "Automata Settings", "Show automata settings for event generation", "automata", {} },
+        { 901, "Open Automata Settings", "choose a settings file to open", "automata", {} },
+        { 902, "Save Automata Settings", "Saves the settings of the automata window", "automata", {} },
+        { 1000, "Language Options", "Open language options", "language", {} },
+    };
+    for (auto& c : cases)
+    {
+        juce::ApplicationCommandInfo info (c.id);
+        content->getCommandInfo (c.id, info);
+        EXPECT_EQ (info.shortName, c.name) << c.id;
+        EXPECT_EQ (info.description, c.description) << c.id;
+        EXPECT_EQ (info.categoryName, c.category) << c.id;
+        if (c.key.isValid())
+        {
+            ASSERT_EQ (info.defaultKeypresses.size(), 1) << c.id;
+            EXPECT_EQ (info.defaultKeypresses[0], c.key) << c.id;
+        }
+        else
+        {
+            EXPECT_TRUE (info.defaultKeypresses.isEmpty()) << c.id;
+        }
+    }
+
+    // Registered, the keys reach the commands.
+    ctx.commandManager.registerAllCommandsForTarget (content.get());
+    auto* mappings = ctx.commandManager.getKeyMappings();
+    EXPECT_EQ (mappings->findCommandForKeyPress (juce::KeyPress ('s', ctrl | shift, 0)), 102);
+    EXPECT_EQ (mappings->findCommandForKeyPress (juce::KeyPress (juce::KeyPress::backspaceKey)), 202);
+}
+
+TEST_F (MainContent, SideBarTabsAndUnknownCommands)
+{
+    struct Step { int command; bool shown; int rememberedTab; };
+    const Step steps[] = {
+        { 501, true, 1 }, { 502, true, 1 }, { 503, true, 1 }, { 504, false, 1 }, { 500, true, 0 }, { 503, true, 0 },
+    };
+    for (auto& s : steps)
+    {
+        EXPECT_TRUE (perform (s.command));
+        EXPECT_EQ (content->isSideBarShown(), s.shown) << s.command;
+        EXPECT_EQ (content->getRememberedLibraryTab(), s.rememberedTab) << s.command;
+    }
+    EXPECT_EQ (canvas().getX(), 320);
+    for (int command : { 203, 204, 801, 802, 1000, 4242 })
+        EXPECT_TRUE (perform (command));
+}
+
+TEST_F (MainContent, SaveAsksForANameOnceAndNeverOverwritesUnasked)
+{
+    auto folder = ctx.documents.getFile();
+
+    // No project file yet: Save asks; the file gets its extension; the next Save writes there.
+    ctx.dialogs.files.push_back (folder.getChildFile ("piece"));
+    perform (101);
+    auto saved = folder.getChildFile ("piece.yarvxml");
+    ASSERT_TRUE (saved.existsAsFile());
+    EXPECT_EQ (content->getCurrentProjectFile(), saved.getFullPathName());
+
+    document.createGestureFromDrawing (sine, points (1.0f));
+    const auto shownBefore = ctx.dialogs.shown.size();
+    perform (101);
+    EXPECT_EQ (ctx.dialogs.shown.size(), shownBefore); // no dialog
+    EXPECT_TRUE (saved.loadFileAsString().contains ("CueTime"));
+
+    // Save As with a name whose rewritten extension names an existing file asks again.
+    const auto content1 = saved.loadFileAsString();
+    ctx.dialogs.files.push_back (folder.getChildFile ("piece.txt"));
+    ctx.dialogs.answers.push_back (false);
+    perform (102);
+    EXPECT_TRUE (ctx.dialogs.shown[ctx.dialogs.shown.size() - 1].startsWith ("File already exists"));
+    EXPECT_EQ (saved.loadFileAsString(), content1);
+
+    // A failed save keeps the path and says so.
+    ctx.dialogs.files.push_back (saved.getChildFile ("inside-a-file"));
+    perform (102);
+    EXPECT_TRUE (ctx.dialogs.shown[ctx.dialogs.shown.size() - 1].startsWith ("The project was not saved"));
+    EXPECT_EQ (content->getCurrentProjectFile(), saved.getFullPathName());
+
+    // A new project has no path: the next Save asks again.
+    ctx.dialogs.answers.push_back (true);
+    perform (103);
+    EXPECT_TRUE (content->getCurrentProjectFile().isEmpty());
+    EXPECT_TRUE (document.getGestures().isEmpty());
+    const auto asked = ctx.dialogs.shown.size();
+    perform (101); // cancelled
+    EXPECT_EQ (ctx.dialogs.shown.size(), asked + 1);
+}
+
+TEST_F (MainContent, OpenReplacesTheProjectOnlyWhenTheFileLoads)
+{
+    auto folder = ctx.documents.getFile();
+    document.createGestureFromDrawing (sine, points (3.0f));
+    ctx.dialogs.files.push_back (folder.getChildFile ("first"));
+    perform (102);
+    document.createGestureFromDrawing (sine, points (8.0f));
+    ASSERT_EQ (document.getGestures().size(), 2);
+
+    auto bad = folder.getChildFile ("bad.yarvxml");
+    bad.replaceWithText ("<?xml version=\"1.0\"?><!DOCTYPE x><Sondrel/>");
+    for (auto answer : { true, false })
+    {
+        ctx.dialogs.answers.push_back (answer);
+        ctx.dialogs.files.push_back (bad);
+        perform (100);
+        EXPECT_EQ (document.getGestures().size(), 2);
+        EXPECT_EQ (content->getCurrentProjectFile(), folder.getChildFile ("first.yarvxml").getFullPathName());
+    }
+    EXPECT_TRUE (ctx.dialogs.shown[ctx.dialogs.shown.size() - 1].startsWith ("The project could not be opened"));
+
+    // Cancelling the dialog, or a name that is no file, changes nothing.
+    perform (100);
+    ctx.dialogs.files.push_back (folder.getChildFile ("absent.yarvxml"));
+    perform (100);
+    EXPECT_EQ (document.getGestures().size(), 2);
+
+    ctx.dialogs.answers.push_back (false);
+    ctx.dialogs.files.push_back (folder.getChildFile ("first.yarvxml"));
+    perform (100);
+    ASSERT_EQ (document.getGestures().size(), 1);
+    EXPECT_NEAR (document.getGestures()[0]->getCueTime(), 3.0, 1e-4);
+    EXPECT_EQ (document.getGestures()[0]->getParentComponent(), &view());
+}
+
+TEST_F (MainContent, NewProjectWhileTheAudioThreadPlays)
+{
+    // The device's thread, standing in: blocks go through the content as the device sends them.
+    std::atomic<bool> running { true };
+    std::thread audio ([this, &running]
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        while (running)
+            content->getNextAudioBlock (juce::AudioSourceChannelInfo (buffer));
+    });
+
+    for (int round = 0; round < 20; ++round)
+    {
+        for (int i = 0; i < 3; ++i)
+            document.createGestureFromDrawing (sine, points ((float) i));
+        content->startPlayback();
+        juce::Thread::sleep (2);
+        ctx.dialogs.answers.push_back (true);
+        perform (103);
+
+        EXPECT_EQ (player.getTransportState(), SoundsPlayer::stopped);
+        EXPECT_TRUE (document.getGestures().isEmpty());
+        EXPECT_TRUE (player.getGestureSources().isEmpty());
+        ASSERT_EQ (player.getTrackGraphs().size(), 2);
+        EXPECT_EQ (document.getTracksTree().getNumChildren(), 2);
+        EXPECT_EQ (player.getMix().getNumTracks(), 2);
+    }
+    running = false;
+    audio.join();
+
+    // Cancel keeps everything.
+    document.createGestureFromDrawing (sine, points (1.0f));
+    perform (103);
+    EXPECT_EQ (document.getGestures().size(), 1);
+}
+
+TEST_F (MainContent, RenderStartsAtTheEarliestGestureAndTheDeviceGetsSilence)
+{
+    document.createGestureFromDrawing (sine, points (40.0f));
+    document.createGestureFromDrawing (sine, points (41.5f));
+    view().setViewRange (0.0f, 40.0f, 3600.0f, 50.0f); // the zoom plays no part
+
+    auto target = ctx.documents.getFile().getChildFile ("render");
+    ctx.dialogs.files.push_back (target);
+    perform (104);
+    auto rendered = target.withFileExtension ("wav");
+    ASSERT_TRUE (rendered.existsAsFile());
+    std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (rendered.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    const double seconds = (double) reader->lengthInSamples / reader->sampleRate;
+    EXPECT_NEAR (seconds, 3.5, 0.05); // 40 s to 43.5 s
+
+    player.setTransportState (SoundsPlayer::rendering);
+    juce::AudioBuffer<float> buffer (2, 64);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 1.0f, 64);
+    content->getNextAudioBlock (juce::AudioSourceChannelInfo (buffer));
+    EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f);
+    player.setTransportState (SoundsPlayer::stopped);
+}
+
+TEST_F (MainContent, HelpPagesAreLocal)
+{
+    for (auto page : { MainContentComponent::getAboutPage(), MainContentComponent::getHelpPage() })
+    {
+        ASSERT_TRUE (page.existsAsFile()) << page.getFullPathName();
+        const auto text = page.loadFileAsString();
+        EXPECT_TRUE (text.contains ("Sondrel"));
+        EXPECT_FALSE (text.contains ("http://")) << "pages work offline";
+    }
+    EXPECT_TRUE (MainContentComponent::getAboutPage().loadFileAsString().contains ("3.0.1"));
+    EXPECT_TRUE (MainContentComponent::getAboutPage().loadFileAsString().contains ("GPL-3.0-or-later"));
+
+    // Without the documentation folder the user is told; no browser is made.
+    juce::TemporaryFile emptyFolder;
+    emptyFolder.getFile().createDirectory();
+    ctx.context.applicationFolder = emptyFolder.getFile();
+    perform (601);
+    EXPECT_TRUE (ctx.dialogs.shown[0].startsWith ("Page not found"));
+    EXPECT_TRUE (content->isSideBarShown() == false);
+    emptyFolder.getFile().deleteRecursively();
+}
