@@ -1,0 +1,206 @@
+#include "app/SideBar.h"
+#include "app/GestureSourceWrapper.h"
+#include "app/MainContentComponent.h"
+#include "app/SondrelApp.h"
+#include "model/AudioMediator.h"
+#include "model/Gesture.h"
+#include "model/SharedAudioFormatManager.h"
+
+namespace
+{
+constexpr int readAheadSamples = 32768;
+
+const char* const tabNames[] = { "Sounds", "Synthesis", "Recordings", "Gestures" };
+
+juce::Colour panelColour()
+{
+    if (auto* settings = SondrelApp::getDisplaySettings())
+        return settings->colour (3);
+    return juce::Colour (0xff282828);
+}
+} // namespace
+
+SideBar::SideBar (AudioMediator* documentToUse)
+    : document (documentToUse), playButton (TRANS ("Play"))
+{
+    const auto colour = panelColour();
+    juce::Component* pages[] = { &factoryTree, &synthesisTree, &recordingsTree, &gestureListPage };
+    for (int i = 0; i < 4; ++i)
+        tabs.addTab (TRANS (tabNames[i]), colour, pages[i], false);
+
+    auto& bar = tabs.getTabbedButtonBar();
+    bar.addTab ("X", colour, -1);
+    if (auto* close = bar.getTabButton (closeTab))
+        close->onClick = [this] { closeSideBar(); };
+
+    addAndMakeVisible (tabs);
+    tabs.setColour (juce::TabbedComponent::backgroundColourId, colour);
+
+    addAndMakeVisible (playButton);
+    playButton.setClickingTogglesState (true);
+    playButton.onClick = [this] { playPreview(); };
+
+    addAndMakeVisible (volumeSlider);
+    volumeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    volumeSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    volumeSlider.setRange (0.0, 1.0, 0.0);
+    volumeSlider.onValueChange = [this] { transport.setGain ((float) volumeSlider.getValue()); };
+    volumeSlider.setValue (0.9, juce::sendNotificationAsync);
+
+    readAheadThread.startThread();
+    transport.addChangeListener (this);
+    previewPlayer.setSource (&transport);
+    if (auto* context = AppContext::current())
+        deviceManager = context->deviceManager;
+    if (deviceManager != nullptr)
+        deviceManager->addAudioCallback (&previewPlayer);
+
+    // Once the trees have had a moment to scan, open their first folder.
+    juce::Component::SafePointer<SideBar> safeThis (this);
+    juce::Timer::callAfterDelay (500, [safeThis]
+    {
+        if (safeThis == nullptr)
+            return;
+        for (auto* tree : { &safeThis->factoryTree, &safeThis->synthesisTree })
+            if (auto* item = tree->getFileTree().getItemOnRow (0))
+                if (! item->isOpen())
+                    item->setOpen (true);
+    });
+}
+
+SideBar::~SideBar()
+{
+    transport.removeChangeListener (this);
+    stopPreview();
+    if (deviceManager != nullptr)
+        deviceManager->removeAudioCallback (&previewPlayer);
+    previewPlayer.setSource (nullptr);
+    readAheadThread.stopThread (2000);
+}
+
+SoundLibsFileTreeView& SideBar::getTree (int tab)
+{
+    switch (tab)
+    {
+        case synthesisTab: return synthesisTree;
+        case recordingsTab: return recordingsTree;
+        default: return factoryTree;
+    }
+}
+
+void SideBar::retranslateTabs()
+{
+    auto& bar = tabs.getTabbedButtonBar();
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto name = i < 4 ? TRANS (tabNames[i]) : juce::String ("X");
+        if (i < bar.getNumTabs() && bar.getTabNames()[i] != name)
+        {
+            bar.setTabName (i, name);
+            bar.resized();
+        }
+    }
+}
+
+void SideBar::stopPreview()
+{
+    // A running device fades the preview out within a block; without one, the
+    // framework's stop would wait in vain for that block.
+    auto* device = deviceManager != nullptr ? deviceManager->getCurrentAudioDevice() : nullptr;
+    if (device != nullptr && device->isPlaying())
+        transport.stop();
+    // Detaching takes the transport's lock: the audio thread is done with the source afterwards.
+    transport.setSource (nullptr);
+    previewSource.reset();
+}
+
+void SideBar::setButtonOff()
+{
+    playButton.setToggleState (false, juce::dontSendNotification);
+    playButton.setButtonText (TRANS ("Play"));
+}
+
+void SideBar::playPreview()
+{
+    // Stopping comes first, whatever is selected.
+    stopPreview();
+    if (! playButton.getToggleState())
+    {
+        setButtonOff();
+        return;
+    }
+
+    const int tab = tabs.getCurrentTabIndex();
+    if (tab >= soundsTab && tab <= recordingsTab)
+    {
+        const auto sound = document != nullptr ? document->getSelectedSound() : SoundLocation();
+        if (! sound.exists())
+        {
+            setButtonOff();
+            SondrelApp::getDialogs().showMessage (Dialogs::Icon::info, TRANS ("No valid sound selected"),
+                                                  TRANS ("Please select a sound to play!"));
+            return;
+        }
+
+        juce::SharedResourcePointer<SharedAudioFormatManager> formats;
+        auto reader = formats->createSoundReader (sound);
+        if (reader == nullptr)
+        {
+            setButtonOff(); // an oscillator definition, or a file no format reads
+            return;
+        }
+        const double fileRate = reader->sampleRate;
+        previewSource = std::make_unique<juce::AudioFormatReaderSource> (reader.release(), true);
+        transport.setSource (previewSource.get(), readAheadSamples, &readAheadThread, fileRate);
+        transport.start();
+    }
+    else if (tab == gesturesTab)
+    {
+        auto* gesture = document != nullptr ? document->getEditedGesture() : nullptr;
+        if (gesture == nullptr)
+        {
+            setButtonOff();
+            return;
+        }
+        previewSource = std::make_unique<GestureSourceWrapper> (*gesture);
+        transport.setSource (previewSource.get(), 0, nullptr, 0.0);
+        transport.start();
+    }
+    else
+    {
+        setButtonOff();
+    }
+}
+
+void SideBar::closeSideBar()
+{
+    stopPreview();
+    setVisible (false);
+    if (auto* content = dynamic_cast<MainContentComponent*> (getParentComponent()))
+        content->hideSideBar();
+    else if (auto* parent = getParentComponent())
+        parent->resized();
+}
+
+void SideBar::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    tabs.setBounds (0, 0, w, juce::jmax (h - 24, 0));
+    const int b = juce::jmin (w, 80);
+    playButton.setBounds (2, h - 22, juce::jmax (b - 4, 0), 20);
+    volumeSlider.setBounds (b + 2, h - 22, juce::jmax (w - b - 4, 0), 20);
+}
+
+void SideBar::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source != &transport)
+        return;
+
+    // The framework's end test needs a source.
+    if (previewSource != nullptr && transport.hasStreamFinished())
+    {
+        stopPreview();
+        playButton.setToggleState (false, juce::dontSendNotification);
+    }
+    playButton.setButtonText (playButton.getToggleState() ? TRANS ("Pause") : TRANS ("Play"));
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include "app/SoundLibsFileTreeView.h"
+
+class AudioMediator;
+
+// The panel at the left of the main window: the sound libraries as trees
+// (tabs "Sounds", "Synthesis", "Recordings"), the gesture list ("Gestures"),
+// a close tab "X", and below them a Play/Pause button with a volume slider
+// that preview the selected library file, or the edited gesture while the
+// "Gestures" tab shows, through a player of its own on the audio device.
+class SideBar : public juce::Component,
+                public juce::ChangeListener
+{
+public:
+    enum Tab { soundsTab = 0, synthesisTab = 1, recordingsTab = 2, gesturesTab = 3, closeTab = 4 };
+
+    explicit SideBar (AudioMediator* document);
+    ~SideBar() override;
+
+    // Tab names again through the current translation ("X" stays).
+    void retranslateTabs();
+
+    // The play button's action: stops any preview, then, while the button is
+    // on, plays the selected library file or the edited gesture.
+    void playPreview();
+    // Stops the preview and detaches and deletes its source; the button is left as it is.
+    void stopPreview();
+    bool isPreviewing() const { return transport.isPlaying(); }
+
+    juce::TabbedComponent& getTabs() { return tabs; }
+    SoundLibsFileTreeView& getTree (int tab);
+    juce::TextButton& getPlayButton() { return playButton; }
+    juce::Slider& getVolumeSlider() { return volumeSlider; }
+    juce::AudioTransportSource& getTransport() { return transport; }
+    juce::PositionableAudioSource* getPreviewSource() const { return previewSource.get(); }
+
+    void resized() override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+private:
+    void closeSideBar();
+    void setButtonOff();
+
+    AudioMediator* document;
+    juce::TabbedComponent tabs { juce::TabbedButtonBar::TabsAtTop };
+    SoundLibsFileTreeView factoryTree { 1 };
+    SoundLibsFileTreeView synthesisTree { 6 };
+    SoundLibsFileTreeView recordingsTree { 3 };
+    // Tab 3's page until the gesture list takes its place.
+    juce::Component gestureListPage;
+    juce::TextButton playButton;
+    juce::Slider volumeSlider;
+    // Reads a previewed file ahead of the audio thread, which never waits for the disk.
+    juce::TimeSliceThread readAheadThread { "preview read-ahead" };
+    std::unique_ptr<juce::PositionableAudioSource> previewSource;
+    juce::AudioTransportSource transport;
+    juce::AudioSourcePlayer previewPlayer;
+    juce::AudioDeviceManager* deviceManager = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SideBar)
+};

@@ -1,0 +1,65 @@
+#include "app/SoundLibsFileTreeView.h"
+#include "app/SondrelApp.h"
+#include "model/AudioMediator.h"
+#include "model/Folders.h"
+#include "model/SoundLocation.h"
+
+juce::File SoundLibsFileTreeView::getRootFolderForKind (int kind)
+{
+    switch (kind)
+    {
+        case SoundLocation::factorySounds: return getDefaultSoundsFolder();
+        case SoundLocation::userSounds: return getUserSoundsFolder();
+        case SoundLocation::recordedSounds: return getRecordedSoundsFolder();
+        case SoundLocation::synthesisLibrary: return getSynthesisFolder();
+        default: return {};
+    }
+}
+
+SoundLibsFileTreeView::SoundLibsFileTreeView (int libraryKind)
+    : kind (libraryKind), rootFolder (getRootFolderForKind (libraryKind))
+{
+    if (rootFolder != juce::File())
+        contentsList.setDirectory (rootFolder, true, true);
+    contentsList.setFileFilter (nullptr);
+    fileTree.refresh(); // its root item takes the folder just set
+    scanningThread.startThread (juce::Thread::Priority::low);
+
+    if (auto* settings = SondrelApp::getDisplaySettings())
+        fileTree.setColour (juce::TreeView::backgroundColourId, settings->colour (3));
+    addAndMakeVisible (fileTree);
+    fileTree.addListener (this);
+    fileTree.setDragAndDropDescription (initialDragDescription);
+}
+
+SoundLibsFileTreeView::~SoundLibsFileTreeView()
+{
+    fileTree.removeListener (this);
+    scanningThread.stopThread (2000);
+}
+
+void SoundLibsFileTreeView::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff696969).withAlpha ((juce::uint8) 0x99));
+    if (auto* settings = SondrelApp::getDisplaySettings())
+    {
+        g.setColour (settings->colour (7));
+        g.drawRoundedRectangle (getLocalBounds().toFloat(), 5.0f, 5.0f);
+    }
+}
+
+void SoundLibsFileTreeView::resized()
+{
+    fileTree.setBounds (getLocalBounds().reduced (4)); // never negative
+}
+
+void SoundLibsFileTreeView::selectionChanged()
+{
+    const auto file = fileTree.getSelectedFile (0);
+    if (file.getFullPathName().isEmpty() || ! file.exists() || rootFolder == juce::File())
+        return;
+
+    fileTree.setDragAndDropDescription (file.getFullPathName());
+    if (auto* document = SondrelApp::getAudioMediator())
+        document->setSelectedSound (SoundLocation (nativePathToStored (file.getRelativePathFrom (rootFolder)), kind));
+}
