@@ -1,10 +1,12 @@
 #include "model/Gesture.h"
 
+#include "app/DisplayGestures.h"
 #include "app/DisplaySettings.h"
 #include "app/SondrelApp.h"
 #include "audio/GestureAudioSource.h"
 #include "audio/SoundsPlayer.h"
 #include "model/AudioMediator.h"
+#include "model/Folders.h"
 
 #include <cmath>
 #include <vector>
@@ -210,6 +212,7 @@ Gesture::~Gesture()
 
     stopListeningToSound();
 
+    border.removeChangeListener (this);
     if (pitchEditor != nullptr)
         pitchEditor->removeChangeListener (this);
     if (amplitudeEditor != nullptr)
@@ -269,6 +272,9 @@ void Gesture::initialise (bool fromTree, const juce::String& soundPath)
     }
 
     state.addListener (this);
+    addChildComponent (border);
+    border.addChangeListener (this);
+    showHoverParts();
 
     if (mosaic != nullptr && ! mosaic->isAnalysed())
     {
@@ -603,9 +609,40 @@ void Gesture::refreshUnlessSoundIsPending()
 }
 
 //==============================================================================
+Gesture::BroadcastingBorder::BroadcastingBorder (Gesture* gesture)
+    : juce::ResizableBorderComponent (gesture, nullptr)
+{
+    setBorderThickness ({ 0, 0, 0, 10 });
+}
+
+void Gesture::BroadcastingBorder::mouseUp (const juce::MouseEvent&)
+{
+    sendChangeMessage();
+}
+
+DisplayGestures* Gesture::getDrawingView() const
+{
+    return dynamic_cast<DisplayGestures*> (getParentComponent());
+}
+
 void Gesture::updateBounds()
 {
-    // Placed on the drawing view once it exists; until then only repainted.
+    if (auto* view = getDrawingView())
+    {
+        const int x0 = view->timeToX ((float) cueTime.load());
+        const int x1 = view->timeToX ((float) (cueTime.load() + cueLength.load()));
+        const int top = view->pitchToY ((float) maxMidics.load());
+        const int bottom = view->pitchToY ((float) minMidics.load());
+
+        const juce::Rectangle<int> bounds (x0 - margin, top - margin,
+                                           juce::jmax (x1 - x0 + 2 * margin, 0),
+                                           juce::jmax (bottom - top + 2 * margin, 0));
+        if (bounds != getBounds())
+        {
+            setBounds (bounds);
+            setVisible (true);
+        }
+    }
     repaint();
 }
 
@@ -613,7 +650,10 @@ void Gesture::startEditing()
 {
     for (auto* editor : { pitchEditor.get(), amplitudeEditor.get() })
         if (editor != nullptr)
+        {
             editor->setLocked (false);
+            editor->repaint();
+        }
 
     isEditing = true;
 }
@@ -622,16 +662,371 @@ void Gesture::stopEditing()
 {
     for (auto* editor : { pitchEditor.get(), amplitudeEditor.get() })
         if (editor != nullptr)
+        {
             editor->setLocked (true);
+            editor->repaint();
+        }
 
     isEditing = false;
 }
 
 void Gesture::resized()
 {
+    border.setBounds (getLocalBounds());
     for (auto* editor : { pitchEditor.get(), amplitudeEditor.get() })
         if (editor != nullptr)
             editor->setBounds (getLocalBounds());
+}
+
+void Gesture::showHoverParts()
+{
+    if (amplitudeEditor != nullptr)
+        amplitudeEditor->setVisible (isHovered);
+    border.setVisible (isHovered);
+}
+
+//==============================================================================
+void Gesture::breakGroup()
+{
+    const int group = getGroup();
+    auto* document = SondrelApp::getAudioMediator();
+    if (group == 0 || document == nullptr)
+        return;
+
+    for (auto* gesture : document->getGestures())
+        if (gesture->getGroup() == group)
+            gesture->setGroup (0);
+}
+
+void Gesture::createGroupFromSelection (DisplayGestures* view)
+{
+    auto* document = SondrelApp::getAudioMediator();
+    if (document == nullptr)
+        return;
+
+    // The drawing view's selection when there is one; otherwise the gestures marked selected.
+    juce::Array<Gesture*> selected;
+    if (view != nullptr)
+        selected = view->getLassoSelection().getItemArray();
+    else
+        for (auto* gesture : document->getGestures())
+            if (gesture->isSelected)
+                selected.add (gesture);
+
+    int group = 0;
+    for (auto* gesture : selected)
+    {
+        if (gesture->getGroup() != 0)
+            continue;
+        if (group == 0)
+            group = document->getNextFreeGroup();
+        gesture->setGroup (group);
+    }
+}
+
+juce::PopupMenu Gesture::createMenu() const
+{
+    juce::PopupMenu menu;
+    menu.addItem (createGroupItem, TRANS ("Create Group with selected Gestures"));
+    menu.addItem (breakGroupItem, TRANS ("Break selected group"));
+    menu.addItem (editItem, TRANS ("Edit this gesture"));
+    menu.addItem (assignToTrackItem, TRANS ("Assign to currently selected Track"));
+    return menu;
+}
+
+void Gesture::performMenuItem (int item, int track)
+{
+    switch (item)
+    {
+        case createGroupItem: createGroupFromSelection (getDrawingView()); break;
+        case breakGroupItem: breakGroup(); break;
+        case editItem: startEditing(); break;
+        case assignToTrackItem: assignToTrack (track); break;
+        default: break;
+    }
+    repaint();
+}
+
+juce::Colour Gesture::colourForGroup (int group)
+{
+    if (group >= 1 && group <= 16)
+        return getGroupColour (group - 1);
+    return juce::Colour (0xffffa500);
+}
+
+//==============================================================================
+bool Gesture::hitTest (int x, int y)
+{
+    return SondrelApp::getToolMode() == 0 && juce::Component::hitTest (x, y);
+}
+
+void Gesture::mouseEnter (const juce::MouseEvent&)
+{
+    if (isEditing)
+        return;
+    isHovered = true;
+    showHoverParts();
+    repaint();
+}
+
+void Gesture::mouseExit (const juce::MouseEvent& e)
+{
+    // Moving onto the border or a curve is no leaving.
+    if (isEditing || getLocalBounds().contains (e.getPosition()))
+        return;
+    isHovered = false;
+    showHoverParts();
+    repaint();
+}
+
+void Gesture::mouseDown (const juce::MouseEvent& e)
+{
+    auto* document = SondrelApp::getAudioMediator();
+
+    if (e.mods.isPopupMenu())
+    {
+        int track = 0;
+        if (document != nullptr)
+            track = (int) document->getTracksTree()[Keys::SelectedTrack];
+        juce::Component::SafePointer<Gesture> safeThis (this);
+        createMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
+                                    [safeThis, track] (int item)
+                                    {
+                                        if (safeThis != nullptr)
+                                            safeThis->performMenuItem (item, track);
+                                    });
+        return;
+    }
+
+    if (SondrelApp::getToolMode() != 0)
+        return;
+
+    if (! isSelected)
+    {
+        if (auto* view = getDrawingView())
+        {
+            for (auto* gesture : view->getLassoSelection().getItemArray())
+                gesture->setSelected (false);
+            view->getLassoSelection().deselectAll();
+        }
+        if (document != nullptr)
+            document->setEditedGesture (this);
+    }
+
+    pressPosition = e.getPosition();
+    pressParentPosition = getParentComponent() != nullptr ? e.getEventRelativeTo (getParentComponent()).getPosition()
+                                                          : e.getPosition() + getPosition();
+    pressMinMidics = minMidics.load();
+    duplicateOnDrag = e.mods.isAltDown();
+    dragStarted = false;
+    draggedGestures.clear();
+    draggedFromBounds.clear();
+}
+
+juce::Array<Gesture*> Gesture::gesturesToMove()
+{
+    juce::Array<Gesture*> result;
+    auto* document = SondrelApp::getAudioMediator();
+    const int group = getGroup();
+
+    if (isSelected && document != nullptr)
+    {
+        for (auto* gesture : document->getGestures())
+            if (gesture->isSelected)
+                result.add (gesture);
+    }
+    else if (group >= 1 && document != nullptr)
+    {
+        result = document->getGesturesInGroup (group);
+    }
+
+    result.addIfNotAlreadyThere (this);
+    return result;
+}
+
+void Gesture::mouseDrag (const juce::MouseEvent& e)
+{
+    if (SondrelApp::getToolMode() != 0 || ! e.mouseWasDraggedSinceMouseDown() || getParentComponent() == nullptr)
+        return;
+
+    if (! dragStarted)
+    {
+        // The set is fixed now, before a copy exists, and the release commits exactly it.
+        dragStarted = true;
+        for (auto* gesture : gesturesToMove())
+        {
+            draggedGestures.add (gesture);
+            draggedFromBounds.add (gesture->getBounds());
+        }
+
+        if (duplicateOnDrag)
+        {
+            duplicateOnDrag = false;
+            if (auto* document = SondrelApp::getAudioMediator())
+                document->getGesturesTree().appendChild (createCopyOfState (-1.0, -1.0), &document->getUndoManager());
+        }
+    }
+
+    const auto offset = e.getEventRelativeTo (getParentComponent()).getPosition() - pressParentPosition;
+    for (int i = 0; i < draggedGestures.size(); ++i)
+        if (auto* gesture = draggedGestures.getReference (i).getComponent())
+            gesture->setBounds (draggedFromBounds.getReference (i) + offset);
+}
+
+void Gesture::restoreDraggedBounds()
+{
+    for (int i = 0; i < draggedGestures.size(); ++i)
+        if (auto* gesture = draggedGestures.getReference (i).getComponent())
+            gesture->setBounds (draggedFromBounds.getReference (i));
+}
+
+void Gesture::mouseUp (const juce::MouseEvent& e)
+{
+    duplicateOnDrag = false;
+    const bool wasDragged = dragStarted;
+    dragStarted = false;
+
+    auto* view = getDrawingView();
+    if (SondrelApp::getToolMode() != 0 || view == nullptr || e.mods.isPopupMenu())
+    {
+        restoreDraggedBounds();
+        return;
+    }
+
+    const auto offset = e.getEventRelativeTo (view).getPosition() - pressParentPosition;
+    if (! wasDragged || (int) offset.toFloat().getDistanceFromOrigin() <= 9)
+    {
+        restoreDraggedBounds();
+        view->repaint();
+        return;
+    }
+
+    // The whole offset in time and pitch: a sideways move keeps the pitch exactly.
+    const double dt = (double) view->xToTime (offset.x) - (double) view->xToTime (0);
+    const double dp = (double) view->yToPitch (offset.y) - (double) view->yToPitch (0);
+
+    const auto moved = draggedGestures;
+    draggedGestures.clear();
+    draggedFromBounds.clear();
+    for (auto& gesture : moved)
+        if (gesture != nullptr)
+        {
+            gesture->moveBy (dt, dp);
+            gesture->updateBounds();
+        }
+}
+
+void Gesture::mouseDoubleClick (const juce::MouseEvent&)
+{
+    if (SondrelApp::getToolMode() == 0 && ! isSelected)
+        startEditing();
+}
+
+void Gesture::commitLengthFromBorder()
+{
+    auto* view = getDrawingView();
+    if (view == nullptr)
+        return;
+
+    const double start = view->xToTime (getX() + margin);
+    const double end = view->xToTime (getRight() - margin);
+    // Never shorter than one pixel's time.
+    const double onePixel = (double) view->xToTime (1) - (double) view->xToTime (0);
+    state.setProperty (Keys::CueLength, juce::jmax (end - start, onePixel), undoManagerForEdits());
+    updateBounds();
+}
+
+//==============================================================================
+void Gesture::paint (juce::Graphics& g)
+{
+    auto* view = getDrawingView();
+    if (view == nullptr)
+        return;
+
+    showHoverParts();
+    if (view->getDisplaySettings().onlyPitchCurvesAreDisplayed)
+        return;
+
+    const auto colour = colourForGroup (getGroup());
+    const auto area = juce::Rectangle<int> (2, 2, juce::jmax (getWidth() - 4, 0), juce::jmax (getHeight() - 4, 0)).toFloat();
+    auto* document = SondrelApp::getAudioMediator();
+    const bool edited = document != nullptr && document->getEditedGesture() == this;
+
+    if (isHovered)
+    {
+        g.setColour (colour.withAlpha ((juce::uint8) (edited ? 128 : 51)));
+        g.fillRoundedRectangle (area, (float) margin);
+        g.setColour (isDragOver ? juce::Colour (0xffff0000) : colour.withAlpha ((juce::uint8) (edited ? 255 : 128)));
+        g.drawRoundedRectangle (area, (float) margin, 2.0f);
+    }
+
+    if (isSelected)
+    {
+        const float dashes[] = { 2.0f, 2.0f };
+        g.setColour (view->getDisplaySettings().colour (1));
+        g.drawDashedLine ({ area.getX(), area.getY(), area.getX(), area.getBottom() }, dashes, 2, 2.0f);
+    }
+
+    const auto* settings = SondrelApp::getDisplaySettings();
+    g.setColour (settings != nullptr ? settings->colour (5) : DisplaySettings().colour (5));
+    g.setFont (juce::Font());
+    g.drawFittedText (displayName, area.toNearestInt(), juce::Justification::centred, 1);
+}
+
+//==============================================================================
+SoundLocation Gesture::libraryLocationOfDescription (const juce::String& description)
+{
+    if (! juce::File::isAbsolutePath (description))
+        return {};
+
+    const juce::File file (description);
+    const std::pair<int, juce::File> libraries[] = {
+        { SoundLocation::factorySounds, getDefaultSoundsFolder() },
+        { SoundLocation::userSounds, getUserSoundsFolder() },
+        { SoundLocation::recordedSounds, getRecordedSoundsFolder() },
+    };
+    for (const auto& [kind, folder] : libraries)
+    {
+        if (! file.isAChildOf (folder))
+            continue;
+        const auto stored = nativePathToStored (file.getRelativePathFrom (folder));
+        if (resolveInsideFolder (folder, stored) != juce::File())
+            return { stored, kind };
+    }
+    return {};
+}
+
+bool Gesture::isInterestedInDragSource (const SourceDetails& details)
+{
+    // An oscillator gesture keeps its oscillator.
+    return synthMethod != basicOscillator
+           && libraryLocationOfDescription (details.description.toString()).path.isNotEmpty();
+}
+
+void Gesture::itemDragEnter (const SourceDetails&)
+{
+    isDragOver = true;
+    repaint();
+}
+
+void Gesture::itemDragExit (const SourceDetails&)
+{
+    isDragOver = false;
+    repaint();
+}
+
+void Gesture::itemDropped (const SourceDetails& details)
+{
+    isDragOver = false;
+    const auto location = libraryLocationOfDescription (details.description.toString());
+    if (location.path.isNotEmpty() && synthMethod != basicOscillator)
+    {
+        auto* undo = undoManagerForEdits();
+        state.setProperty (Keys::OriginalLocation, locationTextForKind (location.kind), undo);
+        // The tree listener takes the new sound from here.
+        state.setProperty (Keys::OriginalFile, location.path, undo);
+    }
+    repaint();
 }
 
 //==============================================================================
@@ -650,6 +1045,10 @@ void Gesture::changeListenerCallback (juce::ChangeBroadcaster* source)
     {
         writeCurveToChild (pitchEnvelope, Keys::Pitch);
         refresh();
+    }
+    else if (source == &border)
+    {
+        commitLengthFromBorder();
     }
 }
 

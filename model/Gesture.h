@@ -12,6 +12,7 @@
 #include <memory>
 
 class GestureAudioSource;
+class DisplayGestures;
 
 // One drawn gesture: a time span (start and length in seconds), a pitch box
 // (lowest and highest fractional MIDI pitch), a pitch curve and an amplitude
@@ -102,18 +103,66 @@ public:
     EnvelopeEditor* getAmplitudeEditor() const { return amplitudeEditor.get(); }
     GestureAudioSource* getAudioSource() const;
 
-    // Component state.
+    //==============================================================================
+    // The component on the drawing view: the gesture's time span and pitch box
+    // plus a margin on every side. In the select tool it is selected, moved
+    // (Alt: a copy stays behind), edited and resized by its right edge; in the
+    // other tools presses go through to the drawing view.
+
+    // The right-edge resizer; its release sends a change message.
+    class BroadcastingBorder : public juce::ResizableBorderComponent,
+                               public juce::ChangeBroadcaster
+    {
+    public:
+        explicit BroadcastingBorder (Gesture* gesture);
+        void mouseUp (const juce::MouseEvent& e) override;
+    };
+
+    enum MenuItems { createGroupItem = 1, breakGroupItem, editItem, assignToTrackItem };
+
+    // Places the component over its span and box on the drawing view.
     void updateBounds();
     void startEditing();
     void stopEditing();
     bool getIsEditing() const { return isEditing; }
     void setSelected (bool shouldBeSelected) { isSelected = shouldBeSelected; }
     bool getIsSelected() const { return isSelected; }
+    bool getIsHovered() const { return isHovered; }
+    int getMargin() const { return margin; }
+    BroadcastingBorder& getBorder() { return border; }
+
+    // Every gesture of this one's group leaves it; nothing for group 0.
+    void breakGroup();
+    // The drawing view's selected gestures without a group, in selection order,
+    // join one new group (without a view: the gestures marked selected).
+    static void createGroupFromSelection (DisplayGestures* view);
+
+    // The right-click menu, and what its items do (track: the one to assign to).
+    juce::PopupMenu createMenu() const;
+    void performMenuItem (int item, int track);
+
+    // The colour of a group: its palette colour for groups 1 to 16, else orange.
+    static juce::Colour colourForGroup (int group);
+
+    void mouseEnter (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    bool hitTest (int x, int y) override;
+    void paint (juce::Graphics& g) override;
     void resized() override;
 
-    // juce::DragAndDropTarget
-    bool isInterestedInDragSource (const SourceDetails&) override { return true; }
-    void itemDropped (const SourceDetails&) override {}
+    // juce::DragAndDropTarget: a sound file dragged from a library tree (its
+    // full path, an existing file inside a library folder) replaces the sound
+    // of a sound-file gesture. Other drags go on to the drawing view.
+    bool isInterestedInDragSource (const SourceDetails& details) override;
+    void itemDragEnter (const SourceDetails& details) override;
+    void itemDragExit (const SourceDetails& details) override;
+    void itemDropped (const SourceDetails& details) override;
+    // The library location of a dragged description; an empty path when it names none.
+    static SoundLocation libraryLocationOfDescription (const juce::String& description);
 
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
@@ -141,8 +190,16 @@ private:
     void refreshUnlessSoundIsPending();
     void stopListeningToSound();
 
+    DisplayGestures* getDrawingView() const;
+    void showHoverParts();
+    // The gestures a drag moves: the selection, this one's group, or this one.
+    juce::Array<Gesture*> gesturesToMove();
+    void restoreDraggedBounds();
+    void commitLengthFromBorder();
+
     bool isSelected = false;
     int margin = 10;
+    BroadcastingBorder border { this };
 
     juce::ValueTree state;
     juce::Uuid uuid;
@@ -164,6 +221,16 @@ private:
     int assignedTrack = 0;
     bool isHovered = false;
     bool isEditing = false;
+
+    // The press and the drag that follows it.
+    juce::Point<int> pressParentPosition;
+    double pressMinMidics = 0.0;
+    bool duplicateOnDrag = false;
+    juce::Point<int> pressPosition;
+    // Fixed at the first drag event: what moves, and where each one was.
+    bool dragStarted = false;
+    juce::Array<juce::Component::SafePointer<Gesture>> draggedGestures;
+    juce::Array<juce::Rectangle<int>> draggedFromBounds;
 
     SoundLocation sound;
     bool isRebuildingPitch = false;
