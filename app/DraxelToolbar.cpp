@@ -151,7 +151,8 @@ DraxelToolbar::DraxelToolbar (Host* hostToUse)
     installActions();
     setPage (true);
 
-    if (auto* player = SondrelApp::getSoundsPlayer())
+    player = SondrelApp::getSoundsPlayer();
+    if (player != nullptr)
         player->addChangeListener (this);
     hostBroadcaster = host != nullptr ? host->getRecordingBroadcaster() : nullptr;
     if (hostBroadcaster != nullptr)
@@ -160,7 +161,7 @@ DraxelToolbar::DraxelToolbar (Host* hostToUse)
 
 DraxelToolbar::~DraxelToolbar()
 {
-    if (auto* player = SondrelApp::getSoundsPlayer())
+    if (player != nullptr)
         player->removeChangeListener (this);
     if (hostBroadcaster != nullptr)
         hostBroadcaster->removeChangeListener (this);
@@ -322,7 +323,6 @@ void DraxelToolbar::buttonClicked (juce::Button* button)
 
 void DraxelToolbar::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    auto* player = SondrelApp::getSoundsPlayer();
     if (player != nullptr && source == player)
         getButton (playButton).setToggleState (player->getTransportState() == SoundsPlayer::playing,
                                                juce::dontSendNotification);

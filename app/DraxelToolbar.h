@@ -7,6 +7,7 @@
 #include <memory>
 
 class MainContentComponent;
+class SoundsPlayer;
 
 // The strip of square image buttons across the top of the main window. SWITCH,
 // REC, PLAY and STOP are always shown; the others form two pages that SWITCH
@@ -93,6 +94,7 @@ private:
     std::unique_ptr<Host> contentHost;
     Host* host;
     juce::ChangeBroadcaster* hostBroadcaster = nullptr;
+    SoundsPlayer* player = nullptr;
     bool toolPageShown = true;
     std::array<std::unique_ptr<YarvButton>, numButtons> buttons;
 

@@ -943,7 +943,6 @@ void Gesture::paint (juce::Graphics& g)
     if (view == nullptr)
         return;
 
-    showHoverParts();
     if (view->getDisplaySettings().onlyPitchCurvesAreDisplayed)
         return;
 

@@ -1,5 +1,6 @@
-#include "common/TestContext.h"
+#include "MainWindowFixture.h"
 #include "app/DraxelToolbar.h"
+#include "app/SideBar.h"
 #include "app/SondrelApp.h"
 #include "audio/SoundsPlayer.h"
 #include "model/AudioMediator.h"
@@ -269,4 +270,53 @@ TEST_F (Toolbar, EveryButtonHasItsOwnPairOfImages)
         // No hover image of its own.
         EXPECT_EQ (b.getOverImage(), b.getNormalImage()) << name;
     }
+}
+
+namespace
+{
+// The toolbar of the real main window's content.
+struct ToolbarOnMainWindow : MainWindowFixture
+{
+    std::unique_ptr<DraxelToolbar> toolbar = std::make_unique<DraxelToolbar> (content.get());
+
+    ~ToolbarOnMainWindow() override { toolbar = nullptr; }
+
+    void doubleClick (YarvButton& b)
+    {
+        auto source = juce::Desktop::getInstance().getMainMouseSource();
+        const auto now = juce::Time::getCurrentTime();
+        b.mouseDoubleClick (juce::MouseEvent (source, {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &b, &b, now, {}, now, 2, false));
+    }
+};
+} // namespace
+
+TEST_F (ToolbarOnMainWindow, StopDoubleClickRewindsTheDrawingViewAndTheMarker)
+{
+    view().setViewRange (40.0f, 50.0f, 12.0f, 20.0f);
+    canvas().setPlayheadStartTime (45.0f);
+    doubleClick (toolbar->getButton (DraxelToolbar::stopButton));
+
+    EXPECT_FLOAT_EQ (canvas().getPlayheadStartTime(), 0.0f);
+    EXPECT_FLOAT_EQ (view().getViewStart(), 0.0f);
+    EXPECT_FLOAT_EQ (view().getViewLowestPitch(), 50.0f);
+    EXPECT_FLOAT_EQ (view().getViewTimeSpan(), 12.0f);
+    EXPECT_FLOAT_EQ (view().getViewPitchSpan(), 20.0f);
+    EXPECT_FLOAT_EQ (canvas().getViewStart(), 0.0f);
+}
+
+TEST_F (ToolbarOnMainWindow, ClearStopsTheSideBarPreviewBeforeDeleting)
+{
+    // The side bar as the content holds it.
+    SideBar sideBar (&document);
+    content->addAndMakeVisible (sideBar);
+    document.setSelectedSound ({ "Percussion\\Bell.ogg", SoundLocation::factorySounds });
+    sideBar.getPlayButton().triggerClick();
+    pumpMessages (20);
+    ASSERT_TRUE (sideBar.isPreviewing());
+
+    toolbar->getButton (DraxelToolbar::clearButton).triggerClick();
+    pumpMessages (20);
+    EXPECT_FALSE (sideBar.isPreviewing());
+    EXPECT_EQ (sideBar.getPreviewSource(), nullptr);
+    content->removeChildComponent (&sideBar);
 }
