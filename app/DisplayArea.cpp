@@ -162,7 +162,7 @@ void DisplayArea::paint (juce::Graphics& g)
         g.drawRect (getLocalBounds(), 3);
     }
 
-    g.setFont (juce::Font ("Seravek", 18.0f, juce::Font::plain));
+    g.setFont (DisplayGestures::labelFont());
     if (displaySettings.showTimeGrid)
     {
         const float start = getViewStart();

@@ -247,6 +247,15 @@ juce::Array<DisplayGestures::Label> DisplayGestures::pitchLabels (const DisplayS
     return labels;
 }
 
+juce::Font DisplayGestures::labelFont()
+{
+#if JUCE_LINUX
+    return juce::Font ("DejaVu Sans", 18.0f, juce::Font::plain);
+#else
+    return juce::Font ("Seravek", 18.0f, juce::Font::plain);
+#endif
+}
+
 juce::String DisplayGestures::timeLabel (float seconds)
 {
     return juce::String (seconds, 2) + " s";
@@ -276,7 +285,7 @@ void DisplayGestures::paint (juce::Graphics& g)
         g.drawRect (getLocalBounds(), 3);
     }
 
-    g.setFont (juce::Font ("Seravek", 18.0f, juce::Font::plain));
+    g.setFont (labelFont());
 
     if (displaySettings.showTimeGrid)
         paintTimeGrid (g, timeGridLines (displaySettings, viewStart, viewTimeSpan, getWidth()),

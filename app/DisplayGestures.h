@@ -68,6 +68,8 @@ public:
     static juce::Array<float> pitchGridLines (const DisplaySettings& settings, float lowest, float span);
     static juce::Array<Label> pitchLabels (const DisplaySettings& settings, float lowest, float span);
     static juce::String timeLabel (float seconds);
+    // The labels' font: Seravek where it exists, DejaVu Sans on Linux.
+    static juce::Font labelFont();
     static void paintTimeGrid (juce::Graphics& g, const juce::Array<float>& lines, std::function<int (float)> toX,
                                int height, juce::Colour lineColour, juce::Colour labelColour);
 
