@@ -5,6 +5,8 @@
 #include <muParser.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -17,15 +19,28 @@ constexpr double singlePrecisionPi = 3.1415927410125732;
 constexpr float largestSawValue = 1.99999988f; // the float just below 2
 const juce::String oscillatorMethod ("BasicOscillator");
 
+// a when the condition holds, else b, without a branch (so loops vectorise).
+inline double pick (bool condition, double a, double b) noexcept
+{
+    uint64_t ua, ub;
+    std::memcpy (&ua, &a, sizeof (a));
+    std::memcpy (&ub, &b, sizeof (b));
+    const uint64_t mask = (uint64_t) 0 - (uint64_t) condition;
+    const uint64_t bits = (ua & mask) | (ub & ~mask);
+    double result;
+    std::memcpy (&result, &bits, sizeof (result));
+    return result;
+}
+
 // sin(x) for 0 <= x < 2 pi, well inside one float ulp of std::sin: folded onto
 // [0, pi/2] with pi split in two parts (the folds subtract exactly), then an
 // odd polynomial of degree 17.
 inline double sineOfPhase (double x) noexcept
 {
     const bool upperHalf = x > piHi;
-    const double y = upperHalf ? x - piHi : x;       // the angle is y + tail
-    const double tail = upperHalf ? -piLo : 0.0;
-    const double r = y > halfPi ? (piHi - y) + (piLo - tail) : y + tail;
+    const double y = x - pick (upperHalf, piHi, 0.0); // the angle is y + tail
+    const double tail = pick (upperHalf, -piLo, 0.0);
+    const double r = pick (y > halfPi, (piHi - y) + (piLo - tail), y + tail);
     const double r2 = r * r;
     double s = 1.0 / 355687428096000.0;        //  1/17!
     s = s * r2 - 1.0 / 1307674368000.0;        // -1/15!
@@ -36,7 +51,18 @@ inline double sineOfPhase (double x) noexcept
     s = s * r2 + 1.0 / 120.0;                  //  1/5!
     s = s * r2 - 1.0 / 6.0;                    // -1/3!
     s = (s * r2) * r + r;
-    return upperHalf ? -s : s;
+    return pick (upperHalf, -s, s);
+}
+
+// out[i] = sin (phases[i]) * gains[i], vectorised; built for AVX2 too where
+// the processor has it.
+#if defined(__GNUC__) && defined(__x86_64__) && ! defined(__SANITIZE_THREAD__) && ! defined(__SANITIZE_ADDRESS__)
+__attribute__ ((target_clones ("avx2", "default")))
+#endif
+void writeSines (float* __restrict out, const double* __restrict phases, const float* __restrict gains, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = (float) sineOfPhase (phases[i]) * gains[i];
 }
 
 // One step of the phase: fmod (phase + increment, 2 pi), which for an increment
@@ -143,6 +169,13 @@ void GestureAudioSource::prepareToPlay (int samplesPerBlockExpected, double rate
         if (isOscillator)
             waveform = waveformForFile (g->getOriginalFile());
 
+    const auto scratchLength = (size_t) juce::jmax (1, samplesPerBlockExpected);
+    if (isOscillator && phaseScratch.size() != scratchLength)
+    {
+        phaseScratch.assign (scratchLength, 0.0);
+        gainScratch.assign (scratchLength, 0.0f);
+    }
+
     // Oscillators never touch the grain buffers, which are large.
     if (isOscillator)
         return;
@@ -217,46 +250,63 @@ void GestureAudioSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& 
         renderGrainBlock (info, p);
 }
 
-template <typename Wave>
-void GestureAudioSource::renderOscillator (float* left, float* right, int numSamples, float startGain, float endGain, Wave&& wave)
+template <typename WriteChunk>
+void GestureAudioSource::renderOscillator (float* left, float* right, int numSamples, float startGain, float endGain, WriteChunk&& writeChunk)
 {
     // The gain follows AudioBuffer::applyGainRamp: a float accumulator from the
     // start gain, stepping by (end - start) / n after every sample.
     const float increment = (endGain - startGain) / (float) numSamples;
     const double target = 440.0 * std::pow (2.0, (pitch.load() - 69.0) / 12.0);
     const bool glides = std::isfinite (target) && target != frequency;
+    const double step = glides ? (target - frequency) / numSamples : 0.0;
+    const int chunk = (int) phaseScratch.size();
 
     float gain = startGain;
     double ph = phase;
+    double f = frequency;
+
+    // First the phases and gains, a sample after the other; then the waveform
+    // over the whole chunk, which the compiler can vectorise.
+    for (int done = 0; done < numSamples; done += chunk)
+    {
+        const int length = juce::jmin (chunk, numSamples - done);
+        double* phases = phaseScratch.data();
+        float* gains = gainScratch.data();
+
+        if (glides)
+        {
+            double inc = phaseIncrement;
+            for (int i = 0; i < length; ++i)
+            {
+                phases[i] = ph;
+                gains[i] = gain;
+                gain += increment;
+                f += step;
+                inc = twoPi * f / sampleRate;
+                ph = advancePhase (ph, inc);
+            }
+            phaseIncrement = inc;
+        }
+        else
+        {
+            const double inc = phaseIncrement;
+            for (int i = 0; i < length; ++i)
+            {
+                phases[i] = ph;
+                gains[i] = gain;
+                gain += increment;
+                ph = advancePhase (ph, inc);
+            }
+        }
+
+        writeChunk (left + done, phases, gains, length);
+    }
 
     if (glides)
     {
-        const double step = (target - frequency) / numSamples;
-        double f = frequency;
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float w = wave (ph);
-            left[i] = w * gain;
-            gain += increment;
-            f += step;
-            phaseIncrement = twoPi * f / sampleRate;
-            ph = advancePhase (ph, phaseIncrement);
-        }
         frequency = target;
         phaseIncrement = twoPi * frequency / sampleRate;
     }
-    else
-    {
-        const double inc = phaseIncrement;
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float w = wave (ph);
-            left[i] = w * gain;
-            gain += increment;
-            ph = advancePhase (ph, inc);
-        }
-    }
-
     phase = ph;
 
     if (right != nullptr)
@@ -272,7 +322,7 @@ void GestureAudioSource::renderOscillatorBlock (const juce::AudioSourceChannelIn
     if (n <= 0)
         return;
 
-    if (! (p >= 0.0 && p <= 1.0) || ! (length > 0.0) || ! std::isfinite (length) || sampleRate <= 0.0
+    if (! (p >= 0.0 && p <= 1.0) || ! (length > 0.0) || ! std::isfinite (length) || phaseScratch.empty()
         || (waveform == expressionWave && ! expressionIsUsable))
     {
         info.clearActiveBufferRegion();
@@ -288,21 +338,28 @@ void GestureAudioSource::renderOscillatorBlock (const juce::AudioSourceChannelIn
     float* left = buffer.getWritePointer (0, info.startSample);
     float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, info.startSample) : nullptr;
 
+    // Writes out[i] = wave (phases[i]) * gains[i] for one chunk.
+    auto eachSample = [] (auto wave)
+    {
+        return [wave] (float* out, const double* phases, const float* gains, int n) mutable
+        {
+            for (int i = 0; i < n; ++i)
+                out[i] = wave (phases[i]) * gains[i];
+        };
+    };
+
     switch (waveform)
     {
         case sine:
-            renderOscillator (left, right, n, startGain, endGain,
-                              [] (double x) { return sineValue (x); });
+            renderOscillator (left, right, n, startGain, endGain, writeSines);
             break;
 
         case saw:
-            renderOscillator (left, right, n, startGain, endGain,
-                              [] (double x) { return sawValue (x); });
+            renderOscillator (left, right, n, startGain, endGain, eachSample ([] (double x) { return sawValue (x); }));
             break;
 
         case square:
-            renderOscillator (left, right, n, startGain, endGain,
-                              [] (double x) { return squareValue (x); });
+            renderOscillator (left, right, n, startGain, endGain, eachSample ([] (double x) { return squareValue (x); }));
             break;
 
         case expressionWave:
@@ -311,12 +368,12 @@ void GestureAudioSource::renderOscillatorBlock (const juce::AudioSourceChannelIn
             auto& parser = *expression;
             try
             {
-                renderOscillator (left, right, n, startGain, endGain, [this, &parser] (double x)
+                renderOscillator (left, right, n, startGain, endGain, eachSample ([this, &parser] (double x)
                 {
                     phase = x;
                     const auto value = (float) parser.Eval();
                     return std::isfinite (value) ? value : 0.0f;
-                });
+                }));
             }
             catch (...)
             {

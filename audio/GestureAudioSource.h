@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Gesture;
 
@@ -78,8 +79,10 @@ private:
     void loadOscillator (const juce::String& originalFile);
     double lengthInSeconds() const;
 
-    template <typename Wave>
-    void renderOscillator (float* left, float* right, int numSamples, float startGain, float endGain, Wave&& wave);
+    // Steps phase, frequency and gain over the block, writing each chunk of
+    // samples through writeChunk (out, phases, gains, n); channel 1 copies channel 0.
+    template <typename WriteChunk>
+    void renderOscillator (float* left, float* right, int numSamples, float startGain, float endGain, WriteChunk&& writeChunk);
     void renderOscillatorBlock (const juce::AudioSourceChannelInfo& info, double p);
     void renderGrainBlock (const juce::AudioSourceChannelInfo& info, double p);
     void addGrainToRing (int grainLength, int crossfade, int available);
@@ -105,6 +108,8 @@ private:
     std::unique_ptr<mu::Parser> expression;
     bool expressionIsUsable = false;
 
+    std::vector<double> phaseScratch; // one block's phases and gains, sized at prepare
+    std::vector<float> gainScratch;
     bool isOscillator = false;
     std::atomic<double> ownLengthSeconds { 0.0 };
 

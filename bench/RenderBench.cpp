@@ -1,0 +1,50 @@
+// Renders the reference score to a WAV file: 100 sine glissandi of 6 s spread
+// over 60 s (gliss-score.txt: start, length and the two frequencies of each,
+// the list of the reference script), at 48000 Hz in blocks of 512, two
+// channels of 24 bits. "per_gesture_sample" divides the time by the samples
+// the gestures sound (100 x 6 s x 48000).
+#include "SynthesisSupport.h"
+#include "model/Pitch.h"
+
+namespace
+{
+void renderReferenceScore (benchmark::State& state)
+{
+    BenchSetup setup;
+
+    const auto score = juce::File (__FILE__).getSiblingFile ("gliss-score.txt");
+    juce::StringArray lines;
+    score.readLines (lines);
+    lines.removeEmptyStrings();
+
+    double gestureSeconds = 0.0;
+    for (auto& line : lines)
+    {
+        const auto fields = juce::StringArray::fromTokens (line, " ", "");
+        const auto start = fields[0].getFloatValue(), length = fields[1].getFloatValue();
+        setup.draw ("Basic\\Sine.txt", { { start, frequencyToMidi (fields[2].getFloatValue()) },
+                                         { start + length, frequencyToMidi (fields[3].getFloatValue()) } });
+        gestureSeconds += length;
+    }
+    if (lines.size() != 100 || setup.document->getGestures().size() != 100)
+    {
+        state.SkipWithError ("the score did not load");
+        return;
+    }
+
+    setup.player->setGainDivisor (20); // amplitude 0.05, as in the reference
+    const auto target = setup.folder.getFile().getChildFile ("gliss.wav");
+
+    for (auto _ : state)
+        if (! setup.player->renderToFile (target, 0.0f))
+            state.SkipWithError ("render failed");
+
+    state.counters["per_gesture_sample"] = benchmark::Counter (gestureSeconds * 48000.0,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["file_MB"] = (double) target.getSize() / 1.0e6;
+}
+} // namespace
+
+BENCHMARK (renderReferenceScore)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+SONDREL_BENCHMARK_MAIN()

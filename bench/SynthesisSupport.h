@@ -1,0 +1,79 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "app/AppContext.h"
+#include "audio/SoundsPlayer.h"
+#include "model/AudioMediator.h"
+#include "model/Gesture.h"
+
+// A context of the benchmark's own: a synthesis library in a temporary folder
+// (the expression oscillator holds the given text), a document and a player
+// prepared at 48000 Hz with blocks of 512 and one track, no audio device.
+struct BenchSetup
+{
+    explicit BenchSetup (const juce::String& expression = "sin(x)+0.3*sin(3*x)")
+    {
+        folder.getFile().createDirectory();
+        auto basic = folder.getFile().getChildFile ("Synthesis/Basic");
+        basic.createDirectory();
+        for (auto* name : { "Sine", "Saw", "Square" })
+            basic.getChildFile (juce::String (name) + ".txt").replaceWithText (name);
+        basic.getChildFile ("Expr.txt").replaceWithText (expression);
+
+        context.deviceManager = &deviceManager;
+        context.pluginFormatManager = &formatManager;
+        context.applicationFolder = folder.getFile();
+        context.userDocumentsFolder = folder.getFile();
+        AppContext::install (&context);
+
+        document = std::make_unique<AudioMediator>();
+        context.audioMediator = document.get();
+        player = std::make_unique<SoundsPlayer> (deviceManager, formatManager);
+        context.soundsPlayer = player.get();
+        player->prepareToPlay (512, 48000.0);
+        player->createTrack (0);
+    }
+
+    ~BenchSetup()
+    {
+        document->getGestures().clear();
+        context.soundsPlayer = nullptr;
+        player = nullptr;
+        context.audioMediator = nullptr;
+        document = nullptr;
+        AppContext::install (nullptr);
+        folder.getFile().deleteRecursively();
+    }
+
+    // A gesture from (time, pitch) points with the oscillator of that file.
+    Gesture* draw (const juce::String& file, std::initializer_list<juce::Point<float>> points)
+    {
+        Gesture::DrawnPoints drawn;
+        for (auto p : points)
+            drawn.add (p);
+        auto gesture = Gesture::createFromDrawing ("%SynthesisLib%/" + file, drawn);
+        return gesture != nullptr ? document->getGestures().add (gesture.release()) : nullptr;
+    }
+
+    juce::TemporaryFile folder;
+    AppContext context;
+    juce::AudioDeviceManager deviceManager;
+    juce::AudioPluginFormatManager formatManager;
+    std::unique_ptr<AudioMediator> document;
+    std::unique_ptr<SoundsPlayer> player;
+};
+
+// JUCE's message manager lives for the whole run (gestures are components).
+#define SONDREL_BENCHMARK_MAIN()                                     \
+    int main (int argc, char** argv)                                 \
+    {                                                                \
+        juce::ScopedJuceInitialiser_GUI juce;                        \
+        benchmark::Initialize (&argc, argv);                         \
+        if (benchmark::ReportUnrecognizedArguments (argc, argv))     \
+            return 1;                                                \
+        benchmark::RunSpecifiedBenchmarks();                         \
+        benchmark::Shutdown();                                       \
+        return 0;                                                    \
+    }
