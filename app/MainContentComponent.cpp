@@ -1,5 +1,7 @@
 #include "app/MainContentComponent.h"
 #include "app/DisplayArea.h"
+#include "app/DraxelToolbar.h"
+#include "app/SideBar.h"
 #include "app/SondrelApp.h"
 #include "audio/SoundsPlayer.h"
 #include "model/AudioMediator.h"
@@ -71,6 +73,9 @@ MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, A
     canvas = std::make_unique<DisplayArea>();
     addAndMakeVisible (*canvas);
 
+    sideBar = std::make_unique<SideBar> (document);
+    addAndMakeVisible (*sideBar);
+
     // Audio: the active inputs and at most two outputs.
     const auto setup = deviceManager.getAudioDeviceSetup();
     int inputs = 0, outputs = 0;
@@ -88,6 +93,9 @@ MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, A
 
     if (document != nullptr)
         document->addChangeListener (canvas.get());
+
+    toolbar = std::make_unique<DraxelToolbar> (this);
+    addAndMakeVisible (*toolbar);
 
     setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr
                    ? juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea
@@ -108,6 +116,8 @@ MainContentComponent::~MainContentComponent()
     }
     webBrowser = nullptr;
     canvas = nullptr;
+    sideBar = nullptr;
+    toolbar = nullptr;
 }
 
 void MainContentComponent::addDefaultTracks()
@@ -151,7 +161,14 @@ void MainContentComponent::paint (juce::Graphics& g)
 
 void MainContentComponent::resized()
 {
+    // The side bar may also hide itself (its close tab).
+    if (sideBar != nullptr)
+        sideBarShown = sideBar->isVisible();
     const auto layout = layoutFor (getWidth(), getHeight(), sideBarShown);
+    if (toolbar != nullptr)
+        toolbar->setBounds (layout.toolbar);
+    if (sideBar != nullptr)
+        sideBar->setBounds (layout.sideBar);
     if (canvas != nullptr)
         canvas->setBounds (layout.canvas);
     if (webBrowser != nullptr)
@@ -210,7 +227,9 @@ void MainContentComponent::getCommandInfo (juce::CommandID commandID, juce::Appl
 
 bool MainContentComponent::perform (const InvocationInfo& info)
 {
-    // The side bar's preview stops here once the side bar exists.
+    if (sideBar != nullptr)
+        sideBar->stopPreview();
+
     switch (info.commandID)
     {
         case 100: openProject(); break;
@@ -485,12 +504,20 @@ void MainContentComponent::showSideBar (int tab)
     if (tab == 0 || tab == 1)
         rememberedLibraryTab = tab;
     sideBarShown = true;
+    if (sideBar != nullptr)
+    {
+        sideBar->repaint();
+        sideBar->setVisible (true);
+        sideBar->getTabs().setCurrentTabIndex (tab);
+    }
     resized();
 }
 
 void MainContentComponent::hideSideBar()
 {
     sideBarShown = false;
+    if (sideBar != nullptr)
+        sideBar->setVisible (false);
     resized();
 }
 

@@ -9,6 +9,8 @@ class DisplayArea;
 class MixTableWindow;
 class AutomataSettingsView;
 class SettingsGUI;
+class DraxelToolbar;
+class SideBar;
 
 // The main window's content: lays out the toolbar, the side bar and the canvas
 // (with the help browser over it), feeds the audio device from the player,
@@ -39,6 +41,8 @@ public:
     bool perform (const InvocationInfo& info) override;
 
     DisplayArea* getDisplayArea() const { return canvas.get(); }
+    DraxelToolbar* getToolbar() const { return toolbar.get(); }
+    SideBar* getSideBar() const { return sideBar.get(); }
     MixTableWindow* getMixTableWindow() const { return nullptr; }
     AutomataSettingsView* getAutomataSettingsView() const { return nullptr; }
     SettingsGUI* getSettingsGUI() const { return nullptr; }
@@ -114,7 +118,9 @@ private:
 
     AudioMediator* document;
     SoundsPlayer* player;
+    std::unique_ptr<DraxelToolbar> toolbar;
     std::unique_ptr<DisplayArea> canvas;
+    std::unique_ptr<SideBar> sideBar;
     std::unique_ptr<juce::WebBrowserComponent> webBrowser;
     bool sideBarShown = false;
     int rememberedLibraryTab = 0;
