@@ -56,16 +56,14 @@ SideBar::SideBar (AudioMediator* documentToUse)
         deviceManager->addAudioCallback (&previewPlayer);
 
     // Once the trees have had a moment to scan, open their first folder.
-    juce::Component::SafePointer<SideBar> safeThis (this);
-    juce::Timer::callAfterDelay (500, [safeThis]
+    openFirstFolders.callback = [this]
     {
-        if (safeThis == nullptr)
-            return;
-        for (auto* tree : { &safeThis->factoryTree, &safeThis->synthesisTree })
+        for (auto* tree : { &factoryTree, &synthesisTree })
             if (auto* item = tree->getFileTree().getItemOnRow (0))
                 if (! item->isOpen())
                     item->setOpen (true);
-    });
+    };
+    openFirstFolders.startTimer (500);
 }
 
 SideBar::~SideBar()

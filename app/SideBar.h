@@ -61,5 +61,17 @@ private:
     juce::AudioSourcePlayer previewPlayer;
     juce::AudioDeviceManager* deviceManager = nullptr;
 
+    // Runs its callback once, unless the side bar is gone first.
+    struct OneShot : juce::Timer
+    {
+        std::function<void()> callback;
+        void timerCallback() override
+        {
+            stopTimer();
+            if (callback)
+                callback();
+        }
+    } openFirstFolders;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SideBar)
 };

@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 #include "app/DraxelToolbar.h"
+#include "app/MainContentComponent.h"
 #include "app/SideBar.h"
 #include "app/SondrelApp.h"
 #include "audio/SoundsPlayer.h"
@@ -274,12 +275,11 @@ TEST_F (Toolbar, EveryButtonHasItsOwnPairOfImages)
 
 namespace
 {
-// The toolbar of the real main window's content.
+// The toolbar and the side bar of the real main window's content.
 struct ToolbarOnMainWindow : MainWindowFixture
 {
-    std::unique_ptr<DraxelToolbar> toolbar = std::make_unique<DraxelToolbar> (content.get());
-
-    ~ToolbarOnMainWindow() override { toolbar = nullptr; }
+    DraxelToolbar& toolbar() { return *content->getToolbar(); }
+    SideBar& sideBar() { return *content->getSideBar(); }
 
     void doubleClick (YarvButton& b)
     {
@@ -294,7 +294,7 @@ TEST_F (ToolbarOnMainWindow, StopDoubleClickRewindsTheDrawingViewAndTheMarker)
 {
     view().setViewRange (40.0f, 50.0f, 12.0f, 20.0f);
     canvas().setPlayheadStartTime (45.0f);
-    doubleClick (toolbar->getButton (DraxelToolbar::stopButton));
+    doubleClick (toolbar().getButton (DraxelToolbar::stopButton));
 
     EXPECT_FLOAT_EQ (canvas().getPlayheadStartTime(), 0.0f);
     EXPECT_FLOAT_EQ (view().getViewStart(), 0.0f);
@@ -306,17 +306,24 @@ TEST_F (ToolbarOnMainWindow, StopDoubleClickRewindsTheDrawingViewAndTheMarker)
 
 TEST_F (ToolbarOnMainWindow, ClearStopsTheSideBarPreviewBeforeDeleting)
 {
-    // The side bar as the content holds it.
-    SideBar sideBar (&document);
-    content->addAndMakeVisible (sideBar);
+    content->showSideBar (0);
     document.setSelectedSound ({ "Percussion\\Bell.ogg", SoundLocation::factorySounds });
-    sideBar.getPlayButton().triggerClick();
+    sideBar().getPlayButton().triggerClick();
     pumpMessages (20);
-    ASSERT_TRUE (sideBar.isPreviewing());
+    ASSERT_TRUE (sideBar().isPreviewing());
 
-    toolbar->getButton (DraxelToolbar::clearButton).triggerClick();
+    toolbar().getButton (DraxelToolbar::clearButton).triggerClick();
     pumpMessages (20);
-    EXPECT_FALSE (sideBar.isPreviewing());
-    EXPECT_EQ (sideBar.getPreviewSource(), nullptr);
-    content->removeChildComponent (&sideBar);
+    EXPECT_FALSE (sideBar().isPreviewing());
+    EXPECT_EQ (sideBar().getPreviewSource(), nullptr);
+}
+
+TEST_F (ToolbarOnMainWindow, CloseTabHidesTheSideBarInTheLayout)
+{
+    content->showSideBar (1);
+    ASSERT_TRUE (sideBar().isVisible());
+    sideBar().getTabs().getTabbedButtonBar().getTabButton (SideBar::closeTab)->triggerClick();
+    pumpMessages (20);
+    EXPECT_FALSE (sideBar().isVisible());
+    EXPECT_EQ (canvas().getX(), 0);
 }
