@@ -250,7 +250,8 @@ juce::Array<DisplayGestures::Label> DisplayGestures::pitchLabels (const DisplayS
 juce::Font DisplayGestures::labelFont()
 {
 #if JUCE_LINUX
-    return juce::Font ("DejaVu Sans", 18.0f, juce::Font::plain);
+    // DejaVu Sans runs wider than Seravek: a smaller height gives labels of the same width.
+    return juce::Font ("DejaVu Sans", 15.0f, juce::Font::plain);
 #else
     return juce::Font ("Seravek", 18.0f, juce::Font::plain);
 #endif
@@ -270,7 +271,8 @@ void DisplayGestures::paintTimeGrid (juce::Graphics& g, const juce::Array<float>
         g.setColour (lineColour);
         g.fillRect (x, 0, 1, height);
         g.setColour (labelColour);
-        g.drawText (timeLabel (t), juce::Rectangle<int> (x - 12, height - 20, 38, 30), juce::Justification::centredLeft, true);
+        // Squeezed rather than cut short where it can be: "12.50 s" stays readable in its box.
+        g.drawFittedText (timeLabel (t), juce::Rectangle<int> (x - 12, height - 20, 38, 30), juce::Justification::centredLeft, 1, 0.6f);
     }
 }
 
