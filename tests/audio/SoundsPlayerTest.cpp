@@ -77,22 +77,36 @@ juce::File renderFolder (TestContext& ctx)
     return folder;
 }
 
-// Makes a folder refuse new entries, even to a privileged user; false when the
-// file system does not allow it.
+// Makes a folder refuse new entries: immutable (which binds a privileged user
+// too) or else read-only. False when neither holds on this file system.
 bool setFolderLocked (const juce::File& folder, bool locked)
 {
+    bool immutable = false;
     const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool done = ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done)
+    if (fd >= 0)
     {
-        flags = locked ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0;
+        int flags = 0;
+        if (::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0)
+        {
+            flags = locked ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            immutable = ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close (fd);
     }
-    ::close (fd);
-    return done;
+
+    if (! locked)
+        return folder.setReadOnly (false);
+
+    if (! immutable)
+        folder.setReadOnly (true);
+
+    const auto probe = folder.getChildFile ("probe");
+    if (probe.create().wasOk())
+    {
+        probe.deleteFile();
+        return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -373,7 +387,10 @@ TEST_F (PlayerTest, FailedRenderWritesNothingAndKeepsAnExistingFile)
     const auto target = folder.getChildFile ("previous.wav");
     target.replaceWithText ("the previous render");
     if (! setFolderLocked (folder, true))
+    {
+        setFolderLocked (folder, false);
         GTEST_SKIP() << "this file system cannot lock a folder";
+    }
 
     const bool rendered = player.renderToFile (target, 0.0f);
     setFolderLocked (folder, false);
