@@ -76,8 +76,14 @@ struct SideBarTest : ::testing::Test, Project
         auto& transport = sideBar->getTransport();
         transport.prepareToPlay (512, 48000.0);
         juce::AudioBuffer<float> buffer (2, 512);
-        for (int i = 0; i < 2000 && ! transport.hasStreamFinished(); ++i)
+        // The read-ahead thread fills the buffer meanwhile; a block it has not reached yet
+        // plays nothing and does not advance, so give it time.
+        for (int i = 0; i < 20000 && ! transport.hasStreamFinished(); ++i)
+        {
             transport.getNextAudioBlock (juce::AudioSourceChannelInfo (buffer));
+            if (i % 8 == 7)
+                juce::Thread::sleep (1);
+        }
         transport.releaseResources();
     }
 
