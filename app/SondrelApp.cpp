@@ -1,5 +1,7 @@
 #include "app/SondrelApp.h"
 #include "app/MainContentComponent.h"
+#include "app/SideBar.h"
+#include "audio/InternalPluginFormat.h"
 #include "audio/SoundsPlayer.h"
 #include "model/AudioMediator.h"
 #include "model/Folders.h"
@@ -46,6 +48,7 @@ void SondrelApp::initialise (const juce::String&)
     deviceManager.initialise (1, 2, nullptr, true, {}, nullptr);
 
     formatManager.addFormat (new juce::VST3PluginFormat());
+    formatManager.addFormat (new InternalPluginFormat());
 
     displaySettings = std::make_unique<DisplaySettings>();
     context.displaySettings = displaySettings.get();
@@ -55,6 +58,9 @@ void SondrelApp::initialise (const juce::String&)
 
     soundsPlayer = std::make_unique<SoundsPlayer> (deviceManager, formatManager);
     context.soundsPlayer = soundsPlayer.get();
+
+    // They join the known-plug-in list when the mixer restores it.
+    soundsPlayer->getInternalPluginDescriptions().addArray (InternalPluginFormat().getDescriptions());
 
     // The window counts as missing until its constructor has returned.
     auto window = std::make_unique<MainWindow> (getApplicationName(), deviceManager, audioMediator.get());
@@ -218,6 +224,9 @@ void SondrelApp::setLanguage (const juce::String& name)
 
     if (mainWindow != nullptr)
     {
+        if (auto* content = mainWindow->getContent())
+            if (auto* sideBar = content->getSideBar())
+                sideBar->retranslateTabs();
         if (auto* menu = mainWindow->getMenuModel())
             menu->menuItemsChanged();
         if (auto* content = mainWindow->getContent())

@@ -264,6 +264,12 @@ TEST_F (MainContent, RenderStartsAtTheEarliestGestureAndTheDeviceGetsSilence)
     const double seconds = (double) reader->lengthInSamples / reader->sampleRate;
     EXPECT_NEAR (seconds, 3.5, 0.05); // 40 s to 43.5 s
 
+    // The drawn sines sound through the default tracks.
+    juce::AudioBuffer<float> samples (2, (int) reader->lengthInSamples);
+    reader->read (&samples, 0, (int) reader->lengthInSamples, 0, true, true);
+    EXPECT_GT (samples.getMagnitude (0, 0, samples.getNumSamples() / 2), 0.01f);
+    EXPECT_GT (samples.getMagnitude (1, 0, samples.getNumSamples() / 2), 0.01f);
+
     player.setTransportState (SoundsPlayer::rendering);
     juce::AudioBuffer<float> buffer (2, 64);
     for (int c = 0; c < 2; ++c)
