@@ -648,26 +648,24 @@ void Gesture::updateBounds()
 
 void Gesture::startEditing()
 {
-    for (auto* editor : { pitchEditor.get(), amplitudeEditor.get() })
-        if (editor != nullptr)
-        {
-            editor->setLocked (false);
-            editor->repaint();
-        }
-
-    isEditing = true;
+    setEditing (true);
 }
 
 void Gesture::stopEditing()
 {
+    setEditing (false);
+}
+
+void Gesture::setEditing (bool shouldEdit)
+{
     for (auto* editor : { pitchEditor.get(), amplitudeEditor.get() })
         if (editor != nullptr)
         {
-            editor->setLocked (true);
+            editor->setLocked (! shouldEdit);
             editor->repaint();
         }
 
-    isEditing = false;
+    isEditing = shouldEdit;
 }
 
 void Gesture::resized()

@@ -173,6 +173,8 @@ public:
 private:
     Gesture (const juce::String& synthMethodToUse, AudioMosaic::Ptr sound, const DrawnPoints& points);
 
+    void setEditing (bool shouldEdit);
+
     void initialise (bool fromTree, const juce::String& soundPath);
     void convertLegacyDrawnPoints();
     void routeOwnSourceToTrack();
