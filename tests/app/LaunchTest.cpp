@@ -4,6 +4,7 @@
 #include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -26,14 +27,60 @@ juce::StringArray sondrelTempFolders (const juce::File& tmp)
         names.add (entry.getFileName());
     return names;
 }
+
+// A virtual display of the test's own, so that the clicks and keys it sends reach
+// no other test's windows.
+struct OwnDisplay
+{
+    pid_t pid = 0;
+    juce::String name;
+
+    OwnDisplay()
+    {
+        int fds[2];
+        if (pipe (fds) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_adddup2 (&actions, fds[1], 3);
+        std::string xvfb = "Xvfb", displayfd = "-displayfd", three = "3", screen = "-screen", zero = "0",
+                    size = "1280x800x24", nolisten = "-nolisten", tcp = "tcp";
+        char* argv[] = { xvfb.data(), displayfd.data(), three.data(), screen.data(), zero.data(), size.data(),
+                         nolisten.data(), tcp.data(), nullptr };
+        const bool started = posix_spawnp (&pid, "Xvfb", &actions, nullptr, argv, environ) == 0;
+        posix_spawn_file_actions_destroy (&actions);
+        close (fds[1]);
+        if (started)
+        {
+            char buffer[32] = {};
+            if (read (fds[0], buffer, sizeof (buffer) - 1) > 0)
+                name = ":" + juce::String (buffer).trim();
+        }
+        else
+        {
+            pid = 0;
+        }
+        close (fds[0]);
+    }
+
+    ~OwnDisplay()
+    {
+        if (pid > 0)
+        {
+            kill (pid, SIGTERM);
+            waitpid (pid, nullptr, 0);
+        }
+    }
+};
 } // namespace
 
-// Starts the real program on the virtual display with a home and a temporary
-// folder of its own, waits for its window, asks it to quit, and checks what it leaves.
+// Starts the real program on a virtual display with a home and a temporary
+// folder of its own, waits for its window, quits it with Ctrl+Q, and checks what it leaves.
 TEST (Launch, MainWindowOpensAndQuitCleansUp)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "no display";
+    OwnDisplay display;
+    ASSERT_TRUE (display.name.isNotEmpty()) << "Xvfb did not start";
+    setenv ("DISPLAY", display.name.toRawUTF8(), 1); // this test runs in a process of its own
 
     juce::TemporaryFile sandbox;
     auto home = sandbox.getFile().getChildFile ("home");
@@ -69,13 +116,28 @@ TEST (Launch, MainWindowOpensAndQuitCleansUp)
     }
     auto whileRunning = sondrelTempFolders (tmp);
 
-    kill (pid, SIGINT); // the message loop quits as the Quit command does
+    // Quit with its key, Ctrl+Q, typed into the window (centred on the screen); the
+    // window may take a moment to take keys, so the key is tried again until it quits.
+    auto screen = juce::StringArray::fromTokens (runAndRead ("xdotool getdisplaygeometry").trim(), " ", {});
+    const auto quitKey = "xdotool sleep 0.5 mousemove " + juce::String (screen[0].getIntValue() / 2) + " "
+                         + juce::String (screen[1].getIntValue() / 2) + " click 1 sleep 0.3 key ctrl+q";
     int status = -1;
-    for (int i = 0; i < 300; ++i)
+    for (int attempt = 0; attempt < 15 && status == -1; ++attempt)
     {
-        if (waitpid (pid, &status, WNOHANG) == pid)
-            break;
-        juce::Thread::sleep (100);
+        runAndRead (quitKey);
+        for (int i = 0; i < 20; ++i)
+        {
+            if (waitpid (pid, &status, WNOHANG) == pid)
+                break;
+            juce::Thread::sleep (100);
+        }
+    }
+
+    if (status == -1)
+    {
+        kill (pid, SIGKILL);
+        waitpid (pid, &status, 0);
+        FAIL() << "Ctrl+Q did not quit the program";
     }
 
     EXPECT_TRUE (windowSeen);
