@@ -861,7 +861,13 @@ void Gesture::mouseDrag (const juce::MouseEvent& e)
         {
             duplicateOnDrag = false;
             if (auto* document = SondrelApp::getAudioMediator())
+            {
+                // The document makes the new copy the edited gesture; the dragged one stays it.
+                const bool wasEdited = document->getEditedGesture() == this;
                 document->getGesturesTree().appendChild (createCopyOfState (-1.0, -1.0), &document->getUndoManager());
+                if (wasEdited)
+                    document->setEditedGesture (this);
+            }
         }
     }
 

@@ -217,6 +217,13 @@ TEST_F (GestureComponent, AltDragLeavesOneCopyBehindAndMovesTheGroup)
     EXPECT_DOUBLE_EQ (cue (a), 3.0);
     EXPECT_DOUBLE_EQ (cue (b), 5.0);
     EXPECT_EQ (copy->getBounds().getX(), view().timeToX (1.0f) - copy->getMargin());
+
+    // The dragged gesture stays the edited one, so Delete removes it and not the copy.
+    EXPECT_EQ (document.getEditedGesture(), a);
+    EXPECT_FALSE (copy->getIsEditing());
+    perform (202);
+    ASSERT_EQ (document.getGestures().size(), 2);
+    EXPECT_TRUE (document.getGestures().contains (copy));
 }
 
 TEST_F (GestureComponent, RightEdgeSetsTheLengthAtLeastOnePixel)
