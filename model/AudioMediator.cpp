@@ -87,18 +87,21 @@ void AudioMediator::addGesture (Gesture* gesture)
 
 AudioMosaic::Ptr AudioMediator::getOrCreateMosaic (const juce::String& placeholderPath)
 {
-    if (analysedSounds.contains (placeholderPath))
-        return analysedSounds[placeholderPath];
-
-    auto location = SoundLocation::fromPlaceholderPath (placeholderPath);
-    auto reader = sharedFormats->createSoundReader (location);
-
     double sampleRate = SoundsPlayer::fallbackSampleRate;
     if (auto* player = SondrelApp::getSoundsPlayer())
         sampleRate = player->getSampleRate();
 
+    // Lengths and grain positions count in samples at the analysis rate, so
+    // each rate has its own analysis of a sound.
+    const auto key = placeholderPath + "@" + juce::String (sampleRate);
+    if (analysedSounds.contains (key))
+        return analysedSounds[key];
+
+    auto location = SoundLocation::fromPlaceholderPath (placeholderPath);
+    auto reader = sharedFormats->createSoundReader (location);
+
     AudioMosaic::Ptr mosaic (new AudioMosaic (placeholderPath, std::move (reader), analysisPool, sampleRate));
-    analysedSounds.set (placeholderPath, mosaic);
+    analysedSounds.set (key, mosaic);
     return mosaic;
 }
 

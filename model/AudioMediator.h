@@ -44,7 +44,8 @@ public:
     void setSelectedSound (const SoundLocation& location) { selectedSound = location; }
     SoundLocation getSelectedSound() const { return selectedSound; }
 
-    // The cached analysed sound of a placeholder path, created (and queued for analysis) on first use.
+    // The cached analysed sound of a placeholder path at the player's rate,
+    // created (and queued for analysis) on first use.
     AudioMosaic::Ptr getOrCreateMosaic (const juce::String& placeholderPath);
     int getNumCachedSounds() const { return analysedSounds.size(); }
     juce::ThreadPool& getAnalysisPool() { return analysisPool; }

@@ -1,4 +1,5 @@
 #include "common/TestContext.h"
+#include "audio/SoundsPlayer.h"
 #include "model/AudioMediator.h"
 #include "model/Gesture.h"
 #include "model/Keys.h"
@@ -143,7 +144,7 @@ TEST (AudioMediator, UndoStepsAreNotCutWhileAMouseButtonIsHeld)
     EXPECT_FALSE (undo.canUndo());
 }
 
-TEST (AudioMediator, AnalysedSoundsAreCachedByPath)
+TEST (AudioMediator, AnalysedSoundsAreCachedByPathAndRate)
 {
     Document doc;
     auto missing = doc.document.getOrCreateMosaic ("%FactorySounds%/Nowhere\\missing.wav");
@@ -152,6 +153,20 @@ TEST (AudioMediator, AnalysedSoundsAreCachedByPath)
     EXPECT_EQ (doc.document.getOrCreateMosaic ("%FactorySounds%/Nowhere\\missing.wav"), missing);
     EXPECT_NE (doc.document.getOrCreateMosaic ("%UserSounds%/Nowhere\\missing.wav"), missing);
     EXPECT_EQ (doc.document.getNumCachedSounds(), 2);
+
+    // A sound is analysed anew for each rate the player runs at.
+    SoundsPlayer player (doc.ctx.deviceManager, doc.ctx.pluginFormatManager);
+    doc.ctx.context.soundsPlayer = &player;
+    const juce::String path ("%FactorySounds%/Nowhere\\rated.wav");
+    auto at48k = doc.document.getOrCreateMosaic (path);
+    player.prepareToPlay (512, 44100.0);
+    auto at44k = doc.document.getOrCreateMosaic (path);
+    EXPECT_NE (at44k, at48k);
+    EXPECT_EQ (at44k->getSampleRate(), 44100.0);
+    player.prepareToPlay (512, 48000.0);
+    EXPECT_EQ (doc.document.getOrCreateMosaic (path), at48k);
+    EXPECT_EQ (at48k->getSampleRate(), 48000.0);
+    doc.ctx.context.soundsPlayer = nullptr;
 }
 
 TEST (AudioMediator, SelectedSoundAndGesturesContainer)
