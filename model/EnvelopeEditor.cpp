@@ -1,6 +1,7 @@
 #include "model/EnvelopeEditor.h"
 
 #include <cmath>
+#include <vector>
 
 EnvelopeEditor::EnvelopeEditor (int pointColourToUse)
     : EnvelopeEditor (pointColourToUse, false)
@@ -212,9 +213,14 @@ void EnvelopeEditor::paint (juce::Graphics& g)
     if (env == nullptr || ! hasDrawingArea())
         return;
 
-    const juce::ScopedLock sl (env->lock);
-    const auto& points = env->points;
-    const auto lastX = env->getLastX();
+    // A copy: the audio thread waits on the curve's lock, so it is not held
+    // while the path is built and stroked.
+    std::vector<CurveType::Point> points;
+    {
+        const juce::ScopedLock sl (env->lock);
+        points = env->points;
+    }
+    const auto lastX = points.empty() ? 0.0 : points.back().first;
 
     if (points.empty() || ! (lastX > 0.0))
         return;

@@ -2,6 +2,8 @@
 
 #include "model/EnvelopeEditor.h"
 
+#include <thread>
+
 namespace
 {
 using Curve = Envelope<double, double>;
@@ -242,6 +244,44 @@ TEST_F (EnvelopeEditorTest, PaintsPointsOnlyWhenUnlocked)
     lastAtZero.addPoint (0.0, 0.5);
     editor.setEnvelope (&lastAtZero);
     EXPECT_TRUE (isBlank (paintToImage (editor)));
+}
+
+// Fills like the software renderer and asks another thread, at every fill,
+// whether the curve's lock is free.
+struct LockProbingRenderer : juce::LowLevelGraphicsSoftwareRenderer
+{
+    LockProbingRenderer (const juce::Image& image, const juce::CriticalSection& lockToProbe)
+        : juce::LowLevelGraphicsSoftwareRenderer (image), lock (lockToProbe) {}
+
+    void fillPath (const juce::Path& path, const juce::AffineTransform& transform) override
+    {
+        std::thread ([this]
+        {
+            if (lock.tryEnter())
+                lock.exit();
+            else
+                ++fillsWithLockHeld;
+        }).join();
+        ++fills;
+        juce::LowLevelGraphicsSoftwareRenderer::fillPath (path, transform);
+    }
+
+    const juce::CriticalSection& lock;
+    int fills = 0, fillsWithLockHeld = 0;
+};
+
+TEST_F (EnvelopeEditorTest, PaintingLeavesTheCurveFreeForTheAudioThread)
+{
+    for (int mode : { 0, 1, 2 })
+    {
+        curve.interpolation = mode;
+        juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+        LockProbingRenderer renderer (image, curve.lock);
+        juce::Graphics g (renderer);
+        editor.paint (g);
+        EXPECT_GT (renderer.fills, 0) << mode;
+        EXPECT_EQ (renderer.fillsWithLockHeld, 0) << mode;
+    }
 }
 
 TEST_F (EnvelopeEditorTest, ParameterFormDrawsAndPicksAtTheShiftedPlace)
