@@ -148,15 +148,22 @@ public:
     // existing children, appending "Point" children and removing the surplus.
     void writeToTree (juce::ValueTree& tree, juce::UndoManager* undoManager)
     {
+        // A copy: the tree's listeners run during the writes, and the audio
+        // thread waits on the lock.
+        std::vector<Point> copy;
+        {
+            const juce::ScopedLock sl (lock);
+            copy = points;
+        }
+
         const auto wasWriting = isWritingToTree;
         isWritingToTree = true;
         {
-            const juce::ScopedLock sl (lock);
-            const auto count = (int) points.size();
+            const auto count = (int) copy.size();
 
             for (int i = 0; i < count; ++i)
             {
-                const auto& p = points[(size_t) i];
+                const auto& p = copy[(size_t) i];
 
                 if (i < tree.getNumChildren())
                 {

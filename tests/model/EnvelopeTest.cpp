@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace
 {
@@ -272,8 +273,21 @@ TEST (EnvelopeTree, WritingFlagIsSetWhileWriting)
     struct Watcher : juce::ValueTree::Listener
     {
         Curve* curve = nullptr;
-        int seen = 0, seenWhileWriting = 0;
-        void record() { ++seen; seenWhileWriting += curve->isWritingToTree ? 1 : 0; }
+        int seen = 0, seenWhileWriting = 0, seenWithLockHeld = 0;
+        void record()
+        {
+            ++seen;
+            seenWhileWriting += curve->isWritingToTree ? 1 : 0;
+
+            // Listeners run without the curve's lock, which the audio thread waits on.
+            std::thread ([this]
+            {
+                if (curve->lock.tryEnter())
+                    curve->lock.exit();
+                else
+                    ++seenWithLockHeld;
+            }).join();
+        }
         void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { record(); }
         void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { record(); }
         void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { record(); }
@@ -288,6 +302,7 @@ TEST (EnvelopeTree, WritingFlagIsSetWhileWriting)
     curve.writeToTree (tree, nullptr);
     EXPECT_GT (watcher.seen, 0);
     EXPECT_EQ (watcher.seenWhileWriting, watcher.seen);
+    EXPECT_EQ (watcher.seenWithLockHeld, 0);
     tree.removeListener (&watcher);
 }
 
