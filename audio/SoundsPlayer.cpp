@@ -326,7 +326,14 @@ bool SoundsPlayer::renderToFile (const juce::File& file, float startSeconds)
     auto* format = formats->findFormatForFileExtension (file.getFileExtension());
     bool written = false;
 
-    if (format != nullptr)
+    double start, end;
+    getProjectTimeSpan (start, end);
+    const double from = std::isfinite (startSeconds) ? (double) startSeconds : 0.0;
+
+    // Extreme values from a project would make a render that never ends, or
+    // samples counts beyond 64 bits.
+    constexpr double largestStartSeconds = 1.0e12;
+    if (format != nullptr && end - from <= maxRenderSeconds && std::abs (from) <= largestStartSeconds)
     {
         if (! isPrepared)
             prepareToPlay (blockSize > 0 ? blockSize : fallbackBlockSize, sampleRate > 0.0 ? sampleRate : fallbackSampleRate);
@@ -342,9 +349,6 @@ bool SoundsPlayer::renderToFile (const juce::File& file, float startSeconds)
         {
             stream.release(); // the writer owns it now
 
-            double start, end;
-            getProjectTimeSpan (start, end);
-            const double from = std::isfinite (startSeconds) ? (double) startSeconds : 0.0;
             const auto endSample = (juce::int64) std::ceil (end * sampleRate);
 
             juce::AudioBuffer<float> buffer (2, blockSize);

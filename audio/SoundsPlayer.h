@@ -103,8 +103,10 @@ public:
     // channels, 24 bits, the player's rate; the format from the extension), in
     // whole blocks. Writes into a temporary file beside the target and replaces
     // the target only on success. Returns false, leaving any existing file
-    // whole, for an unknown extension or a failed write.
+    // whole, for an unknown extension, a span longer than maxRenderSeconds or a
+    // failed write.
     bool renderToFile (const juce::File& file, float startSeconds);
+    static constexpr double maxRenderSeconds = 24.0 * 3600.0;
 
     // juce::ApplicationCommandTarget
     juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }

@@ -401,6 +401,26 @@ TEST_F (PlayerTest, FailedRenderWritesNothingAndKeepsAnExistingFile)
     EXPECT_EQ (player.getTransportState(), SoundsPlayer::stopped);
 }
 
+TEST_F (PlayerTest, RenderOfAnUnboundedSpanOrStartFailsAndWritesNothing)
+{
+    // A project file's gesture lasting far beyond any render.
+    auto& gesture = draw ({ { 0.0f, 60.0f }, { 0.5f, 64.0f } });
+    const auto folder = renderFolder (ctx);
+    for (double length : { 1e300, 1e12, SoundsPlayer::maxRenderSeconds + 1.0 })
+    {
+        gesture.getState().setProperty (Keys::CueLength, length, nullptr);
+        ASSERT_EQ (gesture.getCueLength(), length);
+        EXPECT_FALSE (player.renderToFile (folder.getChildFile ("long.wav"), 0.0f)) << length;
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0) << length;
+        EXPECT_EQ (player.getTransportState(), SoundsPlayer::stopped) << length;
+    }
+
+    // A start far beyond the sample count.
+    gesture.getState().setProperty (Keys::CueLength, 0.5, nullptr);
+    EXPECT_FALSE (player.renderToFile (folder.getChildFile ("late.wav"), 1.0e30f));
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0);
+}
+
 TEST_F (PlayerTest, KnownPluginsComeFromTheStoredListAndTheInternalDescriptions)
 {
     juce::ApplicationProperties properties;
