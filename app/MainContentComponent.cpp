@@ -552,8 +552,9 @@ void MainContentComponent::showPage (const juce::File& page)
 
     hideSideBar();
     if (webBrowser == nullptr)
-    {
         webBrowser = std::make_unique<juce::WebBrowserComponent>();
+    if (webBrowser->getParentComponent() != this)
+    {
         addChildComponent (*webBrowser);
         resized();
     }
@@ -564,8 +565,13 @@ void MainContentComponent::showPage (const juce::File& page)
 
 void MainContentComponent::hideWebBrowser()
 {
+    // On Linux the browser's embedded native window ignores visibility; it is
+    // only unmapped when the browser leaves the window.
     if (webBrowser != nullptr)
+    {
         webBrowser->setVisible (false);
+        removeChildComponent (webBrowser.get());
+    }
 }
 
 // The settings, plug-in list, mixer and automaton windows are shown here once they exist.
