@@ -1,3 +1,33 @@
 #include "app/SondrelApp.h"
 
-START_JUCE_APPLICATION (SondrelApp)
+#include <csignal>
+#include <cstring>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace
+{
+juce::JUCEApplicationBase* createSondrel()
+{
+    return new SondrelApp();
+}
+
+// The embedded web browser runs in a child copy of this program, which spins for
+// ever once its parent is gone (killed or crashed): it is made to end with its parent.
+void endWithParentIfBrowserChild (int argc, char* argv[])
+{
+    if (argc >= 2 && std::strcmp (argv[1], "--juce-gtkwebkitfork-child") == 0)
+    {
+        prctl (PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() == 1)
+            _exit (0);
+    }
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    endWithParentIfBrowserChild (argc, argv);
+    juce::JUCEApplicationBase::createInstance = &createSondrel;
+    return juce::JUCEApplicationBase::main (argc, (const char**) argv);
+}

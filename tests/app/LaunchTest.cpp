@@ -72,49 +72,132 @@ struct OwnDisplay
         }
     }
 };
+
+// The real program on a display of its own, with a home and temporary folder of its own.
+struct RunningSondrel
+{
+    OwnDisplay display;
+    juce::TemporaryFile sandbox;
+    juce::File home, tmp;
+    pid_t pid = 0;
+    juce::String window; // the main window's id, empty until it shows; its peer may be remade
+
+    RunningSondrel()
+    {
+        if (display.name.isEmpty())
+            return;
+        setenv ("DISPLAY", display.name.toRawUTF8(), 1);
+
+        home = sandbox.getFile().getChildFile ("home");
+        tmp = sandbox.getFile().getChildFile ("tmp");
+        home.createDirectory();
+        tmp.createDirectory();
+
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e)
+        {
+            juce::String entry (*e);
+            if (! entry.startsWith ("HOME=") && ! entry.startsWith ("TMPDIR=") && ! entry.startsWith ("XDG_"))
+                env.push_back (*e);
+        }
+        env.push_back (("HOME=" + home.getFullPathName()).toStdString());
+        env.push_back (("TMPDIR=" + tmp.getFullPathName()).toStdString());
+        std::vector<char*> envp;
+        for (auto& e : env)
+            envp.push_back (e.data());
+        envp.push_back (nullptr);
+
+        std::string program = SONDREL_EXECUTABLE;
+        char* argv[] = { program.data(), nullptr };
+        if (posix_spawn (&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+            pid = 0;
+
+        for (int i = 0; i < 300 && pid > 0 && window.isEmpty(); ++i)
+        {
+            window = currentWindow();
+            if (window.isEmpty())
+                juce::Thread::sleep (100);
+        }
+    }
+
+    ~RunningSondrel()
+    {
+        if (pid > 0)
+        {
+            kill (pid, SIGTERM);
+            if (waitForExit (50) == -1 && pid > 0)
+            {
+                kill (pid, SIGKILL);
+                waitpid (pid, nullptr, 0);
+            }
+        }
+        sandbox.getFile().deleteRecursively();
+    }
+
+    // Waits for the program to end by itself; the exit status, or -1 while it still runs.
+    int waitForExit (int tenthsOfSeconds)
+    {
+        int status = -1;
+        for (int i = 0; i < tenthsOfSeconds && pid > 0; ++i)
+        {
+            if (waitpid (pid, &status, WNOHANG) == pid)
+            {
+                pid = 0;
+                return status;
+            }
+            juce::Thread::sleep (100);
+        }
+        return -1;
+    }
+
+    juce::String currentWindow() const
+    {
+        return runAndRead ("xdotool search --onlyvisible --name ^Sondrel3").trim().upToFirstOccurrenceOf ("\n", false, false);
+    }
+
+    // Clicks at a point of the main window.
+    void click (int x, int y) const
+    {
+        runAndRead ("xdotool mousemove --window " + currentWindow() + " " + juce::String (x) + " " + juce::String (y)
+                    + " sleep 0.2 click 1");
+    }
+
+    int windowHeight() const
+    {
+        auto geometry = runAndRead ("xdotool getwindowgeometry " + currentWindow());
+        return geometry.fromFirstOccurrenceOf ("Geometry:", false, false).fromFirstOccurrenceOf ("x", false, false)
+            .getIntValue();
+    }
+
+    // The help browser's page is a native window embedded in the main window.
+    bool showsEmbeddedBrowser() const
+    {
+        return runAndRead ("xwininfo -tree -id " + currentWindow()).contains ("\"Sondrel\"");
+    }
+
+    bool waitUntilBrowserShown (bool shown, int tenthsOfSeconds = 100) const
+    {
+        for (int i = 0; i < tenthsOfSeconds; ++i)
+        {
+            if (showsEmbeddedBrowser() == shown)
+                return true;
+            juce::Thread::sleep (100);
+        }
+        return false;
+    }
+};
 } // namespace
+
 
 // Starts the real program on a virtual display with a home and a temporary
 // folder of its own, waits for its window, quits it with Ctrl+Q, and checks what it leaves.
 TEST (Launch, MainWindowOpensAndQuitCleansUp)
 {
-    OwnDisplay display;
-    ASSERT_TRUE (display.name.isNotEmpty()) << "Xvfb did not start";
-    setenv ("DISPLAY", display.name.toRawUTF8(), 1); // this test runs in a process of its own
-
-    juce::TemporaryFile sandbox;
-    auto home = sandbox.getFile().getChildFile ("home");
-    auto tmp = sandbox.getFile().getChildFile ("tmp");
-    home.createDirectory();
-    tmp.createDirectory();
-
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e)
-    {
-        juce::String entry (*e);
-        if (! entry.startsWith ("HOME=") && ! entry.startsWith ("TMPDIR=") && ! entry.startsWith ("XDG_"))
-            env.push_back (*e);
-    }
-    env.push_back (("HOME=" + home.getFullPathName()).toStdString());
-    env.push_back (("TMPDIR=" + tmp.getFullPathName()).toStdString());
-    std::vector<char*> envp;
-    for (auto& e : env)
-        envp.push_back (e.data());
-    envp.push_back (nullptr);
-
-    std::string program = SONDREL_EXECUTABLE;
-    char* argv[] = { program.data(), nullptr };
-    pid_t pid = 0;
-    ASSERT_EQ (posix_spawn (&pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-
-    bool windowSeen = false;
-    for (int i = 0; i < 300 && ! windowSeen; ++i)
-    {
-        windowSeen = runAndRead ("xwininfo -root -tree").contains ("\"Sondrel3\"");
-        if (! windowSeen)
-            juce::Thread::sleep (100);
-    }
-    auto whileRunning = sondrelTempFolders (tmp);
+    RunningSondrel sondrel;
+    ASSERT_TRUE (sondrel.display.name.isNotEmpty()) << "Xvfb did not start";
+    ASSERT_GT (sondrel.pid, 0) << "the program did not start";
+    EXPECT_TRUE (sondrel.window.isNotEmpty()) << "no main window";
+    auto whileRunning = sondrelTempFolders (sondrel.tmp);
 
     // Quit with its key, Ctrl+Q, typed into the window (centred on the screen); the
     // window may take a moment to take keys, so the key is tried again until it quits.
@@ -125,31 +208,71 @@ TEST (Launch, MainWindowOpensAndQuitCleansUp)
     for (int attempt = 0; attempt < 15 && status == -1; ++attempt)
     {
         runAndRead (quitKey);
-        for (int i = 0; i < 20; ++i)
-        {
-            if (waitpid (pid, &status, WNOHANG) == pid)
-                break;
-            juce::Thread::sleep (100);
-        }
+        status = sondrel.waitForExit (20);
     }
-
-    if (status == -1)
-    {
-        kill (pid, SIGKILL);
-        waitpid (pid, &status, 0);
-        FAIL() << "Ctrl+Q did not quit the program";
-    }
-
-    EXPECT_TRUE (windowSeen);
+    ASSERT_NE (status, -1) << "Ctrl+Q did not quit the program";
     ASSERT_TRUE (WIFEXITED (status)) << "the program did not exit by itself";
     EXPECT_EQ (WEXITSTATUS (status), 0);
 
-    auto documents = home.getChildFile ("Documents").getChildFile ("SondrelDocuments");
+    auto documents = sondrel.home.getChildFile ("Documents").getChildFile ("SondrelDocuments");
     for (auto name : { "ProjectFiles", "UserRecordedSounds", "UserSounds" })
         EXPECT_TRUE (documents.getChildFile (name).isDirectory()) << name;
 
     EXPECT_EQ (whileRunning.size(), 1) << whileRunning.joinIntoString (", ");
-    EXPECT_TRUE (sondrelTempFolders (tmp).isEmpty());
+    EXPECT_TRUE (sondrelTempFolders (sondrel.tmp).isEmpty());
+}
 
-    sandbox.getFile().deleteRecursively();
+// Help > Help shows the manual in the embedded browser; a toolbar button takes it away
+// again, and the menu brings it back.
+TEST (Launch, ToolbarButtonTakesTheHelpPageAway)
+{
+    RunningSondrel sondrel;
+    ASSERT_TRUE (sondrel.display.name.isNotEmpty()) << "Xvfb did not start";
+    ASSERT_TRUE (sondrel.window.isNotEmpty()) << "no main window";
+
+    constexpr int menuBarHeight = 24;
+    // The window may take a moment to take clicks, so the menu is tried again.
+    bool shown = false;
+    for (int attempt = 0; attempt < 10 && ! shown; ++attempt)
+    {
+        sondrel.click (238, menuBarHeight / 2); // "Help" in the menu bar
+        sondrel.click (255, menuBarHeight + 24); // its "Help" item
+        shown = sondrel.waitUntilBrowserShown (true, 30);
+    }
+    if (! shown)
+        GTEST_SKIP() << "the web browser did not start on this machine";
+
+    // The select tool, the second square of the toolbar below the menu bar.
+    const int toolbar = (sondrel.windowHeight() - menuBarHeight) / 11;
+    sondrel.click (toolbar + toolbar / 2, menuBarHeight + toolbar / 2);
+    EXPECT_TRUE (sondrel.waitUntilBrowserShown (false)) << "the help page still covers the canvas";
+
+    // And it comes back when asked for again.
+    sondrel.click (238, menuBarHeight / 2);
+    sondrel.click (255, menuBarHeight + 24);
+    EXPECT_TRUE (sondrel.waitUntilBrowserShown (true)) << "the help page did not show a second time";
+
+    // The browser runs in a child process, which must not outlive a program that is killed.
+    auto children = juce::StringArray::fromTokens (runAndRead ("pgrep -P " + juce::String (sondrel.pid)), false);
+    children.removeEmptyStrings();
+    ASSERT_FALSE (children.isEmpty()) << "no browser process";
+    kill (sondrel.pid, SIGKILL);
+    waitpid (sondrel.pid, nullptr, 0);
+    sondrel.pid = 0;
+
+    for (auto& child : children)
+    {
+        bool gone = false;
+        for (int i = 0; i < 50 && ! gone; ++i)
+        {
+            // An orphan that nobody reaps stays a zombie, which counts as ended.
+            auto stat = juce::File ("/proc/" + child.trim() + "/stat").loadFileAsString();
+            gone = stat.isEmpty() || stat.fromLastOccurrenceOf (")", false, false).trim().startsWithChar ('Z');
+            if (! gone)
+                juce::Thread::sleep (100);
+        }
+        EXPECT_TRUE (gone) << "browser process " << child << " outlived the program";
+        if (! gone)
+            kill (child.trim().getIntValue(), SIGKILL);
+    }
 }
