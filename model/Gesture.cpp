@@ -64,16 +64,29 @@ juce::String baseNameOf (const juce::String& path)
     return path.substring (lastSeparator + 1).upToLastOccurrenceOf (".", false, false);
 }
 
-// A pitch box of at least 3 semitones around the middle of lo..hi.
-void widenToThreeSemitones (double& lo, double& hi)
+// The time and pitch box of drawn points, the pitch widened to at least
+// 3 semitones around its middle.
+struct DrawnBox
 {
-    if (std::abs (hi - lo) < 3.0)
+    double x0, span, lo, hi;
+
+    explicit DrawnBox (const Gesture::DrawnPoints& points)
+        : x0 (points.getFirst().x), span ((double) points.getLast().x - x0), lo (points.getFirst().y), hi (lo)
     {
-        const auto middle = (lo + hi) / 2.0;
-        lo = middle - 1.5;
-        hi = middle + 1.5;
+        for (const auto& p : points)
+        {
+            lo = juce::jmin (lo, (double) p.y);
+            hi = juce::jmax (hi, (double) p.y);
+        }
+
+        if (std::abs (hi - lo) < 3.0)
+        {
+            const auto middle = (lo + hi) / 2.0;
+            lo = middle - 1.5;
+            hi = middle + 1.5;
+        }
     }
-}
+};
 
 bool allFinite (const Gesture::DrawnPoints& points)
 {
@@ -156,18 +169,11 @@ Gesture::Gesture (const juce::String& synthMethodToUse, AudioMosaic::Ptr soundTo
 {
     auto* undo = undoManagerForEdits();
 
-    const auto x0 = (double) points.getFirst().x;
-    const auto span = (double) points.getLast().x - x0;
-    auto lo = (double) points.getFirst().y, hi = lo;
-    for (const auto& p : points)
-    {
-        lo = juce::jmin (lo, (double) p.y);
-        hi = juce::jmax (hi, (double) p.y);
-    }
+    const DrawnBox box (points);
+    const auto x0 = box.x0, span = box.span, lo = box.lo, hi = box.hi;
 
     cueTime = x0;
     cueLength = span;
-    widenToThreeSemitones (lo, hi);
 
     for (const auto& p : points)
         pitchEnvelope.addPoint (((double) p.x - x0) / span, ((double) p.y - lo) / (hi - lo));
@@ -323,15 +329,8 @@ void Gesture::convertLegacyDrawnPoints()
 
     if (! points.isEmpty())
     {
-        const auto x0 = (double) points.getFirst().x;
-        const auto span = (double) points.getLast().x - x0;
-        auto lo = (double) points.getFirst().y, hi = lo;
-        for (const auto& p : points)
-        {
-            lo = juce::jmin (lo, (double) p.y);
-            hi = juce::jmax (hi, (double) p.y);
-        }
-        widenToThreeSemitones (lo, hi);
+        const DrawnBox box (points);
+        const auto x0 = box.x0, span = box.span, lo = box.lo, hi = box.hi;
 
         const auto transposition = readNumber (state, Keys::Transposition, 0.0);
 
