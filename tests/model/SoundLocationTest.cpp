@@ -123,7 +123,7 @@ TEST (SoundLocation, RefusesPathsOutsideTheLibrary)
     auto inside = Libraries::write (getDefaultSoundsFolder(), "ok.wav", "x");
     auto outside = Libraries::write (libs.appFolder.getFile(), "secret.wav", "secret");
     getDefaultSoundsFolder().getChildFile ("Folder.wav").createDirectory();
-    getDefaultSoundsFolder().getChildFile ("link.wav").createSymbolicLink (outside, true);
+    ASSERT_TRUE (outside.createSymbolicLink (getDefaultSoundsFolder().getChildFile ("link.wav"), true));
 
     EXPECT_EQ (resolveInsideFolder (getDefaultSoundsFolder(), "ok.wav"), inside);
     EXPECT_EQ (resolveInsideFolder (getDefaultSoundsFolder(), ".\\ok.wav"), inside);
