@@ -56,7 +56,13 @@ TEST (SondrelApp, LanguageSwitchKeepsTranslationWhenFileIsMissing)
     getLanguagesFolder().getChildFile ("gr.txt").replaceWithText (juce::CharPointer_UTF8 (
         "language: Greek\ncountries: gr\n\n\"File\" = \"\xce\x91\xcf\x81\xcf\x87\xce\xb5\xce\xaf\xce\xbf\"\n"));
 
+    // JUCE expects an application object only in a program that creates one; it
+    // is made to look so while this one is built, and no longer (a browser child
+    // would otherwise be started from this test program).
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
     SondrelApp app;
+    juce::JUCEApplicationBase::createInstance = nullptr;
+
     app.setLanguage ("Greek");
     EXPECT_EQ (TRANS ("File"), juce::String (juce::CharPointer_UTF8 ("\xce\x91\xcf\x81\xcf\x87\xce\xb5\xce\xaf\xce\xbf")));
     EXPECT_EQ (TRANS ("file"), TRANS ("File")); // keys match without regard to case
