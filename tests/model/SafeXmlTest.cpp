@@ -34,3 +34,28 @@ TEST (SafeXml, LoadsFilesAndReportsMissingOnes)
     EXPECT_EQ (SafeXml::load (temp.getFile().getSiblingFile ("absent.xml"), error), nullptr);
     EXPECT_TRUE (error.contains ("does not exist"));
 }
+
+TEST (SafeXml, RefusesNestingTooDeepToParse)
+{
+    // Each level: its start tag, what goes between levels, its end tag.
+    auto nested = [] (int levels, const char* start, const char* between)
+    {
+        return "<Sondrel>" + juce::String::repeatedString (juce::String (start) + between, levels)
+               + juce::String::repeatedString ("</a>", levels) + "</Sondrel>";
+    };
+
+    // Deep enough to overflow the stack of the recursive parser; markup inside
+    // quotes, comments and CDATA must not hide a level.
+    for (auto* start : { "<a>", "<a x=\"/>\">", "<a y='/>' >" })
+    {
+        juce::String error;
+        EXPECT_EQ (SafeXml::parse (nested (200000, start, "<!-- </a> --><![CDATA[</a>]]>"), error, "Sondrel"), nullptr) << start;
+        EXPECT_TRUE (error.isNotEmpty()) << start;
+    }
+
+    // Files of ours nest a few levels; such markup parses as usual.
+    juce::String error;
+    auto shallow = SafeXml::parse (nested (50, "<a x=\"/>\">", "<!-- <b> --><c/><?pi <d> ?>"), error, "Sondrel");
+    ASSERT_NE (shallow, nullptr) << error;
+    EXPECT_EQ (shallow->getChildElement (0)->getStringAttribute ("x"), "/>");
+}
