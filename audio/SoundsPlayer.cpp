@@ -8,6 +8,42 @@
 
 #include <cmath>
 
+namespace
+{
+// Forwards to a file stream and notes whether every byte reached the file. The
+// format writers ignore some write results, and the stream writes its last
+// buffered bytes in its destructor, where a failure goes unreported; so the
+// render also compares the finished file's size with the furthest position written.
+class RenderStream : public juce::OutputStream
+{
+public:
+    struct Outcome
+    {
+        bool failed = false;
+        juce::int64 end = 0;
+    };
+
+    RenderStream (std::unique_ptr<juce::FileOutputStream> fileStream, Outcome& result)
+        : stream (std::move (fileStream)), outcome (result) {}
+
+    void flush() override                            { stream->flush(); }
+    juce::int64 getPosition() override               { return stream->getPosition(); }
+    bool setPosition (juce::int64 position) override { return note (stream->setPosition (position)); }
+    bool write (const void* data, size_t numBytes) override { return note (stream->write (data, numBytes)); }
+
+private:
+    bool note (bool ok)
+    {
+        outcome.failed = outcome.failed || ! ok || stream->getStatus().failed();
+        outcome.end = juce::jmax (outcome.end, stream->getPosition());
+        return ok;
+    }
+
+    std::unique_ptr<juce::FileOutputStream> stream;
+    Outcome& outcome;
+};
+} // namespace
+
 SoundsPlayer::SoundsPlayer (juce::AudioDeviceManager& devices, juce::AudioPluginFormatManager& formats)
     : deviceManager (devices), formatManager (formats)
 {
@@ -339,11 +375,15 @@ bool SoundsPlayer::renderToFile (const juce::File& file, float startSeconds)
             prepareToPlay (blockSize > 0 ? blockSize : fallbackBlockSize, sampleRate > 0.0 ? sampleRate : fallbackSampleRate);
 
         juce::TemporaryFile temporary (file);
-        std::unique_ptr<juce::OutputStream> stream (temporary.getFile().createOutputStream (16384));
+        RenderStream::Outcome outcome;
+        std::unique_ptr<juce::OutputStream> stream;
         std::unique_ptr<juce::AudioFormatWriter> writer;
 
-        if (stream != nullptr)
+        if (auto fileStream = temporary.getFile().createOutputStream (16384))
+        {
+            stream = std::make_unique<RenderStream> (std::move (fileStream), outcome);
             writer.reset (format->createWriterFor (stream.get(), sampleRate, 2, 24, {}, 0));
+        }
 
         if (writer != nullptr)
         {
@@ -366,8 +406,9 @@ bool SoundsPlayer::renderToFile (const juce::File& file, float startSeconds)
                 written = writer->writeFromAudioSampleBuffer (buffer, 0, blockSize);
             }
 
-            writer.reset(); // completes the file
-            written = written && temporary.overwriteTargetFileWithTemporary();
+            writer.reset(); // completes and closes the file
+            written = written && ! outcome.failed && temporary.getFile().getSize() == outcome.end
+                      && temporary.overwriteTargetFileWithTemporary();
         }
     }
 

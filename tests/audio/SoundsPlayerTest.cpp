@@ -5,9 +5,11 @@
 #include "model/Gesture.h"
 #include "model/Keys.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace audiotest;
@@ -399,6 +401,65 @@ TEST_F (PlayerTest, FailedRenderWritesNothingAndKeepsAnExistingFile)
     EXPECT_EQ (target.loadFileAsString(), "the previous render");
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1);
     EXPECT_EQ (player.getTransportState(), SoundsPlayer::stopped);
+}
+
+namespace
+{
+// Files written by this process may grow to at most the given size, as on a
+// full disk; writes beyond it fail instead of raising a signal.
+struct FileSizeLimit
+{
+    explicit FileSizeLimit (rlim_t bytes)
+    {
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        ::getrlimit (RLIMIT_FSIZE, &previous);
+        rlimit limited = previous;
+        limited.rlim_cur = bytes;
+        ::setrlimit (RLIMIT_FSIZE, &limited);
+    }
+
+    ~FileSizeLimit()
+    {
+        ::setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+    rlimit previous {};
+    void (*previousHandler) (int) = nullptr;
+};
+} // namespace
+
+TEST_F (PlayerTest, RenderThatRunsOutOfSpaceFailsAndKeepsTheExistingFile)
+{
+    draw ({ { 0.0f, 60.0f }, { 2.0f, 64.0f } });
+    const auto folder = renderFolder (ctx);
+
+    for (auto* extension : { ".wav", ".aif", ".ogg" })
+    {
+        const auto whole = folder.getChildFile (juce::String ("whole") + extension);
+        ASSERT_TRUE (player.renderToFile (whole, 0.0f)) << extension;
+        const auto size = whole.getSize();
+
+        // The space runs out in the middle, or only for the last bytes.
+        for (auto room : { size / 2, size - 1 })
+        {
+            const auto target = folder.getChildFile (juce::String ("previous") + extension);
+            target.replaceWithText ("the previous render");
+
+            bool rendered;
+            {
+                FileSizeLimit limit ((rlim_t) room);
+                rendered = player.renderToFile (target, 0.0f);
+            }
+
+            EXPECT_FALSE (rendered) << extension << " " << room << " of " << size;
+            EXPECT_EQ (target.loadFileAsString(), "the previous render") << extension << " " << room;
+            EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 2) << extension << " " << room;
+            EXPECT_EQ (player.getTransportState(), SoundsPlayer::stopped);
+            target.deleteFile();
+        }
+        whole.deleteFile();
+    }
 }
 
 TEST_F (PlayerTest, RenderOfAnUnboundedSpanOrStartFailsAndWritesNothing)
