@@ -143,10 +143,19 @@ void AudioMediator::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& chil
     if (! child.hasType (Keys::Gesture))
         return;
 
-    const auto id = child[Keys::UUID].toString();
+    // The program builds a gesture before adding its entry.
     for (auto* gesture : gestures)
-        if (id.isNotEmpty() && uuidText (gesture->getUuid()) == id)
+        if (gesture->getState() == child)
             return;
+
+    // Deleting finds a gesture's entry by its id: an entry (from a file) whose id
+    // is missing, written another way or another gesture's gets one of its own.
+    const auto text = child[Keys::UUID].toString();
+    juce::Uuid id (text);
+    if (id.isNull() || findGestureByUuid (id) != nullptr)
+        id = juce::Uuid();
+    if (uuidText (id) != text)
+        child.setProperty (Keys::UUID, uuidText (id), nullptr);
 
     auto* gesture = new Gesture (child);
     addGesture (gesture);
@@ -162,13 +171,9 @@ void AudioMediator::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& ch
     if (! child.hasType (Keys::Gesture))
         return;
 
-    const auto id = child[Keys::UUID].toString();
-    if (id.isEmpty())
-        return;
-
     for (int i = 0; i < gestures.size(); ++i)
     {
-        if (uuidText (gestures[i]->getUuid()) == id)
+        if (gestures[i]->getState() == child)
         {
             deleteGestureAt (i);
             sendChangeMessage();

@@ -4,6 +4,7 @@
 #include "model/AudioMediator.h"
 #include "model/Gesture.h"
 #include "model/Keys.h"
+#include "model/SafeXml.h"
 
 namespace
 {
@@ -382,4 +383,48 @@ TEST_F (Operations, ProjectFilesRoundTripAndBadFilesChangeNothing)
     EXPECT_FALSE (document.saveProject (file.getFile().getChildFile ("inside-a-file.yarvxml"), error));
     EXPECT_FALSE (error.isEmpty());
     EXPECT_EQ (file.getFile().loadFileAsString(), saved);
+}
+
+TEST_F (Operations, LoadedGesturesWithBadIdsAreStillOneObjectEachAndDeletable)
+{
+    draw (1.0f, 2.0f);
+    juce::TemporaryFile file (".yarvxml");
+    juce::String error;
+    ASSERT_TRUE (document.saveProject (file.getFile(), error)) << error;
+    const auto text = file.getFile().loadFileAsString();
+    const auto id = document.getGestures()[0]->getUuid();
+
+    // The entry's id missing, written with capitals or dashes, or the same as another entry's.
+    auto xml = SafeXml::parse (text, error, "Sondrel");
+    ASSERT_NE (xml, nullptr);
+    auto* entries = xml->getChildByName ("Gestures");
+    auto* original = entries->getChildElement (0);
+    for (auto written : { juce::String(), id.toString().toUpperCase(), id.toDashedString(), id.toString() })
+    {
+        auto* copy = new juce::XmlElement (*original);
+        if (written.isEmpty())
+            copy->removeAttribute ("UUID");
+        else
+            copy->setAttribute ("UUID", written);
+        entries->addChildElement (copy);
+    }
+    ASSERT_TRUE (file.getFile().replaceWithText (xml->toString()));
+
+    ASSERT_TRUE (document.loadProject (file.getFile(), error)) << error;
+    const int count = document.getGesturesTree().getNumChildren();
+    ASSERT_EQ (count, 5);
+    ASSERT_EQ (document.getGestures().size(), count);
+
+    // Every gesture takes its own entry with it, and undo brings each back.
+    for (int left = count; left > 0; --left)
+    {
+        document.setEditedGesture (document.getGestures().getLast());
+        document.deleteSelectedGestures();
+        ASSERT_EQ (document.getGestures().size(), left - 1);
+        ASSERT_EQ (document.getGesturesTree().getNumChildren(), left - 1);
+    }
+    document.getUndoManager().beginNewTransaction();
+    ASSERT_TRUE (document.getUndoManager().undo());
+    EXPECT_EQ (document.getGestures().size(), count);
+    EXPECT_EQ (document.getGesturesTree().getNumChildren(), count);
 }

@@ -105,14 +105,15 @@ TEST (AudioMediator, GestureObjectsFollowTheirEntriesThroughUndoAndRedo)
     pumpMessages (30);
     EXPECT_EQ (changes.count, 0);
 
-    // Entries of other types, and entries without an id on removal, are ignored.
+    // Entries of other types are ignored; an entry without an id gets one, and its gesture leaves with it.
     doc.document.getProjectTree().appendChild (juce::ValueTree ("ProjectSettings"), nullptr);
     auto anonymous = doc.gestureEntry ("Anon");
     anonymous.removeProperty (Keys::UUID, nullptr);
     gestures.appendChild (anonymous, nullptr);
     EXPECT_EQ (doc.document.getGestures().size(), 2);
+    EXPECT_EQ (anonymous[Keys::UUID].toString(), doc.document.getGestures()[1]->getUuid().toString());
     gestures.removeChild (anonymous, nullptr);
-    EXPECT_EQ (doc.document.getGestures().size(), 2);
+    EXPECT_EQ (doc.document.getGestures().size(), 1);
 
     doc.document.removeChangeListener (&changes);
 }
