@@ -211,8 +211,10 @@ void GestureAudioSource::prepareToPlay (int samplesPerBlockExpected, double rate
 
 void GestureAudioSource::setParameters (double pitchMidics, double gain, double normalisedPosition)
 {
+    // A gain beyond a float would turn the whole ramp, and the track's sum, into inf or NaN.
+    const auto floatGain = (float) gain;
     pitch.exchange (pitchMidics);
-    targetGain.exchange ((float) gain);
+    targetGain.exchange (std::isfinite (floatGain) ? floatGain : 0.0f);
     position.exchange (normalisedPosition);
 }
 

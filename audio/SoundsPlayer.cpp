@@ -146,6 +146,15 @@ void SoundsPlayer::renderBlock (const juce::AudioSourceChannelInfo& info, int st
         juce::AudioBuffer<float> view (info.buffer->getArrayOfWritePointers(), channels, info.startSample, info.numSamples);
         mix.processBlock (view, emptyMidi);
         emptyMidi.clear();
+
+        // Non-finite samples (from a sum of huge gains, a plug-in) go out as silence.
+        for (int channel = 0; channel < channels; ++channel)
+        {
+            auto* samples = view.getWritePointer (channel);
+            for (int i = 0; i < info.numSamples; ++i)
+                if (! std::isfinite (samples[i]))
+                    samples[i] = 0.0f;
+        }
     }
 
     if (state == playing || state == rendering)

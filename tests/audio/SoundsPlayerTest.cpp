@@ -6,6 +6,7 @@
 #include "model/Keys.h"
 
 #include <csignal>
+#include <limits>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -204,6 +205,50 @@ TEST_F (PlayerTest, GestureWithoutLengthIsSilent)
     player.setPlayheadSeconds (1.0); // p would be 0 / 0
     block();
     EXPECT_EQ (block().getMagnitude (0, blockSize), 0.0f);
+}
+
+TEST_F (PlayerTest, OutOfRangeCurvesNeverPutNonFiniteSamplesOut)
+{
+    // A project file may hold any finite curve value; beside a sane gesture, one
+    // whose amplitude overflows a float gain adds nothing and the sum stays finite.
+    player.prepareToPlay (blockSize, rate);
+    auto& sane = draw ({ { 0.0f, 60.0f }, { 10.0f, 62.0f } });
+    auto& broken = draw ({ { 0.0f, 60.0f }, { 10.0f, 62.0f } });
+    player.setTransportState (SoundsPlayer::draggingStart);
+    player.setPlayheadSeconds (1.0);
+
+    auto setAmplitude = [] (Gesture& gesture, double value)
+    {
+        gesture.getAmplitudeEnvelope().clear();
+        gesture.getAmplitudeEnvelope().addPoint (0.0, value);
+        gesture.getAmplitudeEnvelope().addPoint (1.0, value);
+    };
+
+    auto allFinite = [&] (double value)
+    {
+        juce::AudioBuffer<float> out;
+        for (int i = 0; i < 3; ++i)
+        {
+            out = block();
+            for (int c = 0; c < 2; ++c)
+                for (int k = 0; k < blockSize; ++k)
+                    if (! std::isfinite (out.getSample (c, k)))
+                        return ::testing::AssertionFailure() << value << ": block " << i << " sample " << k;
+        }
+        return ::testing::AssertionSuccess();
+    };
+
+    for (double value : { 1.0e300, -1.0e300, std::numeric_limits<double>::max() })
+    {
+        setAmplitude (broken, value);
+        EXPECT_TRUE (allFinite (value));
+        EXPECT_EQ (block().getSample (1, 10), 1.0f) << value;
+    }
+
+    // Two gains that are each a float, but whose sum is not.
+    setAmplitude (sane, 3.0e38);
+    setAmplitude (broken, 3.0e38);
+    EXPECT_TRUE (allFinite (3.0e38));
 }
 
 TEST_F (PlayerTest, CommandsHaveTheirTextsKeysAndEffects)
