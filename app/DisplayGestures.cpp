@@ -13,6 +13,16 @@ namespace
 // No grid is drawn with more lines than this, whatever the range.
 constexpr int maximumLines = 20000;
 
+// A pixel from a position in pixels. A project may hold any finite time or pitch:
+// far-away ones land well off the view, where boxes built from them still fit in an int.
+int toPixel (float position)
+{
+    constexpr float limit = (float) (1 << 24);
+    if (std::isnan (position))
+        return 0;
+    return (int) juce::jlimit (-limit, limit, position);
+}
+
 int signOf (int value)
 {
     return (value > 0) - (value < 0);
@@ -57,14 +67,14 @@ int DisplayGestures::timeToX (float seconds) const
 {
     if (! (viewTimeSpan > 0.0f))
         return 0;
-    return (int) ((float) getWidth() * (seconds - viewStart) / viewTimeSpan);
+    return toPixel ((float) getWidth() * (seconds - viewStart) / viewTimeSpan);
 }
 
 int DisplayGestures::pitchToY (float pitch) const
 {
     if (! (viewPitchSpan > 0.0f))
         return 0;
-    return (int) ((float) getHeight() * (viewLowestPitch + viewPitchSpan - pitch) / viewPitchSpan);
+    return toPixel ((float) getHeight() * (viewLowestPitch + viewPitchSpan - pitch) / viewPitchSpan);
 }
 
 void DisplayGestures::setViewRange (float start, float lowestPitch, float timeSpan, float pitchSpan)

@@ -339,3 +339,37 @@ TEST_F (DrawingView, DensitiesFromAProjectFilePaintAtOnce)
         }
     }
 }
+
+TEST_F (DrawingView, FarAwayValuesMapToPixelsOffTheView)
+{
+    // Times and pitches a project file may hold, far beyond the view: the pixel lies
+    // off the view on the right side, and a gesture's box built from it stays valid.
+    auto& v = view();
+    struct Case { float value; int side; }; // side: -1 before the view, +1 after it, 0 not a number
+    const Case cases[] = { { 1e30f, 1 }, { -1e30f, -1 }, { INFINITY, 1 }, { -INFINITY, -1 }, { NAN, 0 }, { 1e9f, 1 } };
+    for (auto& c : cases)
+    {
+        const int x = v.timeToX (c.value);
+        const int y = v.pitchToY (c.value);
+        EXPECT_EQ (x > v.getWidth(), c.side > 0) << c.value;
+        EXPECT_EQ (x < 0, c.side < 0) << c.value;
+        EXPECT_EQ (y < 0, c.side > 0) << c.value;
+        EXPECT_EQ (y > v.getHeight(), c.side < 0) << c.value;
+        for (int pixel : { x, y })
+            EXPECT_LE (std::abs ((juce::int64) pixel), 1 << 24) << c.value;
+    }
+
+    juce::Array<juce::Point<float>> points;
+    points.add (juce::Point<float> (1.0f, 60.0f), juce::Point<float> (1.5f, 64.0f), juce::Point<float> (2.0f, 62.0f));
+    auto* gesture = document.createGestureFromDrawing (sine, points);
+    ASSERT_NE (gesture, nullptr);
+    v.showNewGesture (gesture);
+    gesture->getState().setProperty (Keys::CueTime, 1e30, nullptr);
+    gesture->getState().setProperty (Keys::MaxMidics, 1e30, nullptr);
+    v.refreshGestureBounds();
+    const auto area = v.getGestureArea (*gesture);
+    EXPECT_GT (area.getX(), v.getWidth());
+    EXPECT_GE (area.getWidth(), 0);
+    EXPECT_GE (area.getHeight(), 0);
+    EXPECT_EQ (gesture->getBounds(), area);
+}
