@@ -6,6 +6,7 @@
 #include "model/Gesture.h"
 #include "model/Pitch.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -257,6 +258,27 @@ juce::Array<DisplayGestures::Label> DisplayGestures::pitchLabels (const DisplayS
     return labels;
 }
 
+juce::Array<DisplayGestures::Label> DisplayGestures::getPaintedPitchLabels() const
+{
+    const auto all = pitchLabels (displaySettings, viewLowestPitch, viewPitchSpan);
+    const int gap = juce::roundToInt (labelFont().getHeight());
+
+    // From the top down, so that of E and F, or B and C, the upper name stays.
+    juce::Array<Label> painted;
+    int lastY = 0;
+    for (int i = all.size(); --i >= 0;)
+    {
+        const int y = pitchToY (all.getReference (i).value);
+        if (painted.isEmpty() || y - lastY >= gap)
+        {
+            painted.add (all.getReference (i));
+            lastY = y;
+        }
+    }
+    std::reverse (painted.begin(), painted.end());
+    return painted;
+}
+
 juce::Font DisplayGestures::labelFont()
 {
 #if JUCE_LINUX
@@ -311,7 +333,7 @@ void DisplayGestures::paint (juce::Graphics& g)
             g.fillRect (0, pitchToY (pitch), getWidth(), 1);
 
         g.setColour (displaySettings.onlyPitchCurvesAreDisplayed ? juce::Colour (0xff000000) : juce::Colours::white);
-        for (auto& label : pitchLabels (displaySettings, viewLowestPitch, viewPitchSpan))
+        for (auto& label : getPaintedPitchLabels())
             g.drawText (label.text, juce::Rectangle<int> (3, pitchToY (label.value) - 10, 80, 20),
                         juce::Justification::centredLeft, true);
     }

@@ -373,3 +373,47 @@ TEST_F (DrawingView, FarAwayValuesMapToPixelsOffTheView)
     EXPECT_GE (area.getHeight(), 0);
     EXPECT_EQ (gesture->getBounds(), area);
 }
+
+TEST_F (DrawingView, PaintedPitchLabelsNeverOverlap)
+{
+    // 750 pixels high: the whole drawable range leaves under 12 pixels a semitone,
+    // too little for E and F or B and C side by side; 50 semitones leave 15.
+    auto& v = view();
+    const int fontHeight = juce::roundToInt (DisplayGestures::labelFont().getHeight());
+    struct Case { const char* style; float horizLinesPerOct, lowest, span; bool allFit; };
+    const Case cases[] = {
+        { "PitchNames", 12, minimumPitchMidics, maximumPitchMidics - minimumPitchMidics, false },
+        { "PitchMidics", 72, 40, 50, false },
+        { "PitchFrequency", 24, 40, 50, false },
+        { "PitchNames", 12, 40, 50, true },
+        { "PitchMidics", 12, 40, 50, true },
+    };
+    for (auto& c : cases)
+    {
+        auto& settings = v.getDisplaySettings();
+        settings.pitchStyle = c.style;
+        settings.horizLinesPerOct = c.horizLinesPerOct;
+        v.setViewRange (0.0f, c.lowest, 10.0f, c.span);
+
+        const auto all = DisplayGestures::pitchLabels (settings, c.lowest, c.span);
+        const auto painted = v.getPaintedPitchLabels();
+        ASSERT_FALSE (painted.isEmpty()) << c.style;
+        EXPECT_EQ (painted.size() == all.size(), c.allFit) << c.style;
+        for (int i = 1; i < painted.size(); ++i)
+            EXPECT_GE (v.pitchToY (painted[i - 1].value) - v.pitchToY (painted[i].value), fontHeight)
+                << c.style << " " << painted[i - 1].text << " " << painted[i].text;
+    }
+
+    // Of two names a semitone apart, the upper one stays: every C is labelled.
+    auto& settings = v.getDisplaySettings();
+    settings.pitchStyle = "PitchNames";
+    settings.horizLinesPerOct = 12;
+    v.setViewRange (0.0f, minimumPitchMidics, 10.0f, maximumPitchMidics - minimumPitchMidics);
+    juce::StringArray texts;
+    for (auto& label : v.getPaintedPitchLabels())
+        texts.add (label.text);
+    for (auto* name : { "C2-", "C3-", "C4-", "C5-", "C6-", "F4-", "D4-" })
+        EXPECT_TRUE (texts.contains (name)) << name << " in " << texts.joinIntoString (" ");
+    for (auto* name : { "B3-", "E4-" })
+        EXPECT_FALSE (texts.contains (name)) << name;
+}
