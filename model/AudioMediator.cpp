@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_set>
 
 AudioMediator::AudioMediator()
     : projectTree ("Sondrel")
@@ -112,16 +113,14 @@ juce::String AudioMediator::makeUniqueGestureName (const juce::String& name) con
     if (dash >= 1 && std::atoi (name.substring (dash + 1).toRawUTF8()) > 0)
         base = name.substring (0, dash);
 
-    auto isTaken = [this] (const juce::String& candidate)
-    {
-        for (auto* gesture : gestures)
-            if (gesture->getDisplayName() == candidate)
-                return true;
-        return false;
-    };
+    // The taken names, collected once rather than searched for each number tried.
+    struct Hash { size_t operator() (const juce::String& s) const { return (size_t) s.hashCode64(); } };
+    std::unordered_set<juce::String, Hash> taken;
+    for (auto* gesture : gestures)
+        taken.insert (gesture->getDisplayName());
 
     auto candidate = base;
-    for (int number = 1; isTaken (candidate); ++number)
+    for (int number = 1; taken.count (candidate) > 0; ++number)
         candidate = base + "-" + juce::String (number);
     return candidate;
 }

@@ -68,6 +68,26 @@ TEST (AudioMediator, UniqueGestureNames)
     EXPECT_EQ (doc.document.makeUniqueGestureName ("unnamed"), "unnamed-1");
 }
 
+TEST (AudioMediator, ManyUnnamedEntriesEachGetTheirOwnName)
+{
+    // A file of unnamed gestures of one sound: each name is found among all
+    // those taken before it, which must not make loading such a file hang.
+    Document doc;
+    auto gestures = doc.document.getGesturesTree();
+    constexpr int count = 1000;
+    for (int i = 0; i < count; ++i)
+    {
+        auto entry = doc.gestureEntry ({});
+        entry.removeProperty (Keys::DisplayName, nullptr);
+        gestures.appendChild (entry, nullptr);
+    }
+
+    ASSERT_EQ (doc.document.getGestures().size(), count);
+    EXPECT_EQ (doc.document.getGestures()[0]->getDisplayName(), "Sine");
+    EXPECT_EQ (doc.document.getGestures()[count - 1]->getDisplayName(), "Sine-" + juce::String (count - 1));
+    EXPECT_EQ (doc.document.makeUniqueGestureName ("Sine-3"), "Sine-" + juce::String (count));
+}
+
 TEST (AudioMediator, GestureObjectsFollowTheirEntriesThroughUndoAndRedo)
 {
     Document doc;
