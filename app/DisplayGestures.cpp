@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -263,12 +264,17 @@ juce::Array<DisplayGestures::Label> DisplayGestures::getPaintedPitchLabels() con
     const auto all = pitchLabels (displaySettings, viewLowestPitch, viewPitchSpan);
     const int gap = juce::roundToInt (labelFont().getHeight());
 
+    // The time labels are centred 5 pixels above the bottom edge.
+    const int lowestY = displaySettings.showTimeGrid ? getHeight() - 5 - gap : std::numeric_limits<int>::max();
+
     // From the top down, so that of E and F, or B and C, the upper name stays.
     juce::Array<Label> painted;
     int lastY = 0;
     for (int i = all.size(); --i >= 0;)
     {
         const int y = pitchToY (all.getReference (i).value);
+        if (y > lowestY)
+            break;
         if (painted.isEmpty() || y - lastY >= gap)
         {
             painted.add (all.getReference (i));

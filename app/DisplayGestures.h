@@ -69,7 +69,7 @@ public:
     static juce::Array<Label> pitchLabels (const DisplaySettings& settings, float lowest, float span);
     static juce::String timeLabel (float seconds);
     // The pitch labels of this view as painted: from the top down, a label that
-    // would overlap the one above it is left out.
+    // would overlap the one above it, or the time labels at the bottom, is left out.
     juce::Array<Label> getPaintedPitchLabels() const;
     // The labels' font: Seravek where it exists, DejaVu Sans on Linux.
     static juce::Font labelFont();

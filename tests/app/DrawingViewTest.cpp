@@ -393,6 +393,7 @@ TEST_F (DrawingView, PaintedPitchLabelsNeverOverlap)
         auto& settings = v.getDisplaySettings();
         settings.pitchStyle = c.style;
         settings.horizLinesPerOct = c.horizLinesPerOct;
+        settings.showTimeGrid = false; // the bottom row is the time labels' (below)
         v.setViewRange (0.0f, c.lowest, 10.0f, c.span);
 
         const auto all = DisplayGestures::pitchLabels (settings, c.lowest, c.span);
@@ -416,4 +417,13 @@ TEST_F (DrawingView, PaintedPitchLabelsNeverOverlap)
         EXPECT_TRUE (texts.contains (name)) << name << " in " << texts.joinIntoString (" ");
     for (auto* name : { "B3-", "E4-" })
         EXPECT_FALSE (texts.contains (name)) << name;
+
+    // While the time grid shows, its labels keep the bottom row to themselves.
+    v.setViewRange (0.0f, 39.9f, 10.0f, 50.0f); // E2 at y 748
+    for (bool timeGrid : { true, false })
+    {
+        settings.showTimeGrid = timeGrid;
+        EXPECT_EQ (v.getPaintedPitchLabels().getFirst().text == "E2-", ! timeGrid) << timeGrid;
+    }
+    settings.showTimeGrid = true;
 }
