@@ -1097,6 +1097,15 @@ void Gesture::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Ident
             maxMidics = readNumber (state, Keys::MaxMidics, maxMidics.load());
             refreshUnlessSoundIsPending();
         }
+        else if (property == Keys::AssignedTrack)
+        {
+            // Undo and redo of an assignment move the sound with the entry.
+            assignedTrack = (int) state[Keys::AssignedTrack];
+            auto* player = SondrelApp::getSoundsPlayer();
+            if (player != nullptr && audioSource != nullptr)
+                if (auto* graph = player->getTrackGraphs()[assignedTrack])
+                    player->moveSourceToTrack (audioSource, graph);
+        }
         else if (property == Keys::OriginalFile && synthMethod != basicOscillator)
         {
             // An oscillator's file is not an analysed sound; only sound-file

@@ -551,3 +551,30 @@ TEST_F (GestureTest, ANewSoundFileFollowsTheEntry)
     oscillator->getState().setProperty (Keys::OriginalFile, "Basic\\Saw.txt", &undo());
     EXPECT_EQ (oscillator->getMosaic(), nullptr);
 }
+
+TEST_F (GestureTest, TrackAssignmentFollowsUndoAndRedo)
+{
+    auto* first = player.createTrack (0);
+    auto* second = player.createTrack (1);
+    auto* gesture = load (oscillatorEntry());
+    auto* source = gesture->getAudioSource();
+    ASSERT_NE (source, nullptr);
+    ASSERT_TRUE (first->containsGestureSource (source));
+
+    // What is heard (the source's track) and what is saved (the entry) stay in step.
+    auto expectOn = [&] (int track)
+    {
+        EXPECT_EQ ((int) gesture->getState()[Keys::AssignedTrack], track);
+        EXPECT_EQ (gesture->getAssignedTrack(), track);
+        EXPECT_EQ (first->containsGestureSource (source), track == 0);
+        EXPECT_EQ (second->containsGestureSource (source), track == 1);
+    };
+
+    undo().beginNewTransaction();
+    gesture->assignToTrack (1);
+    expectOn (1);
+    ASSERT_TRUE (undo().undo());
+    expectOn (0);
+    ASSERT_TRUE (undo().redo());
+    expectOn (1);
+}
