@@ -1,6 +1,7 @@
 #include "model/SafeXml.h"
 
 #include <cstring>
+#include <sys/stat.h>
 
 namespace
 {
@@ -118,6 +119,14 @@ std::unique_ptr<juce::XmlElement> SafeXml::load (const juce::File& file, juce::S
     if (! file.existsAsFile())
     {
         error = "The file " + file.getFullPathName() + " does not exist";
+        return nullptr;
+    }
+
+    // A pipe would wait for a writer for ever and a device may never end.
+    struct stat info;
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+    {
+        error = "The file " + file.getFullPathName() + " is not a regular file";
         return nullptr;
     }
 

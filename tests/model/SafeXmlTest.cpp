@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include "model/SafeXml.h"
 
+#include <sys/stat.h>
+
 TEST (SafeXml, ParsesChecksRootAndRefusesDoctype)
 {
     juce::String error;
@@ -33,6 +35,16 @@ TEST (SafeXml, LoadsFilesAndReportsMissingOnes)
     EXPECT_NE (SafeXml::load (temp.getFile(), error, "FILTERGRAPH0"), nullptr);
     EXPECT_EQ (SafeXml::load (temp.getFile().getSiblingFile ("absent.xml"), error), nullptr);
     EXPECT_TRUE (error.contains ("does not exist"));
+
+    // Only regular files are read: a pipe would wait for a writer for ever, a device never ends.
+    juce::TemporaryFile pipe;
+    ASSERT_EQ (::mkfifo (pipe.getFile().getFullPathName().toRawUTF8(), 0600), 0);
+    for (auto& special : { pipe.getFile(), juce::File ("/dev/zero") })
+    {
+        error.clear();
+        EXPECT_EQ (SafeXml::load (special, error), nullptr) << special.getFullPathName();
+        EXPECT_TRUE (error.isNotEmpty()) << special.getFullPathName();
+    }
 }
 
 TEST (SafeXml, RefusesNestingTooDeepToParse)
