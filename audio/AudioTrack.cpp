@@ -140,6 +140,15 @@ void AudioTrack::mixSources (juce::AudioBuffer<float>& buffer)
     }
 }
 
+void AudioTrack::reset()
+{
+    juce::AudioProcessorGraph::reset();
+
+    const juce::ScopedLock sl (sourcesLock);
+    for (auto* source : gestureSources)
+        source->reset();
+}
+
 void AudioTrack::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     buffer.clear();

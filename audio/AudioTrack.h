@@ -39,6 +39,9 @@ public:
 
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void releaseResources() override;
+    // Also resets its gesture sources, so playing or rendering after a stop
+    // never starts from the sound the last block left off with.
+    void reset() override;
     // Mixes exactly the buffer's samples from every source, then runs the chain.
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessorGraph::processBlock;

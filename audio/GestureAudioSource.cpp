@@ -218,6 +218,17 @@ void GestureAudioSource::setParameters (double pitchMidics, double gain, double 
     position.exchange (normalisedPosition);
 }
 
+void GestureAudioSource::reset()
+{
+    const juce::ScopedLock sl (lock);
+    lastGain = 0.0f;
+    phase = 0.0;
+    readPosition = writePosition = 0;
+    ringBuffer.clear();
+    highPassLeft.reset();
+    highPassRight.reset();
+}
+
 void GestureAudioSource::setMosaic (AudioMosaic::Ptr newMosaic)
 {
     {

@@ -42,6 +42,9 @@ public:
     // Message thread. Later blocks are never longer than samplesPerBlockExpected.
     void prepareToPlay (int samplesPerBlockExpected, double rate) override;
     void releaseResources() override {}
+    // Forgets the last block, so the next one starts from silence and phase 0
+    // (a stop, or the start of a render). Not concurrent with getNextAudioBlock.
+    void reset();
     // Audio thread; a buffer of one or two channels (further channels are cleared).
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
 

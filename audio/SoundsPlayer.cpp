@@ -403,6 +403,7 @@ bool SoundsPlayer::renderToFile (const juce::File& file, float startSeconds)
             juce::AudioBuffer<float> buffer (2, blockSize);
             const juce::AudioSourceChannelInfo info (&buffer, 0, blockSize);
             playhead.exchange ((juce::int64) (from * sampleRate));
+            resetMix(); // the file starts from silence, whatever played last
             written = true;
 
             while (written && endSample > playhead.load())
@@ -415,6 +416,7 @@ bool SoundsPlayer::renderToFile (const juce::File& file, float startSeconds)
                 written = writer->writeFromAudioSampleBuffer (buffer, 0, blockSize);
             }
 
+            resetMix();
             writer.reset(); // completes and closes the file
             written = written && ! outcome.failed && temporary.getFile().getSize() == outcome.end
                       && temporary.overwriteTargetFileWithTemporary();

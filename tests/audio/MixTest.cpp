@@ -175,6 +175,31 @@ TEST_F (TrackTest, MixesItsSourcesThroughItsChain)
     EXPECT_EQ (process (*track, blockSize).getMagnitude (0, blockSize), 0.0f);
 }
 
+// A reset (a stop, or the start of a render) makes a track's sources start again
+// from silence, so the same position sounds the same each time it is played.
+TEST_F (TrackTest, ResetStartsItsSourcesFromSilence)
+{
+    auto track = makeStereoTrack();
+    track->prepareToPlay (rate, blockSize);
+    auto source = makeSource ("Basic\\Sine.txt");
+    track->addGestureSource (source.get());
+
+    source->setParameters (69.0, 0.5, 0.5);
+    const auto first = process (*track, blockSize);
+    EXPECT_EQ (first.getSample (0, 0), 0.0f); // fades in from silence
+    EXPECT_GT (first.getMagnitude (0, blockSize), 0.1f);
+
+    process (*track, blockSize);
+    process (*track, 37);
+    track->reset();
+
+    const auto again = process (*track, blockSize);
+    for (int i = 0; i < blockSize; ++i)
+        ASSERT_EQ (again.getSample (0, i), first.getSample (0, i)) << i;
+
+    track->removeAllGestureSources();
+}
+
 TEST_F (TrackTest, OneTrackInTheMasterMixIsItsOutputAndTwoAreTheirSum)
 {
     auto a = constantSource (0.25f);
