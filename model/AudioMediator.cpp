@@ -384,12 +384,16 @@ void AudioMediator::updateMaxPolyphony()
 
 float AudioMediator::getEarliestGestureTime() const
 {
-    double earliest = -1.0;
+    double earliest = 0.0;
+    bool found = false;
     for (auto* gesture : gestures)
     {
         const double start = gesture->getCueTime();
-        if (std::isfinite (start) && (earliest < 0.0 || start < earliest))
+        if (std::isfinite (start) && (! found || start < earliest))
+        {
             earliest = start;
+            found = true;
+        }
     }
     return (float) std::max (earliest, 0.0);
 }

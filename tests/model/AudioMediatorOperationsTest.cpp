@@ -153,6 +153,7 @@ TEST_F (Operations, GainDivisorAndRenderStartComeFromGestureTimes)
         { "three stacked", { { 5, 2 }, { 5, 2 }, { 5.5f, 1 } }, 3, 5.0f },
         { "chain of pairs", { { 0.5f, 2 }, { 2, 2 }, { 3.5f, 2 } }, 2, 0.5f },
         { "late start", { { 42.25f, 3 } }, 1, 42.25f },
+        { "moved before zero", { { -5, 10 }, { 3, 1 } }, 2, 0.0f },
     };
     for (auto& c : cases)
     {
