@@ -1106,14 +1106,22 @@ void Gesture::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Ident
                 if (auto* graph = player->getTrackGraphs()[assignedTrack])
                     player->moveSourceToTrack (audioSource, graph);
         }
-        else if (property == Keys::OriginalFile && synthMethod != basicOscillator)
+        else if ((property == Keys::OriginalFile || property == Keys::OriginalLocation) && synthMethod != basicOscillator)
         {
             // An oscillator's file is not an analysed sound; only sound-file
-            // gestures follow a new file.
-            const auto key = SoundLocation::fromPlaceholderPath (state[Keys::OriginalFile].toString()).toPlaceholderPath();
-            if (auto* document = SondrelApp::getAudioMediator())
-                if (auto newMosaic = document->getOrCreateMosaic (key))
-                    setMosaic (newMosaic);
+            // gestures follow a new file. A path without a prefix lies in the
+            // library the entry names, as when the entry is loaded.
+            const auto file = state[Keys::OriginalFile].toString();
+            auto location = SoundLocation::fromPlaceholderPath (file);
+            if (location.path == file)
+                location.kind = kindFromLocationText (state[Keys::OriginalLocation].toString());
+            sound = location;
+
+            const auto key = location.toPlaceholderPath();
+            if (mosaic == nullptr || mosaic->getPlaceholderPath() != key)
+                if (auto* document = SondrelApp::getAudioMediator())
+                    if (auto newMosaic = document->getOrCreateMosaic (key))
+                        setMosaic (newMosaic);
         }
     }
     else if (rereadCurveBelow (tree))

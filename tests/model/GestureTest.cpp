@@ -578,3 +578,27 @@ TEST_F (GestureTest, TrackAssignmentFollowsUndoAndRedo)
     ASSERT_TRUE (undo().redo());
     expectOn (1);
 }
+
+TEST_F (GestureTest, ADroppedSoundKeepsItsLibraryThroughUndoAndRedo)
+{
+    auto* gesture = load (soundEntry());
+    const auto factory = gesture->getMosaic();
+    ASSERT_NE (factory, nullptr);
+    EXPECT_EQ (factory->getPlaceholderPath(), missingSound);
+
+    // As a drop writes it: the library, then the path inside it. The sound is
+    // the one a reload of the entry would find.
+    undo().beginNewTransaction();
+    gesture->getState().setProperty (Keys::OriginalLocation, "User", &undo());
+    gesture->getState().setProperty (Keys::OriginalFile, "Voice\\Other.wav", &undo());
+    ASSERT_NE (gesture->getMosaic(), nullptr);
+    EXPECT_EQ (gesture->getMosaic()->getPlaceholderPath(), "%UserSounds%/Voice\\Other.wav");
+    EXPECT_EQ (gesture->getSoundLocation().kind, SoundLocation::userSounds);
+    EXPECT_EQ (gesture->getAudioSource()->getMosaic(), gesture->getMosaic());
+
+    ASSERT_TRUE (undo().undo());
+    EXPECT_EQ (gesture->getMosaic(), factory);
+    EXPECT_EQ (gesture->getSoundLocation().toPlaceholderPath(), missingSound);
+    ASSERT_TRUE (undo().redo());
+    EXPECT_EQ (gesture->getMosaic()->getPlaceholderPath(), "%UserSounds%/Voice\\Other.wav");
+}
