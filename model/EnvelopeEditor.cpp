@@ -241,10 +241,11 @@ void EnvelopeEditor::paint (juce::Graphics& g)
         {
             path.startNewSubPath (startX, (float) startY);
             const auto drawingWidth = getWidth() - 2 * margin;
-            const auto step = lastX * 3.0 / drawingWidth;
-            for (int k = 1; k * step <= lastX; ++k)
+            // Every 3 pixels, counted in pixels so that a tiny lastX cannot make a step of 0.
+            const int steps = drawingWidth / 3;
+            for (int k = 1; k <= steps; ++k)
             {
-                const auto u = k * step;
+                const auto u = lastX * (k * 3.0 / drawingWidth);
                 path.lineTo ((float) screenXOf (u), (float) valueToPixel (env->getValueAt (u)));
             }
             break;

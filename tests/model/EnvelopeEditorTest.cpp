@@ -244,6 +244,13 @@ TEST_F (EnvelopeEditorTest, PaintsPointsOnlyWhenUnlocked)
     lastAtZero.addPoint (0.0, 0.5);
     editor.setEnvelope (&lastAtZero);
     EXPECT_TRUE (isBlank (paintToImage (editor)));
+
+    // A last x so small (as a file can hold) that x / width is 0 still paints, and ends.
+    Curve tiny (2);
+    tiny.addPoint (0.0, 0.5);
+    tiny.addPoint (1.0e-322, 0.5);
+    editor.setEnvelope (&tiny);
+    EXPECT_FALSE (isBlank (paintToImage (editor)));
 }
 
 // Fills like the software renderer and asks another thread, at every fill,
