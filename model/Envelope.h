@@ -191,17 +191,18 @@ public:
     // always stands for point i.
     void readFromTree (const juce::ValueTree& tree)
     {
+        // Built outside the lock, which the audio thread waits on; swapped in,
+        // and the old points freed, after it.
+        std::vector<Point> read ((size_t) tree.getNumChildren());
+        for (size_t i = 0; i < read.size(); ++i)
+        {
+            auto child = tree.getChild ((int) i);
+            read[i] = Point { (X) finiteOrZero (child[Keys::time]), (Y) finiteOrZero (child[Keys::value]) };
+        }
+
         {
             const juce::ScopedLock sl (lock);
-            const auto count = tree.getNumChildren();
-            points.resize ((size_t) count);
-
-            for (int i = 0; i < count; ++i)
-            {
-                auto child = tree.getChild (i);
-                points[(size_t) i] = Point { (X) finiteOrZero (child[Keys::time]),
-                                             (Y) finiteOrZero (child[Keys::value]) };
-            }
+            points.swap (read);
         }
         sendChangeMessage();
     }
