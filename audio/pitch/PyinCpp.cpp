@@ -49,6 +49,8 @@ std::vector<float> PyinCpp::feed(const std::vector<float>& samples)
     {
         const float* block = m_samples.data() + m_readPosition;
         const Vamp::Plugin::FeatureSet features = m_tracker->process(&block, *m_timestamp);
+        // The tracker's final pass is never run here: drop the candidates it keeps per block.
+        m_tracker->reset();
         *m_timestamp = *m_timestamp + *m_stepTime;
         m_readPosition += m_step;
 
@@ -69,6 +71,16 @@ std::vector<float> PyinCpp::feed(const std::vector<float>& samples)
             m_pitches.push_back(-1.0f);
         else
             m_pitches.push_back(frequencies[index]);
+    }
+
+    // Drop the samples no later block reads, once they are at least as many as the rest,
+    // so that memory stays bounded and each sample is moved about once.
+    const int64_t remaining = static_cast<int64_t>(m_samples.size()) - m_readPosition;
+    if (m_readPosition > 0 && m_readPosition >= remaining)
+    {
+        const int64_t consumed = std::min(m_readPosition, static_cast<int64_t>(m_samples.size()));
+        m_samples.erase(m_samples.begin(), m_samples.begin() + static_cast<std::ptrdiff_t>(consumed));
+        m_readPosition -= consumed;
     }
 
     return std::vector<float>(m_pitches.begin() + static_cast<std::ptrdiff_t>(known), m_pitches.end());

@@ -7,9 +7,38 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <malloc.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <stdexcept>
+
+// Live heap bytes allocated through operator new, in this program and in the tracker library.
+static std::atomic<long long> liveHeapBytes{0};
+
+void* operator new(std::size_t size)
+{
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p == nullptr)
+        throw std::bad_alloc();
+    liveHeapBytes += static_cast<long long>(malloc_usable_size(p));
+    return p;
+}
+
+void operator delete(void* p) noexcept
+{
+    if (p == nullptr)
+        return;
+    liveHeapBytes -= static_cast<long long>(malloc_usable_size(p));
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    operator delete(p);
+}
 
 using namespace testsignals;
 
@@ -141,6 +170,29 @@ TEST(PyinCpp, ReserveRejectsANegativeCount)
     EXPECT_NO_THROW(tracker.reserve(441000));
     EXPECT_THROW(tracker.reserve(-1), std::length_error);
     EXPECT_EQ(tracker.feed(std::vector<float>(4096, 0.0f)).size(), 8u);
+}
+
+TEST(PyinCpp, MemoryGrowsOnlyWithThePitches)
+{
+    // A long noisy input fed in pieces: the consumed samples and the per-block candidates
+    // must not pile up; only the pitches (one float per block) are kept.
+    const int rate = 44100;
+    std::vector<float> piece = gaussianNoise(4096, 0.2);
+    const std::vector<float> tone = sine(300.0, rate, 4096.0 / rate);
+    for (size_t i = 0; i < piece.size(); ++i)
+        piece[i] += tone[i];
+
+    PyinCpp tracker(rate, 2048, 128);
+    for (int i = 0; i < 10; ++i)
+        tracker.feed(piece);
+    const long long before = liveHeapBytes;
+    const size_t pitchCapacityBefore = tracker.getPitches().capacity();
+    for (int i = 0; i < 50; ++i)
+        tracker.feed(piece);
+    const long long pitchGrowth = static_cast<long long>((tracker.getPitches().capacity() - pitchCapacityBefore) * sizeof(float));
+
+    EXPECT_EQ(tracker.getPitches().size(), (60u * 4096 - 2048 - 1) / 128 + 1);
+    EXPECT_LT(liveHeapBytes - before - pitchGrowth, 64 * 1024);
 }
 
 TEST(PyinCpp, LibraryExportsOnlyTheClass)
