@@ -8,6 +8,7 @@
 #include "model/Gesture.h"
 #include "model/SharedAudioFormatManager.h"
 
+#include <iostream>
 #include <mutex>
 
 SondrelApp::SondrelApp() = default;
@@ -19,6 +20,15 @@ SondrelApp::~SondrelApp()
 
 void SondrelApp::initialise (const juce::String&)
 {
+    // Without a display no window can be made: say so and end.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        std::cerr << "Sondrel: no display to show its window on (is DISPLAY set?)" << std::endl;
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
+
     context.commandManager = &commandManager;
     context.deviceManager = &deviceManager;
     context.pluginFormatManager = &formatManager;
