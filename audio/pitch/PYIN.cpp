@@ -12,6 +12,22 @@ bool isPowerOfTwo(size_t n)
 {
     return n != 0 && (n & (n - 1)) == 0;
 }
+
+// The yin's whole sample rate; 0 for a rate that is not a positive number a size_t holds.
+size_t wholeSampleRate(float rate)
+{
+    return rate > 0.0f && rate < 1.0e18f ? static_cast<size_t>(rate) : 0;
+}
+
+// Time of a quarter block: the feature's place within the block. None for a rate that
+// rounds to no whole number of samples per second (the time conversion divides by it).
+Vamp::RealTime quarterBlockTime(size_t blockSize, float rate)
+{
+    if (!(rate > 0.5f && rate < 4294967296.0f))
+        return Vamp::RealTime::zeroTime;
+    return Vamp::RealTime::frame2RealTime(static_cast<long>(blockSize / 4),
+                                          static_cast<unsigned int>(std::lrintf(rate)));
+}
 } // namespace
 
 PYIN::PYIN(float inputSampleRate)
@@ -20,7 +36,7 @@ PYIN::PYIN(float inputSampleRate)
       m_stepSize(256),
       m_blockSize(2048),
       m_fmin(50.0f),
-      m_yin(2048, std::isfinite(inputSampleRate) && inputSampleRate > 0.0f ? static_cast<size_t>(inputSampleRate) : 0, 0.0),
+      m_yin(2048, wholeSampleRate(inputSampleRate), 0.0),
       m_oF0Candidates(0),
       m_oF0Probs(0),
       m_oVoicedProb(0),
@@ -266,9 +282,7 @@ PYIN::OutputList PYIN::getOutputDescriptors() const
 
 PYIN::FeatureSet PYIN::process(const float* const* inputBuffers, Vamp::RealTime timestamp)
 {
-    timestamp = timestamp
-              + Vamp::RealTime::frame2RealTime(static_cast<long>(m_blockSize / 4),
-                                               static_cast<unsigned int>(std::lrintf(m_inputSampleRate)));
+    timestamp = timestamp + quarterBlockTime(m_blockSize, m_inputSampleRate);
 
     std::vector<double> samples(m_blockSize);
     float energy = 0.0f;

@@ -3,11 +3,14 @@
 #include "TestSignals.h"
 
 #include "audio/pitch/PYIN.h"
+#include "audio/pitch/VampYin.h"
 #include "audio/pitch/YinLagFunctions.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <numeric>
 
 using namespace testsignals;
@@ -230,6 +233,30 @@ TEST(PYIN, UnvoicedBlocksFollowTheOutputUnvoicedParameter)
         {
             EXPECT_EQ(track.size(), blocks);
             EXPECT_EQ(negative > 0, mode == 2.0f);
+        }
+    }
+}
+
+TEST(PYIN, UnusableSampleRatesGiveNoTimeOffsetInsteadOfCrashing)
+{
+    // Rates that round to no whole sample per second: the block's time offset cannot be
+    // computed, and the features keep the block's own timestamp.
+    const std::vector<float> tone = sine(440.0, 44100, 0.1);
+    const float* block = tone.data();
+    const Vamp::RealTime start(3, 0);
+    for (float badRate : {0.0f, 0.4f, std::numeric_limits<float>::quiet_NaN(),
+                          std::numeric_limits<float>::infinity(), 1.0e30f})
+    {
+        std::vector<std::unique_ptr<Vamp::Plugin>> plugins;
+        plugins.push_back(std::make_unique<PYIN>(badRate));
+        plugins.push_back(std::make_unique<VampYin>(badRate));
+        for (const auto& plugin : plugins)
+        {
+            const auto features = plugin->process(&block, start);
+            ASSERT_EQ(features.count(0), 1u) << badRate;
+            for (const auto& feature : features.at(0))
+                EXPECT_EQ(feature.timestamp, start) << plugin->getIdentifier() << " " << badRate;
+            plugin->getRemainingFeatures();
         }
     }
 }
