@@ -12,7 +12,7 @@ packages=(
     libwebkit2gtk-4.0-dev libgtk-3-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth x11-utils xdotool fonts-dejavu-core
+    xvfb xauth x11-utils xdotool procps fonts-dejavu-core
 )
 
 missing=()
