@@ -19,7 +19,8 @@ struct StartedSondrel
     juce::File home, tmp, log;
     int status = -1; // the wait status, -1 while it still ran at the end of the wait
 
-    explicit StartedSondrel (const juce::StringArray& removedVariables)
+    // Each of variables is "NAME=value" to set, or "NAME" to remove.
+    explicit StartedSondrel (const juce::StringArray& variables)
     {
         home = sandbox.getFile().getChildFile ("home");
         tmp = sandbox.getFile().getChildFile ("tmp");
@@ -27,15 +28,22 @@ struct StartedSondrel
         home.createDirectory();
         tmp.createDirectory();
 
+        juce::StringArray changes (variables);
+        changes.add ("HOME=" + home.getFullPathName());
+        changes.add ("TMPDIR=" + tmp.getFullPathName());
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e)
         {
             const auto name = juce::String (*e).upToFirstOccurrenceOf ("=", false, false);
-            if (name != "HOME" && name != "TMPDIR" && ! name.startsWith ("XDG_") && ! removedVariables.contains (name))
+            bool changed = name.startsWith ("XDG_");
+            for (auto& change : changes)
+                changed = changed || change.upToFirstOccurrenceOf ("=", false, false) == name;
+            if (! changed)
                 env.push_back (*e);
         }
-        env.push_back (("HOME=" + home.getFullPathName()).toStdString());
-        env.push_back (("TMPDIR=" + tmp.getFullPathName()).toStdString());
+        for (auto& change : changes)
+            if (change.containsChar ('='))
+                env.push_back (change.toStdString());
         std::vector<char*> envp;
         for (auto& e : env)
             envp.push_back (e.data());
@@ -77,7 +85,11 @@ struct StartedSondrel
 // with a failure status, leaving no temporary folder behind.
 TEST (Startup, WithoutDisplayEndsWithAClearError)
 {
-    StartedSondrel sondrel ({ "DISPLAY", "WAYLAND_DISPLAY" });
+    // A display that no server offers (an unset one would mean :0, which may exist).
+    if (juce::File ("/tmp/.X11-unix/X9876").exists())
+        GTEST_SKIP() << "display :9876 exists";
+
+    StartedSondrel sondrel ({ "DISPLAY=:9876", "WAYLAND_DISPLAY" });
     const auto output = sondrel.log.loadFileAsString();
     ASSERT_NE (sondrel.status, -1) << "the program did not end by itself";
     ASSERT_TRUE (WIFEXITED (sondrel.status)) << output;
