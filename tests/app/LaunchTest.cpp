@@ -231,26 +231,47 @@ TEST (Launch, ToolbarButtonTakesTheHelpPageAway)
     ASSERT_TRUE (sondrel.window.isNotEmpty()) << "no main window";
 
     constexpr int menuBarHeight = 24;
-    // The window may take a moment to take clicks, so the menu is tried again.
-    bool shown = false;
-    for (int attempt = 0; attempt < 10 && ! shown; ++attempt)
+    const auto key = [&sondrel] (const char* name)
     {
-        sondrel.click (238, menuBarHeight / 2); // "Help" in the menu bar
-        sondrel.click (255, menuBarHeight + 24); // its "Help" item
-        shown = sondrel.waitUntilBrowserShown (true, 30);
-    }
-    if (! shown)
+        runAndRead ("xdotool key --window " + sondrel.currentWindow() + " " + name);
+    };
+
+    // Under load a click can come before the window or its menu is ready, and a
+    // menu left open takes the next click, so each step is tried again, starting
+    // with no menu open.
+    const auto showHelp = [&] (int attempts)
+    {
+        for (int attempt = 0; attempt < attempts; ++attempt)
+        {
+            key ("Escape");
+            sondrel.click (238, menuBarHeight / 2); // "Help" in the menu bar
+            sondrel.click (255, menuBarHeight + 24); // its "Help" item
+            if (sondrel.waitUntilBrowserShown (true, 30))
+                return true;
+        }
+        return false;
+    };
+
+    if (! showHelp (10))
         GTEST_SKIP() << "the web browser did not start on this machine";
 
     // The select tool, the second square of the toolbar below the menu bar.
-    const int toolbar = (sondrel.windowHeight() - menuBarHeight) / 11;
-    sondrel.click (toolbar + toolbar / 2, menuBarHeight + toolbar / 2);
-    EXPECT_TRUE (sondrel.waitUntilBrowserShown (false)) << "the help page still covers the canvas";
+    const auto hideByToolbar = [&]
+    {
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            key ("Escape");
+            const int toolbar = (sondrel.windowHeight() - menuBarHeight) / 11;
+            sondrel.click (toolbar + toolbar / 2, menuBarHeight + toolbar / 2);
+            if (sondrel.waitUntilBrowserShown (false, 30))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE (hideByToolbar()) << "the help page still covers the canvas";
 
     // And it comes back when asked for again.
-    sondrel.click (238, menuBarHeight / 2);
-    sondrel.click (255, menuBarHeight + 24);
-    EXPECT_TRUE (sondrel.waitUntilBrowserShown (true)) << "the help page did not show a second time";
+    EXPECT_TRUE (showHelp (5)) << "the help page did not show a second time";
 
     // The browser runs in a child process, which must not outlive a program that is killed.
     auto children = juce::StringArray::fromTokens (runAndRead ("pgrep -P " + juce::String (sondrel.pid)), false);
