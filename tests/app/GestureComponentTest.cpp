@@ -2,12 +2,6 @@
 #include "model/Folders.h"
 #include "model/Keys.h"
 
-namespace juce
-{
-inline void PrintTo (const Rectangle<int>& r, std::ostream* os) { *os << '(' << r.toString() << ')'; }
-inline void PrintTo (const String& s, std::ostream* os) { *os << '"' << s << '"'; }
-} // namespace juce
-
 namespace
 {
 const SoundLocation sine { "Basic\\Sine.txt", SoundLocation::synthesisLibrary };

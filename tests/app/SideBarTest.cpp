@@ -7,14 +7,6 @@
 #include "model/Folders.h"
 #include "model/Gesture.h"
 
-namespace juce
-{
-// Readable failure messages.
-inline void PrintTo (const StringArray& a, std::ostream* os) { *os << '[' << a.joinIntoString ("|") << ']'; }
-inline void PrintTo (const String& s, std::ostream* os) { *os << '"' << s << '"'; }
-inline void PrintTo (const Rectangle<int>& r, std::ostream* os) { *os << '(' << r.toString() << ')'; }
-} // namespace juce
-
 namespace
 {
 // Pumps the message loop until the condition holds; false when it never does.

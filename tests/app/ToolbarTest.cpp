@@ -6,14 +6,6 @@
 #include "audio/SoundsPlayer.h"
 #include "model/AudioMediator.h"
 
-namespace juce
-{
-// Readable failure messages.
-inline void PrintTo (const StringArray& a, std::ostream* os) { *os << '[' << a.joinIntoString ("|") << ']'; }
-inline void PrintTo (const String& s, std::ostream* os) { *os << '"' << s << '"'; }
-inline void PrintTo (const Rectangle<int>& r, std::ostream* os) { *os << '(' << r.toString() << ')'; }
-} // namespace juce
-
 namespace
 {
 // Records what the toolbar asks of the main window's content, in order.

@@ -7,6 +7,14 @@
 
 #include <deque>
 
+namespace juce
+{
+// Readable failure messages.
+inline void PrintTo (const StringArray& a, std::ostream* os) { *os << '[' << a.joinIntoString ("|") << ']'; }
+inline void PrintTo (const String& s, std::ostream* os) { *os << '"' << s << '"'; }
+inline void PrintTo (const Rectangle<int>& r, std::ostream* os) { *os << '(' << r.toString() << ')'; }
+} // namespace juce
+
 // Answers every dialog from queued replies and records what was shown.
 class TestDialogs : public Dialogs
 {
