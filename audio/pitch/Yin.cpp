@@ -6,6 +6,18 @@
 #include <cstdlib>
 #include <vector>
 
+namespace
+{
+// The normalised difference function of one frame, over W lags.
+std::vector<double> normalisedDifference(const double* input, size_t W)
+{
+    std::vector<double> buffer(W);
+    yinDifference(input, buffer.data(), W);
+    yinNormalise(buffer.data(), W);
+    return buffer;
+}
+} // namespace
+
 Yin::Yin(size_t frameSize, size_t sampleRate, double threshold)
     : m_frameSize(frameSize),
       m_sampleRate(sampleRate),
@@ -43,9 +55,7 @@ YinResult Yin::process(const double* input) const
 {
     const size_t W = m_bufferSize;
     YinResult result;
-    std::vector<double> buffer(W);
-    yinDifference(input, buffer.data(), W);
-    yinNormalise(buffer.data(), W);
+    auto buffer = normalisedDifference(input, W);
 
     const int tau = yinFirstDip(buffer.data(), W, m_threshold);
     const int lag = std::abs(tau);
@@ -70,9 +80,7 @@ YinResult Yin::processProbabilisticYin(const double* input) const
 {
     const size_t W = m_bufferSize;
     YinResult result;
-    std::vector<double> buffer(W);
-    yinDifference(input, buffer.data(), W);
-    yinNormalise(buffer.data(), W);
+    auto buffer = normalisedDifference(input, W);
 
     result.salience = yinLagProbabilities(buffer.data(), static_cast<int>(m_thresholdDistr), W);
     for (size_t tau = 0; tau < W; ++tau)
