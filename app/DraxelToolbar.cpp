@@ -1,6 +1,6 @@
 #include "app/DraxelToolbar.h"
-#include "app/DisplayArea.h"
-#include "app/DisplayGestures.h"
+#include "app/canvas/DisplayArea.h"
+#include "app/canvas/DisplayGestures.h"
 #include "app/MainContentComponent.h"
 #include "app/SideBar.h"
 #include "app/SondrelApp.h"

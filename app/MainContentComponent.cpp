@@ -1,5 +1,5 @@
 #include "app/MainContentComponent.h"
-#include "app/DisplayArea.h"
+#include "app/canvas/DisplayArea.h"
 #include "app/DraxelToolbar.h"
 #include "app/SideBar.h"
 #include "app/SondrelApp.h"

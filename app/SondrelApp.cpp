@@ -1,7 +1,7 @@
 #include "app/SondrelApp.h"
 #include "app/MainContentComponent.h"
 #include "app/SideBar.h"
-#include "audio/InternalPluginFormat.h"
+#include "audio/plugins/InternalPluginFormat.h"
 #include "audio/SoundsPlayer.h"
 #include "model/AudioMediator.h"
 #include "model/Folders.h"

@@ -3,8 +3,8 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
-#include "app/AppContext.h"
-#include "app/DisplaySettings.h"
+#include "model/AppContext.h"
+#include "model/DisplaySettings.h"
 #include "app/Dialogs.h"
 
 class AudioMediator;

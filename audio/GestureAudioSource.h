@@ -1,7 +1,7 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include "audio/AudioMosaic.h"
+#include "audio/analysis/AudioMosaic.h"
 
 #include <atomic>
 #include <memory>

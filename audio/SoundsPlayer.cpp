@@ -1,7 +1,7 @@
 #include "audio/SoundsPlayer.h"
 #include "app/SondrelApp.h"
 #include "audio/GestureAudioSource.h"
-#include "audio/InternalPluginFormat.h"
+#include "audio/plugins/InternalPluginFormat.h"
 #include "model/AudioMediator.h"
 #include "model/Gesture.h"
 #include "model/SharedAudioFormatManager.h"

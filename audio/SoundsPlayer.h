@@ -4,8 +4,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "audio/AudioTrack.h"
-#include "audio/MixTableAudio.h"
+#include "audio/tracks/AudioTrack.h"
+#include "audio/tracks/MixTableAudio.h"
 
 #include <atomic>
 

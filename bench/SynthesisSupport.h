@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "app/AppContext.h"
+#include "model/AppContext.h"
 #include "audio/SoundsPlayer.h"
 #include "model/AudioMediator.h"
 #include "model/Gesture.h"

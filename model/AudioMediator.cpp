@@ -4,8 +4,8 @@
 #include "model/Keys.h"
 #include "model/SafeXml.h"
 #include "app/SondrelApp.h"
-#include "app/DisplayArea.h"
-#include "app/DisplayGestures.h"
+#include "app/canvas/DisplayArea.h"
+#include "app/canvas/DisplayGestures.h"
 #include "audio/SoundsPlayer.h"
 
 #include <algorithm>

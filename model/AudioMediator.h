@@ -3,7 +3,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
-#include "audio/AudioMosaic.h"
+#include "audio/analysis/AudioMosaic.h"
 #include "model/SharedAudioFormatManager.h"
 #include "model/PluginParamKey.h"
 #include "model/SoundLocation.h"

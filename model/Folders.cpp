@@ -1,5 +1,5 @@
 #include "model/Folders.h"
-#include "app/AppContext.h"
+#include "model/AppContext.h"
 
 #include <sys/stat.h>
 #include <climits>

@@ -1,7 +1,7 @@
 #include "model/Gesture.h"
 
-#include "app/DisplayGestures.h"
-#include "app/DisplaySettings.h"
+#include "app/canvas/DisplayGestures.h"
+#include "model/DisplaySettings.h"
 #include "app/SondrelApp.h"
 #include "audio/GestureAudioSource.h"
 #include "audio/SoundsPlayer.h"

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "audio/AudioMosaic.h"
+#include "audio/analysis/AudioMosaic.h"
 #include "model/Envelope.h"
 #include "model/EnvelopeEditor.h"
 #include "model/Keys.h"

@@ -2,8 +2,8 @@
 
 #include "common/TestContext.h"
 
-#include "app/DisplayArea.h"
-#include "app/DisplayGestures.h"
+#include "app/canvas/DisplayArea.h"
+#include "app/canvas/DisplayGestures.h"
 #include "app/MainContentComponent.h"
 #include "app/SondrelApp.h"
 #include "audio/SoundsPlayer.h"

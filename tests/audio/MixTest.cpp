@@ -1,8 +1,8 @@
 #include "AudioTestSupport.h"
 
-#include "audio/AudioTrack.h"
-#include "audio/InternalPluginFormat.h"
-#include "audio/MixTableAudio.h"
+#include "audio/tracks/AudioTrack.h"
+#include "audio/plugins/InternalPluginFormat.h"
+#include "audio/tracks/MixTableAudio.h"
 
 using namespace audiotest;
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include "app/AppContext.h"
+#include "model/AppContext.h"
 #include "app/Dialogs.h"
-#include "app/DisplaySettings.h"
+#include "model/DisplaySettings.h"
 
 #include <deque>
 

@@ -1,4 +1,4 @@
-#include "audio/MixTableAudio.h"
+#include "audio/tracks/MixTableAudio.h"
 
 MixTableAudio::MixTableAudio() = default;
 

@@ -1,5 +1,5 @@
-#include "app/DisplaySettings.h"
-#include "app/SondrelApp.h"
+#include "model/DisplaySettings.h"
+#include "model/AppContext.h"
 #include "model/AudioMediator.h"
 
 #include <cmath>
@@ -15,8 +15,8 @@ int truncatedWithin (float value, int lowest, int highest)
 
 void store (const char* name, const juce::var& value)
 {
-    if (auto* document = SondrelApp::getAudioMediator())
-        document->setDisplaySetting (name, value);
+    if (auto* context = AppContext::current(); context != nullptr && context->audioMediator != nullptr)
+        context->audioMediator->setDisplaySetting (name, value);
 }
 } // namespace
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
-#include "app/DisplayGestures.h"
-#include "app/DisplaySettings.h"
-#include "app/PlayheadStartTimeDragger.h"
+#include "app/canvas/DisplayGestures.h"
+#include "model/DisplaySettings.h"
+#include "app/canvas/PlayheadStartTimeDragger.h"
 
 class DisplayPluginParam;
 

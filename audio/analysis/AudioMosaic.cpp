@@ -1,4 +1,4 @@
-#include "audio/AudioMosaic.h"
+#include "audio/analysis/AudioMosaic.h"
 
 AudioMosaic::AudioMosaic (const juce::String& path, std::unique_ptr<juce::AudioFormatReader> soundReader,
                           juce::ThreadPool&, double rate)

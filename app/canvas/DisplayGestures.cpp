@@ -1,5 +1,5 @@
-#include "app/DisplayGestures.h"
-#include "app/DisplayArea.h"
+#include "app/canvas/DisplayGestures.h"
+#include "app/canvas/DisplayArea.h"
 #include "app/SondrelApp.h"
 #include "audio/SoundsPlayer.h"
 #include "model/AudioMediator.h"

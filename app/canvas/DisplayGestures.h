@@ -1,8 +1,8 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
-#include "app/DisplaySettings.h"
-#include "app/DrawnStroke.h"
+#include "model/DisplaySettings.h"
+#include "app/canvas/DrawnStroke.h"
 
 class Gesture;
 

@@ -1,5 +1,5 @@
-#include "app/PlayheadStartTimeDragger.h"
-#include "app/DisplayArea.h"
+#include "app/canvas/PlayheadStartTimeDragger.h"
+#include "app/canvas/DisplayArea.h"
 #include "app/SondrelApp.h"
 #include "audio/SoundsPlayer.h"
 

@@ -1,4 +1,4 @@
-#include "app/DrawnStroke.h"
+#include "app/canvas/DrawnStroke.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "app/DisplayArea.h"
+#include "app/canvas/DisplayArea.h"
 #include "app/SondrelApp.h"
 #include "audio/SoundsPlayer.h"
 #include "model/Pitch.h"

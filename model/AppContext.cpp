@@ -1,4 +1,4 @@
-#include "app/AppContext.h"
+#include "model/AppContext.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "audio/AudioTrack.h"
+#include "audio/tracks/AudioTrack.h"
 #include "audio/GestureAudioSource.h"
 
 AudioTrack::AudioTrack()

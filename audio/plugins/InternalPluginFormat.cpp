@@ -1,4 +1,4 @@
-#include "audio/InternalPluginFormat.h"
+#include "audio/plugins/InternalPluginFormat.h"
 
 using IOProcessor = juce::AudioProcessorGraph::AudioGraphIOProcessor;
 
