@@ -236,8 +236,8 @@ void DraxelToolbar::installActions()
     {
         if (host != nullptr)
             host->stopPreview();
-        if (auto* document = SondrelApp::getAudioMediator())
-            document->deleteSelectedGestures();
+        if (auto* content = SondrelApp::getMainContent())
+            content->deleteSelectedGestures();
     };
     getButton (clearButton).setDoubleClickCallback (withHost ([] (Host& h)
     {

@@ -2,6 +2,8 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
+#include "app/ProjectFileDialogs.h"
+#include "model/AudioMediator.h"
 
 class AudioMediator;
 class SoundsPlayer;
@@ -14,12 +16,14 @@ class SideBar;
 
 // The main window's content: lays out the toolbar, the side bar and the canvas
 // (with the help browser over it), feeds the audio device from the player,
-// performs the commands 100-1000, runs the file dialogs and keeps the path of
-// the current project.
+// performs the commands of MainCommands, and runs the file dialogs through
+// ProjectFileDialogs. It installs the drawing view as a listener of the
+// document and sets the window's title when the project's file changes.
 class MainContentComponent : public juce::AudioAppComponent,
                              public juce::ApplicationCommandTarget,
                              public juce::DragAndDropContainer,
-                             public juce::ChangeBroadcaster
+                             public juce::ChangeBroadcaster,
+                             private AudioMediator::Listener
 {
 public:
     MainContentComponent (juce::AudioDeviceManager& deviceManager, AudioMediator* document);
@@ -47,24 +51,27 @@ public:
     AutomataSettingsView* getAutomataSettingsView() const { return nullptr; }
     SettingsGUI* getSettingsGUI() const { return nullptr; }
 
+    AudioMediator* getDocument() const { return document; }
+
     // Project files.
-    void openProject();
-    void saveProject();
-    void saveProjectAs();
-    void setCurrentProjectFile (const juce::String& path) { projectPath = path; }
-    juce::String getCurrentProjectFile() const { return projectPath; }
+    void openProject() { fileDialogs.openProject(); }
+    void saveProject() { fileDialogs.saveProject(); }
+    void saveProjectAs() { fileDialogs.saveProjectAs(); }
+    void setCurrentProjectFile (const juce::String& path) { fileDialogs.setCurrentProjectFile (path); }
+    juce::String getCurrentProjectFile() const { return fileDialogs.getCurrentProjectFile(); }
     void newProject();
     // Empties the project at once: stops the transport, removes the gestures, the
     // parameter curves and the tracks, and starts again with tracks 0 and 1.
     void resetProject();
 
     void exportAudio();
-    // The file a render goes to: the chosen one, with ".wav" appended unless it ends
-    // in ".wav", ".aif" or ".ogg" (any case).
-    static juce::File exportFileFor (const juce::File& chosen);
+    static juce::File exportFileFor (const juce::File& chosen) { return ProjectFileDialogs::exportFileFor (chosen); }
 
-    void openAutomataSettings();
-    void saveAutomataSettingsAs();
+    void openAutomataSettings() { fileDialogs.openAutomataSettings(); }
+    void saveAutomataSettingsAs() { fileDialogs.saveAutomataSettingsAs(); }
+
+    // Removes the drawing view's selection, or else the edited gesture.
+    void deleteSelectedGestures();
 
     void startPlayback();
     void stopPlayback();
@@ -94,37 +101,21 @@ public:
     };
     static Layout layoutFor (int width, int height, bool sideBarShown);
 
-    // The commands 100-1000: names, descriptions, categories and default keys.
-    struct CommandEntry
-    {
-        int id;
-        const char* name;
-        const char* description;
-        const char* category;
-        int keyCode;      // 0: no default key
-        int modifiers;
-        bool registered;
-    };
-    static const std::vector<CommandEntry>& getCommandTable();
-
 private:
     void showPage (const juce::File& page);
-    // Asks before a save or render replaces an existing file whose name the
-    // dialog did not show (an extension was added or changed).
-    void confirmReplacing (const juce::File& chosen, const juce::File& target, std::function<void()> write);
-    void writeProjectTo (const juce::File& file);
+    void projectFileChanged (const juce::File& file) override;
     // Until the mixer window exists, the player's tracks and their entries are made here.
     void addDefaultTracks();
 
     AudioMediator* document;
     SoundsPlayer* player;
+    ProjectFileDialogs fileDialogs { document, player };
     std::unique_ptr<DraxelToolbar> toolbar;
     std::unique_ptr<DisplayArea> canvas;
     std::unique_ptr<SideBar> sideBar;
     std::unique_ptr<juce::WebBrowserComponent> webBrowser;
     bool sideBarShown = false;
     int rememberedLibraryTab = 0;
-    juce::String projectPath;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
 };

@@ -1,4 +1,5 @@
 #include "app/SondrelApp.h"
+#include "app/MainCommands.h"
 #include "app/MainContentComponent.h"
 #include "app/SideBar.h"
 #include "audio/plugins/InternalPluginFormat.h"
@@ -127,14 +128,12 @@ AppContext& requireContext()
 
 AudioMediator* SondrelApp::getAudioMediator()
 {
-    auto* context = AppContext::current();
-    return context != nullptr ? context->audioMediator : nullptr;
+    return AppContext::getAudioMediator();
 }
 
 SoundsPlayer* SondrelApp::getSoundsPlayer()
 {
-    auto* context = AppContext::current();
-    return context != nullptr ? context->soundsPlayer : nullptr;
+    return AppContext::getSoundsPlayer();
 }
 
 juce::AudioDeviceManager& SondrelApp::getAudioDeviceManager()
@@ -149,8 +148,7 @@ juce::AudioPluginFormatManager& SondrelApp::getPluginFormatManager()
 
 juce::ApplicationProperties* SondrelApp::getApplicationProperties()
 {
-    auto* context = AppContext::current();
-    return context != nullptr ? context->properties : nullptr;
+    return AppContext::getApplicationProperties();
 }
 
 juce::ApplicationCommandManager& SondrelApp::getCommandManager()
@@ -160,20 +158,17 @@ juce::ApplicationCommandManager& SondrelApp::getCommandManager()
 
 DisplaySettings* SondrelApp::getDisplaySettings()
 {
-    auto* context = AppContext::current();
-    return context != nullptr ? context->displaySettings : nullptr;
+    return AppContext::getDisplaySettings();
 }
 
 int SondrelApp::getToolMode()
 {
-    auto* context = AppContext::current();
-    return context != nullptr ? context->toolMode : 0;
+    return AppContext::getToolMode();
 }
 
 void SondrelApp::setToolMode (int mode)
 {
-    if (auto* context = AppContext::current())
-        context->toolMode = mode;
+    AppContext::setToolMode (mode);
 }
 
 Dialogs& SondrelApp::getDialogs()
@@ -260,15 +255,17 @@ juce::StringArray SondrelApp::MainMMenu::getMenuBarNames()
 juce::PopupMenu SondrelApp::MainMMenu::getMenuForIndex (int index, const juce::String&)
 {
     // 0 stands for a separator. Commands appear once registered.
+    using C = MainCommands;
+    using P = SoundsPlayer;
     static const std::vector<std::vector<int>> menus = {
-        { 103, 0, 100, 101, 102, 104, 0, 105 },
-        { 200, 201, 0, 202, 203, 204 },
-        { 400, 401, 403 },
-        { 500, 501, 502, 503, 504 },
-        { 600, 601 },
-        { 700 },
-        { 800, 803 },
-        { 900, 901, 902 },
+        { C::newProject, 0, C::openProject, C::saveProject, C::saveProjectAs, C::renderProject, 0, C::quit },
+        { C::undo, C::redo, 0, C::deleteGesture, C::copyGesture, C::pasteGesture },
+        { P::playCommand, P::stopCommand, P::recordCommand },
+        { C::soundsLibrary, C::synthesisLibrary, C::recordings, C::gesturesList, C::closeSideBar },
+        { C::about, C::help },
+        { C::settings },
+        { C::showPluginTracks, C::showPluginList },
+        { C::automataSettings, C::openAutomataSettings, C::saveAutomataSettings },
     };
 
     juce::PopupMenu menu;

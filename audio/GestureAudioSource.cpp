@@ -1,6 +1,5 @@
 #include "audio/GestureAudioSource.h"
 #include "model/Folders.h"
-#include "model/Gesture.h"
 
 #include <muParser.h>
 
@@ -80,12 +79,13 @@ inline float sawValue (double x) noexcept    { return juce::jmin ((float) (x / s
 inline float squareValue (double x) noexcept { return x < piHi ? -1.0f : 1.0f; }
 } // namespace
 
-GestureAudioSource::GestureAudioSource (Gesture& owner)
-    : gesture (&owner)
+GestureAudioSource::GestureAudioSource (GestureTiming::Ptr gestureTiming, const juce::String& synthMethod,
+                                        const juce::String& originalFile)
+    : timing (std::move (gestureTiming))
 {
-    isOscillator = owner.getSynthMethod() == oscillatorMethod;
+    isOscillator = synthMethod == oscillatorMethod;
     if (isOscillator)
-        loadOscillator (owner.getOriginalFile());
+        loadOscillator (originalFile);
 }
 
 GestureAudioSource::GestureAudioSource (const juce::String& synthMethod, const juce::String& originalFile, double lengthSeconds)
@@ -152,8 +152,8 @@ void GestureAudioSource::loadOscillator (const juce::String& originalFile)
 
 double GestureAudioSource::lengthInSeconds() const
 {
-    if (auto* g = gesture.get())
-        return g->getCueLength();
+    if (timing != nullptr)
+        return timing->cueLength.load();
     return ownLengthSeconds.load();
 }
 
@@ -164,10 +164,6 @@ void GestureAudioSource::prepareToPlay (int samplesPerBlockExpected, double rate
 
     sampleRate = rate;
     phaseIncrement = twoPi * frequency / rate;
-
-    if (auto* g = gesture.get())
-        if (isOscillator)
-            waveform = waveformForFile (g->getOriginalFile());
 
     const auto scratchLength = (size_t) juce::jmax (1, samplesPerBlockExpected);
     if (isOscillator && phaseScratch.size() != scratchLength)
@@ -244,9 +240,9 @@ AudioMosaic::Ptr GestureAudioSource::getMosaic() const
     return mosaic;
 }
 
-Gesture* GestureAudioSource::getGesture() const
+GestureTiming* GestureAudioSource::getTiming() const
 {
-    return gesture.get();
+    return timing.get();
 }
 
 void GestureAudioSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)

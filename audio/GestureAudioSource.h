@@ -2,13 +2,12 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include "audio/analysis/AudioMosaic.h"
+#include "model/GestureTiming.h"
 
 #include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
-
-class Gesture;
 
 namespace mu
 {
@@ -22,15 +21,18 @@ class Parser;
 // It follows three inputs its driver stores before each block: the pitch
 // (fractional MIDI), a gain and the position inside the gesture (0..1; outside,
 // a gesture of length <= 0 or a non-finite position is silence). The player
-// owns the sources; the gesture reaches its own through a weak reference.
+// owns the sources and works the inputs out from the gesture's timing record,
+// which the source shares with its gesture; the gesture reaches its own source
+// through a weak reference.
 class GestureAudioSource : public juce::AudioSource
 {
 public:
     enum Waveform { grains = 0, sine = 1, saw = 2, square = 3, expressionWave = 4 };
 
-    // Message thread. Reads the gesture's synthesis method and oscillator file;
-    // an expression is compiled here, never on the audio thread.
-    explicit GestureAudioSource (Gesture& owner);
+    // Message thread. The source of a gesture with that timing record, synthesis
+    // method and oscillator file; an expression is compiled here, never on the
+    // audio thread.
+    GestureAudioSource (GestureTiming::Ptr timing, const juce::String& synthMethod, const juce::String& originalFile);
 
     // A source without a gesture, for a sound of the given method and file
     // (a path inside the synthesis folder such as "Basic\Sine.txt") lasting
@@ -55,8 +57,8 @@ public:
     void setMosaic (AudioMosaic::Ptr newMosaic);
     AudioMosaic::Ptr getMosaic() const;
 
-    // The gesture this source renders; null once it is gone or for a source without one.
-    Gesture* getGesture() const;
+    // The timing of the gesture this source renders; null for a source without one.
+    GestureTiming* getTiming() const;
 
     int getWaveform() const { return waveform; }
     bool hasUsableExpression() const { return expressionIsUsable; }
@@ -92,7 +94,7 @@ private:
 
     juce::CriticalSection lock;
     juce::IIRFilter highPassLeft, highPassRight;
-    juce::WeakReference<Gesture> gesture;
+    const GestureTiming::Ptr timing;
     AudioMosaic::Ptr mosaic;
     juce::AudioBuffer<float> ringBuffer { 2, 0 };
     juce::AudioBuffer<float> grainBuffer { 2, 0 };

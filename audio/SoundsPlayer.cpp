@@ -1,48 +1,10 @@
 #include "audio/SoundsPlayer.h"
-#include "app/SondrelApp.h"
 #include "audio/GestureAudioSource.h"
+#include "audio/OfflineRender.h"
 #include "audio/plugins/InternalPluginFormat.h"
-#include "model/AudioMediator.h"
-#include "model/Gesture.h"
-#include "model/SharedAudioFormatManager.h"
+#include "model/AppContext.h"
 
 #include <cmath>
-
-namespace
-{
-// Forwards to a file stream and notes whether every byte reached the file. The
-// format writers ignore some write results, and the stream writes its last
-// buffered bytes in its destructor, where a failure goes unreported; so the
-// render also compares the finished file's size with the furthest position written.
-class RenderStream : public juce::OutputStream
-{
-public:
-    struct Outcome
-    {
-        bool failed = false;
-        juce::int64 end = 0;
-    };
-
-    RenderStream (std::unique_ptr<juce::FileOutputStream> fileStream, Outcome& result)
-        : stream (std::move (fileStream)), outcome (result) {}
-
-    void flush() override                            { stream->flush(); }
-    juce::int64 getPosition() override               { return stream->getPosition(); }
-    bool setPosition (juce::int64 position) override { return note (stream->setPosition (position)); }
-    bool write (const void* data, size_t numBytes) override { return note (stream->write (data, numBytes)); }
-
-private:
-    bool note (bool ok)
-    {
-        outcome.failed = outcome.failed || ! ok || stream->getStatus().failed();
-        outcome.end = juce::jmax (outcome.end, stream->getPosition());
-        return ok;
-    }
-
-    std::unique_ptr<juce::FileOutputStream> stream;
-    Outcome& outcome;
-};
-} // namespace
 
 SoundsPlayer::SoundsPlayer (juce::AudioDeviceManager& devices, juce::AudioPluginFormatManager& formats)
     : deviceManager (devices), formatManager (formats)
@@ -113,12 +75,12 @@ void SoundsPlayer::followGestures (double seconds, float gainFactor)
 {
     for (auto* source : gestureSources)
     {
-        auto* gesture = source->getGesture();
+        auto* gesture = source->getTiming();
         if (gesture == nullptr)
             continue; // a source without a gesture keeps what its driver stored
 
-        const double length = gesture->getCueLength();
-        double p = (seconds - gesture->getCueTime()) / length;
+        const double length = gesture->cueLength.load();
+        double p = (seconds - gesture->cueTime.load()) / length;
 
         if (! (length > 0.0) || ! std::isfinite (p))
             p = -1.0;
@@ -260,7 +222,7 @@ void SoundsPlayer::removeAllGestureSources()
 
 AudioTrack* SoundsPlayer::createTrack (int trackId)
 {
-    auto track = std::make_unique<AudioTrack>();
+    auto track = std::make_unique<AudioTrack> (trackId);
 
     InternalPluginFormat internalFormat;
     juce::String error;
@@ -281,7 +243,6 @@ AudioTrack* SoundsPlayer::createTrack (int trackId)
     {
         const juce::ScopedLock sl (callbackLock);
         trackGraphs.add (track.release());
-        trackIds.add (trackId);
     }
     mix.addTrack (result);
     return result;
@@ -298,14 +259,15 @@ void SoundsPlayer::removeTrackGraph (AudioTrack* track)
 
         mix.removeTrack (track);
         removed.reset (trackGraphs.removeAndReturn (index));
-        trackIds.remove (index);
     }
 }
 
 AudioTrack* SoundsPlayer::getTrackGraph (int trackId) const
 {
-    const auto index = trackIds.indexOf (trackId);
-    return index >= 0 ? trackGraphs[index] : nullptr;
+    for (auto* track : trackGraphs)
+        if (track->getTrackId() == trackId)
+            return track;
+    return nullptr;
 }
 
 void SoundsPlayer::moveSourceToTrack (GestureAudioSource* source, AudioTrack* track)
@@ -321,8 +283,8 @@ void SoundsPlayer::moveSourceToTrack (GestureAudioSource* source, AudioTrack* tr
         track->addGestureSource (source);
     }
 
-    if (auto* gesture = source->getGesture())
-        gesture->setAssignedTrackIndex (target);
+    if (auto* gesture = source->getTiming())
+        gesture->assignedTrack = target;
 }
 
 //==============================================================================
@@ -330,7 +292,7 @@ void SoundsPlayer::restoreKnownPluginList()
 {
     knownPlugins.clear();
 
-    if (auto* properties = SondrelApp::getApplicationProperties())
+    if (auto* properties = AppContext::getApplicationProperties())
         if (auto* settings = properties->getUserSettings())
             if (auto xml = settings->getXmlValue ("pluginList"))
                 knownPlugins.recreateFromXml (*xml);
@@ -339,93 +301,33 @@ void SoundsPlayer::restoreKnownPluginList()
         knownPlugins.addType (description);
 }
 
-void SoundsPlayer::getProjectTimeSpan (double& start, double& end) const
+bool SoundsPlayer::renderToFile (const juce::File& file, double startSeconds, double endSeconds)
 {
-    start = end = 0.0;
-    auto* document = SondrelApp::getAudioMediator();
-    if (document == nullptr)
-        return;
-
-    bool first = true;
-    for (auto* gesture : document->getGestures())
-    {
-        const double cueTime = gesture->getCueTime();
-        const double gestureEnd = cueTime + gesture->getCueLength();
-        if (! std::isfinite (cueTime) || ! std::isfinite (gestureEnd))
-            continue;
-
-        start = first ? cueTime : juce::jmin (start, cueTime);
-        end = first ? gestureEnd : juce::jmax (end, gestureEnd);
-        first = false;
-    }
+    return OfflineRender::render (*this, file, startSeconds, endSeconds);
 }
 
-bool SoundsPlayer::renderToFile (const juce::File& file, float startSeconds)
+bool SoundsPlayer::beginRendering()
 {
     if (isRendering())
         return false;
 
     changeTransportState (rendering);
+    if (! isPrepared)
+        prepareToPlay (blockSize > 0 ? blockSize : fallbackBlockSize, sampleRate > 0.0 ? sampleRate : fallbackSampleRate);
+    return true;
+}
 
-    juce::SharedResourcePointer<SharedAudioFormatManager> formats;
-    auto* format = formats->findFormatForFileExtension (file.getFileExtension());
-    bool written = false;
+void SoundsPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer)
+{
+    const juce::AudioSourceChannelInfo info (&buffer, 0, buffer.getNumSamples());
+    const juce::ScopedLock sl (callbackLock);
+    renderBlock (info, rendering);
+}
 
-    double start, end;
-    getProjectTimeSpan (start, end);
-    const double from = std::isfinite (startSeconds) ? (double) startSeconds : 0.0;
-
-    // Extreme values from a project would make a render that never ends, or
-    // samples counts beyond 64 bits.
-    constexpr double largestStartSeconds = 1.0e12;
-    if (format != nullptr && end - from <= maxRenderSeconds && std::abs (from) <= largestStartSeconds)
-    {
-        if (! isPrepared)
-            prepareToPlay (blockSize > 0 ? blockSize : fallbackBlockSize, sampleRate > 0.0 ? sampleRate : fallbackSampleRate);
-
-        juce::TemporaryFile temporary (file);
-        RenderStream::Outcome outcome;
-        std::unique_ptr<juce::OutputStream> stream;
-        std::unique_ptr<juce::AudioFormatWriter> writer;
-
-        if (auto fileStream = temporary.getFile().createOutputStream (16384))
-        {
-            stream = std::make_unique<RenderStream> (std::move (fileStream), outcome);
-            writer.reset (format->createWriterFor (stream.get(), sampleRate, 2, 24, {}, 0));
-        }
-
-        if (writer != nullptr)
-        {
-            stream.release(); // the writer owns it now
-
-            const auto endSample = (juce::int64) std::ceil (end * sampleRate);
-
-            juce::AudioBuffer<float> buffer (2, blockSize);
-            const juce::AudioSourceChannelInfo info (&buffer, 0, blockSize);
-            playhead.exchange ((juce::int64) (from * sampleRate));
-            resetMix(); // the file starts from silence, whatever played last
-            written = true;
-
-            while (written && endSample > playhead.load())
-            {
-                buffer.clear();
-                {
-                    const juce::ScopedLock sl (callbackLock);
-                    renderBlock (info, rendering);
-                }
-                written = writer->writeFromAudioSampleBuffer (buffer, 0, blockSize);
-            }
-
-            resetMix();
-            writer.reset(); // completes and closes the file
-            written = written && ! outcome.failed && temporary.getFile().getSize() == outcome.end
-                      && temporary.overwriteTargetFileWithTemporary();
-        }
-    }
-
+void SoundsPlayer::endRendering()
+{
     changeTransportState (stopped);
     sendChangeMessage();
-    return written;
 }
 
 //==============================================================================
@@ -460,8 +362,6 @@ void SoundsPlayer::getCommandInfo (juce::CommandID commandID, juce::ApplicationC
             result.addDefaultKeypress ('m', juce::ModifierKeys::noModifiers);
             break;
         default:
-            if (auto* app = SondrelApp::getApp())
-                app->getCommandInfo (commandID, result);
             break;
     }
 }

@@ -78,7 +78,8 @@ public:
     void removeAllGestureSources();
     const juce::OwnedArray<GestureAudioSource>& getGestureSources() const { return gestureSources; }
 
-    // Tracks, in track order; an index names a track for the gestures ("AssignedTrack").
+    // Tracks, in track order; an index names a track for the gestures ("AssignedTrack"),
+    // a track id names it for the project's entries.
     // A new track has its "Audio Input" node connected in stereo to its "Audio Output" node.
     AudioTrack* createTrack (int trackId);
     // Takes the track out of the mix, then deletes it; a track not in the list is left alone.
@@ -88,7 +89,7 @@ public:
     void removeAllTracksFromMix() { mix.removeAllTracks(); }
     MixTableAudio& getMix() { return mix; }
     // Puts the source on exactly that track and records the track's index in its
-    // gesture; a track that is not in the list changes nothing.
+    // gesture's timing; a track that is not in the list changes nothing.
     void moveSourceToTrack (GestureAudioSource* source, AudioTrack* track);
 
     // Plug-ins.
@@ -96,17 +97,20 @@ public:
     juce::KnownPluginList& getKnownPluginList() { return knownPlugins; }
     juce::Array<juce::PluginDescription>& getInternalPluginDescriptions() { return internalPluginDescriptions; }
 
-    // The earliest start and latest end over the document's gestures; (0, 0) without any.
-    void getProjectTimeSpan (double& start, double& end) const;
-
-    // Renders from startSeconds to the latest gesture end into the file (two
-    // channels, 24 bits, the player's rate; the format from the extension), in
-    // whole blocks. Writes into a temporary file beside the target and replaces
-    // the target only on success. Returns false, leaving any existing file
-    // whole, for an unknown extension, a span longer than maxRenderSeconds or a
-    // failed write.
-    bool renderToFile (const juce::File& file, float startSeconds);
+    // Renders the mix from startSeconds to endSeconds (the project's last
+    // gesture end) into the file; see OfflineRender.
+    bool renderToFile (const juce::File& file, double startSeconds, double endSeconds);
     static constexpr double maxRenderSeconds = 24.0 * 3600.0;
+
+    // What a render drives: the transport goes to rendering (false when a render
+    // already runs) and the player is prepared; then each block of the mix at the
+    // playhead, under the callback lock; then the transport stops and the change
+    // is broadcast.
+    bool beginRendering();
+    void renderNextBlock (juce::AudioBuffer<float>& buffer);
+    void endRendering();
+    // Resets every track and its sources, so the next block starts from silence.
+    void resetMix();
 
     // juce::ApplicationCommandTarget
     juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
@@ -116,7 +120,6 @@ public:
 
 private:
     void changeTransportState (int newState);
-    void resetMix();
     // One block of the mix at the playhead; called with the callback lock held.
     void renderBlock (const juce::AudioSourceChannelInfo& info, int state);
     void followGestures (double seconds, float gainFactor);
@@ -129,7 +132,6 @@ private:
     juce::CriticalSection callbackLock;
     juce::OwnedArray<GestureAudioSource> gestureSources;
     juce::OwnedArray<AudioTrack> trackGraphs;
-    juce::Array<int> trackIds;
     MixTableAudio mix;
     juce::MidiBuffer emptyMidi;
 

@@ -35,8 +35,10 @@ void renderReferenceScore (benchmark::State& state)
     setup.player->setGainDivisor (20); // amplitude 0.05, as in the reference
     const auto target = setup.folder.getFile().getChildFile ("gliss.wav");
 
+    double start, end;
+    setup.document->getProjectTimeSpan (start, end);
     for (auto _ : state)
-        if (! setup.player->renderToFile (target, 0.0f))
+        if (! setup.player->renderToFile (target, 0.0, end))
             state.SkipWithError ("render failed");
 
     state.counters["per_gesture_sample"] = benchmark::Counter (gestureSeconds * 48000.0,

@@ -5,7 +5,14 @@
 namespace
 {
 std::atomic<AppContext*> installedContext { nullptr };
+
+template <typename T>
+T fromContext (T AppContext::* member)
+{
+    auto* context = AppContext::current();
+    return context != nullptr ? context->*member : T {};
 }
+} // namespace
 
 AppContext* AppContext::current()
 {
@@ -15,4 +22,17 @@ AppContext* AppContext::current()
 void AppContext::install (AppContext* context)
 {
     installedContext.store (context, std::memory_order_release);
+}
+
+AudioMediator* AppContext::getAudioMediator()                      { return fromContext (&AppContext::audioMediator); }
+SoundsPlayer* AppContext::getSoundsPlayer()                        { return fromContext (&AppContext::soundsPlayer); }
+juce::ApplicationProperties* AppContext::getApplicationProperties() { return fromContext (&AppContext::properties); }
+DisplaySettings* AppContext::getDisplaySettings()                  { return fromContext (&AppContext::displaySettings); }
+Dialogs* AppContext::getDialogs()                                  { return fromContext (&AppContext::dialogs); }
+int AppContext::getToolMode()                                      { return fromContext (&AppContext::toolMode); }
+
+void AppContext::setToolMode (int mode)
+{
+    if (auto* context = current())
+        context->toolMode = mode;
 }

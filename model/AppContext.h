@@ -10,8 +10,9 @@ struct DisplaySettings;
 class Dialogs;
 class MainContentComponent;
 
-// The program's singletons, reached through SondrelApp's static accessors.
-// The application fills one at start-up; a test installs its own.
+// The program's singletons. The application fills one at start-up; a test
+// installs its own. Code in every layer reaches the services through the
+// static accessors here; the application object's accessors read the same record.
 struct AppContext
 {
     juce::ApplicationProperties* properties = nullptr;
@@ -32,4 +33,13 @@ struct AppContext
 
     static AppContext* current();
     static void install (AppContext* context);
+
+    // The installed context's services; null (tool mode 0) without a context.
+    static AudioMediator* getAudioMediator();
+    static SoundsPlayer* getSoundsPlayer();
+    static juce::ApplicationProperties* getApplicationProperties();
+    static DisplaySettings* getDisplaySettings();
+    static Dialogs* getDialogs();
+    static int getToolMode();
+    static void setToolMode (int mode);
 };

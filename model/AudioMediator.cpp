@@ -1,12 +1,11 @@
 #include "model/AudioMediator.h"
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "audio/SoundsPlayer.h"
+#include "model/AppContext.h"
 #include "model/Gesture.h"
 #include "model/Keys.h"
 #include "model/SafeXml.h"
-#include "app/SondrelApp.h"
-#include "app/canvas/DisplayArea.h"
-#include "app/canvas/DisplayGestures.h"
-#include "audio/SoundsPlayer.h"
+#include "model/project/ProjectFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,8 +27,6 @@ AudioMediator::~AudioMediator()
     projectTree = {};
     editedGesture = nullptr;
     gestures.clear();
-    analysisPool.removeAllJobs (true, 10000);
-    analysedSounds.clear();
 }
 
 juce::ValueTree AudioMediator::getGesturesTree()
@@ -89,21 +86,10 @@ void AudioMediator::addGesture (Gesture* gesture)
 AudioMosaic::Ptr AudioMediator::getOrCreateMosaic (const juce::String& placeholderPath)
 {
     double sampleRate = SoundsPlayer::fallbackSampleRate;
-    if (auto* player = SondrelApp::getSoundsPlayer())
+    if (auto* player = AppContext::getSoundsPlayer())
         sampleRate = player->getSampleRate();
 
-    // Lengths and grain positions count in samples at the analysis rate, so
-    // each rate has its own analysis of a sound.
-    const auto key = placeholderPath + "@" + juce::String (sampleRate);
-    if (analysedSounds.contains (key))
-        return analysedSounds[key];
-
-    auto location = SoundLocation::fromPlaceholderPath (placeholderPath);
-    auto reader = sharedFormats->createSoundReader (location);
-
-    AudioMosaic::Ptr mosaic (new AudioMosaic (placeholderPath, std::move (reader), analysisPool, sampleRate));
-    analysedSounds.set (key, mosaic);
-    return mosaic;
+    return analysedSounds.getOrCreate (placeholderPath, sampleRate);
 }
 
 juce::String AudioMediator::makeUniqueGestureName (const juce::String& name) const
@@ -128,9 +114,6 @@ juce::String AudioMediator::makeUniqueGestureName (const juce::String& name) con
 void AudioMediator::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
 {
     if (property != Keys::PluginParamIsEditableByCurve && property != Keys::PluginParamCurveIsVisible)
-        return;
-
-    if (SondrelApp::getDisplayArea() == nullptr)
         return;
 
     // The parameter chooser and the generic editors refresh their curve toggles
@@ -158,9 +141,7 @@ void AudioMediator::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& chil
 
     auto* gesture = new Gesture (child);
     addGesture (gesture);
-
-    if (auto* area = SondrelApp::getDisplayArea())
-        area->getDrawingView()->showNewGesture (gesture);
+    listeners.call ([gesture] (Listener& l) { l.gestureAdded (*gesture); });
 
     sendChangeMessage();
 }
@@ -193,8 +174,8 @@ void AudioMediator::timerCallback()
 
 void AudioMediator::deleteGestureAt (int index)
 {
-    if (auto* area = SondrelApp::getDisplayArea())
-        area->getDrawingView()->forgetGesture (gestures[index]);
+    if (auto* gesture = gestures[index])
+        listeners.call ([gesture] (Listener& l) { l.gestureRemoved (*gesture); });
     gestures.remove (index);
 }
 
@@ -215,7 +196,7 @@ Gesture* AudioMediator::createGestureFromDrawing (const SoundLocation& sound, co
     if (! sound.exists())
         return nullptr;
 
-    if (auto* player = SondrelApp::getSoundsPlayer())
+    if (auto* player = AppContext::getSoundsPlayer())
         player->setStopped();
 
     std::unique_ptr<Gesture> gesture;
@@ -230,20 +211,13 @@ Gesture* AudioMediator::createGestureFromDrawing (const SoundLocation& sound, co
     auto* result = gesture.release();
     gestures.add (result);
     getGesturesTree().appendChild (result->getState(), &undoManager);
+    listeners.call ([result] (Listener& l) { l.gestureAdded (*result); });
     sendChangeMessage();
     return result;
 }
 
-void AudioMediator::deleteSelectedGestures()
+void AudioMediator::deleteSelectedGestures (const juce::Array<Gesture*>& selected)
 {
-    juce::Array<Gesture*> selected;
-    DisplayGestures* view = nullptr;
-    if (auto* area = SondrelApp::getDisplayArea())
-    {
-        view = area->getDrawingView();
-        selected = view->getLassoSelection().getItemArray();
-    }
-
     auto removeEntryOf = [this] (const juce::Uuid& id)
     {
         auto tree = getGesturesTree();
@@ -267,8 +241,6 @@ void AudioMediator::deleteSelectedGestures()
                 ids.add (gesture->getUuid());
         for (auto& id : ids)
             removeEntryOf (id);
-        if (view != nullptr)
-            view->getLassoSelection().deselectAll();
         sendChangeMessage();
     }
     else if (auto* edited = getEditedGesture())
@@ -280,14 +252,11 @@ void AudioMediator::deleteSelectedGestures()
 
 void AudioMediator::clearGestures()
 {
-    if (auto* area = SondrelApp::getDisplayArea())
-        area->getDrawingView()->getLassoSelection().deselectAll();
-
     auto tree = getGesturesTree();
     while (tree.getNumChildren() > 0)
         tree.removeChild (tree.getNumChildren() - 1, &undoManager);
 
-    if (auto* player = SondrelApp::getSoundsPlayer())
+    if (auto* player = AppContext::getSoundsPlayer())
     {
         for (auto* track : player->getTrackGraphs())
             track->removeAllGestureSources();
@@ -295,7 +264,8 @@ void AudioMediator::clearGestures()
     }
 
     editedGesture = nullptr;
-    gestures.clear();
+    while (! gestures.isEmpty())
+        deleteGestureAt (gestures.size() - 1);
 }
 
 std::vector<Gesture*> AudioMediator::copyGroupTo (int group, juce::Point<float> target)
@@ -322,6 +292,7 @@ std::vector<Gesture*> AudioMediator::copyGroupTo (int group, juce::Point<float> 
         created->setGroup (newGroup);
         gestures.add (created);
         getGesturesTree().appendChild (copy, &undoManager);
+        listeners.call ([created] (Listener& l) { l.gestureAdded (*created); });
         copies.push_back (created);
     }
     return copies;
@@ -378,7 +349,7 @@ void AudioMediator::updateMaxPolyphony()
     for (auto& event : events)
         largest = std::max (largest, running += event.second);
 
-    if (auto* player = SondrelApp::getSoundsPlayer())
+    if (auto* player = AppContext::getSoundsPlayer())
         player->setGainDivisor (largest);
 }
 
@@ -396,6 +367,23 @@ float AudioMediator::getEarliestGestureTime() const
         }
     }
     return (float) std::max (earliest, 0.0);
+}
+
+void AudioMediator::getProjectTimeSpan (double& start, double& end) const
+{
+    start = end = 0.0;
+    bool first = true;
+    for (auto* gesture : gestures)
+    {
+        const double cueTime = gesture->getCueTime();
+        const double gestureEnd = cueTime + gesture->getCueLength();
+        if (! std::isfinite (cueTime) || ! std::isfinite (gestureEnd))
+            continue;
+
+        start = first ? cueTime : juce::jmin (start, cueTime);
+        end = first ? gestureEnd : juce::jmax (end, gestureEnd);
+        first = false;
+    }
 }
 
 //==============================================================================
@@ -584,61 +572,18 @@ juce::ValueTree AudioMediator::loadAutomataSettings (const juce::File& file, juc
 //==============================================================================
 bool AudioMediator::saveProject (const juce::File& file, juce::String& error)
 {
-    getProjectSettingsTree().setProperty (Keys::Version, "3.0.1", nullptr);
-
-    auto xml = projectTree.createXml();
-    if (xml == nullptr)
-    {
-        error = "The project cannot be written as XML";
+    if (! ProjectFile::save (*this, file, error))
         return false;
-    }
 
-    juce::TemporaryFile temporary (file);
-    if (! xml->writeTo (temporary.getFile()) || ! temporary.overwriteTargetFileWithTemporary())
-    {
-        error = "The project could not be written to " + file.getFullPathName();
-        return false;
-    }
-
-    if (auto* app = SondrelApp::getApp())
-        app->setMainWindowTitle (file.getFileName());
+    listeners.call ([&file] (Listener& l) { l.projectFileChanged (file); });
     return true;
 }
 
 bool AudioMediator::loadProject (const juce::File& file, juce::String& error)
 {
-    auto xml = SafeXml::load (file, error, "Sondrel");
-    if (xml == nullptr)
+    if (! ProjectFile::load (*this, file, error))
         return false;
 
-    auto loaded = juce::ValueTree::fromXml (*xml);
-    if (! loaded.isValid())
-    {
-        error = "The file holds no project";
-        return false;
-    }
-
-    if (auto* player = SondrelApp::getSoundsPlayer())
-        player->setTransportState (SoundsPlayer::stopped);
-
-    clearGestures();
-    deleteAllParamEnvelopeEditors();
-
-    auto settings = loaded.getChildWithName ("ProjectSettings");
-    if (settings.isValid())
-    {
-        projectTree.removeChild (projectTree.getChildWithName ("ProjectSettings"), nullptr);
-        projectTree.addChild (settings.createCopy(), 0, nullptr);
-    }
-
-    auto target = getGesturesTree();
-    for (auto entry : loaded.getChildWithName ("Gestures"))
-        if (entry.hasType (Keys::Gesture))
-            target.appendChild (entry.createCopy(), nullptr);
-
-    undoManager.clearUndoHistory();
-
-    if (auto* app = SondrelApp::getApp())
-        app->setMainWindowTitle (file.getFileName());
+    listeners.call ([&file] (Listener& l) { l.projectFileChanged (file); });
     return true;
 }

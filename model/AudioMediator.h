@@ -3,8 +3,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
-#include "audio/analysis/AudioMosaic.h"
-#include "model/SharedAudioFormatManager.h"
+#include "audio/analysis/AnalysedSoundCache.h"
 #include "model/PluginParamKey.h"
 #include "model/SoundLocation.h"
 
@@ -20,6 +19,9 @@ juce::Colour getGroupColour (int index);
 // The project document: the project tree with its undo manager, the gestures
 // that stand for its "Gesture" entries, the analysed-sound cache and its pool,
 // and the editing state the views share.
+//
+// Message thread only. It knows no view: views hear of gestures coming and
+// going and of the project's file through its Listener interface.
 class AudioMediator : public juce::ChangeBroadcaster,
                       public juce::ValueTree::Listener,
                       public juce::Timer
@@ -27,6 +29,23 @@ class AudioMediator : public juce::ChangeBroadcaster,
 public:
     AudioMediator();
     ~AudioMediator() override;
+
+    // What views hear of the document.
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        // A gesture the document built: drawn, copied, or for an entry that arrived
+        // in the tree (a load, an undo or redo).
+        virtual void gestureAdded (Gesture&) {}
+        // A gesture about to be deleted.
+        virtual void gestureRemoved (Gesture&) {}
+        // The project was saved to, or loaded from, that file.
+        virtual void projectFileChanged (const juce::File&) {}
+    };
+
+    void addListener (Listener* listener) { listeners.add (listener); }
+    void removeListener (Listener* listener) { listeners.remove (listener); }
 
     juce::ValueTree& getProjectTree() { return projectTree; }
     juce::UndoManager& getUndoManager() { return undoManager; }
@@ -48,7 +67,7 @@ public:
     // created (and queued for analysis) on first use.
     AudioMosaic::Ptr getOrCreateMosaic (const juce::String& placeholderPath);
     int getNumCachedSounds() const { return analysedSounds.size(); }
-    juce::ThreadPool& getAnalysisPool() { return analysisPool; }
+    juce::ThreadPool& getAnalysisPool() { return analysedSounds.getPool(); }
 
     // The name itself, or the name with its positive "-N" suffix replaced by the first free number.
     juce::String makeUniqueGestureName (const juce::String& name) const;
@@ -57,8 +76,9 @@ public:
     // Gestures. Points are (seconds, fractional MIDI pitch) in drawing order.
     // Null when the sound does not exist or the points make no gesture.
     Gesture* createGestureFromDrawing (const SoundLocation& sound, const juce::Array<juce::Point<float>>& points);
-    // Removes the drawing view's lasso selection, or else the edited gesture.
-    void deleteSelectedGestures();
+    // Removes the selected gestures (the drawing view's lasso selection), or
+    // else the edited gesture.
+    void deleteSelectedGestures (const juce::Array<Gesture*>& selection = {});
     // Removes every gesture (undoably) and empties the player's source lists.
     void clearGestures();
     // Copies a group so that its earliest gesture starts at target.x seconds
@@ -73,6 +93,8 @@ public:
     void updateMaxPolyphony();
     // The earliest gesture start in seconds, never negative; 0 without gestures.
     float getEarliestGestureTime() const;
+    // The earliest start and latest end over the gestures; (0, 0) without any.
+    void getProjectTimeSpan (double& start, double& end) const;
 
     //==============================================================================
     // Track, plug-in block and parameter entries under "ProjectSettings" (never undoable).
@@ -104,8 +126,7 @@ public:
     juce::ValueTree loadAutomataSettings (const juce::File& file, juce::String& error);
 
     //==============================================================================
-    // Project files. Saving writes a temporary file and replaces the target only on
-    // success; loading checks the file before it changes anything.
+    // Project files (see ProjectFile); listeners hear of the file after a success.
     bool saveProject (const juce::File& file, juce::String& error);
     bool loadProject (const juce::File& file, juce::String& error);
 
@@ -122,9 +143,7 @@ private:
     // Deletes the gesture object at that index after taking it out of the view's selection.
     void deleteGestureAt (int index);
 
-    juce::SharedResourcePointer<SharedAudioFormatManager> sharedFormats;
-    juce::HashMap<juce::String, AudioMosaic::Ptr> analysedSounds { 101 };
-    juce::ThreadPool analysisPool;
+    AnalysedSoundCache analysedSounds;
     juce::OwnedArray<Gesture> gestures;
     juce::WeakReference<Gesture> editedGesture;
     juce::CriticalSection paramEditorsLock;
@@ -132,6 +151,7 @@ private:
     juce::UndoManager undoManager;
     SoundLocation selectedSound;
     std::function<bool()> mouseButtonQuery;
+    juce::ListenerList<Listener> listeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioMediator)
 };

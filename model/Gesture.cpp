@@ -1,12 +1,14 @@
 #include "model/Gesture.h"
 
-#include "app/canvas/DisplayGestures.h"
+#include "model/AppContext.h"
 #include "model/DisplaySettings.h"
-#include "app/SondrelApp.h"
+#include "model/GestureCanvas.h"
 #include "audio/GestureAudioSource.h"
 #include "audio/SoundsPlayer.h"
 #include "model/AudioMediator.h"
+#include "model/DrawnBox.h"
 #include "model/Folders.h"
+#include "model/project/LegacyProjectConversion.h"
 
 #include <cmath>
 #include <vector>
@@ -64,30 +66,6 @@ juce::String baseNameOf (const juce::String& path)
     return path.substring (lastSeparator + 1).upToLastOccurrenceOf (".", false, false);
 }
 
-// The time and pitch box of drawn points, the pitch widened to at least
-// 3 semitones around its middle.
-struct DrawnBox
-{
-    double x0, span, lo, hi;
-
-    explicit DrawnBox (const Gesture::DrawnPoints& points)
-        : x0 (points.getFirst().x), span ((double) points.getLast().x - x0), lo (points.getFirst().y), hi (lo)
-    {
-        for (const auto& p : points)
-        {
-            lo = juce::jmin (lo, (double) p.y);
-            hi = juce::jmax (hi, (double) p.y);
-        }
-
-        if (std::abs (hi - lo) < 3.0)
-        {
-            const auto middle = (lo + hi) / 2.0;
-            lo = middle - 1.5;
-            hi = middle + 1.5;
-        }
-    }
-};
-
 bool allFinite (const Gesture::DrawnPoints& points)
 {
     for (const auto& p : points)
@@ -107,6 +85,7 @@ Gesture::Gesture (const juce::ValueTree& tree)
     : state (tree)
 {
     auto* undo = undoManagerForEdits();
+    LegacyProjectConversion::convertGestureEntry (state, undo);
 
     if (state.hasProperty (Keys::UUID))
         uuid = juce::Uuid (state[Keys::UUID].toString());
@@ -115,7 +94,7 @@ Gesture::Gesture (const juce::ValueTree& tree)
                            kindFromLocationText (state[Keys::OriginalLocation].toString()));
 
     if (state.hasProperty (Keys::AssignedTrack))
-        assignedTrack = (int) state[Keys::AssignedTrack];
+        timing->assignedTrack = (int) state[Keys::AssignedTrack];
 
     bool looksUpSound = true;
     if (state.hasProperty (Keys::GestureSynthMethod))
@@ -134,32 +113,30 @@ Gesture::Gesture (const juce::ValueTree& tree)
     }
 
     if (looksUpSound)
-        if (auto* document = SondrelApp::getAudioMediator())
+        if (auto* document = AppContext::getAudioMediator())
             mosaic = document->getOrCreateMosaic (sound.toPlaceholderPath());
 
     const auto amplitudeChild = state.getChildWithName (Keys::Amplitude);
-    if (amplitudeChild.isValid() && ! amplitudeEnvelope.isWritingToTree)
-        amplitudeEnvelope.readFromTree (amplitudeChild);
+    if (amplitudeChild.isValid() && ! timing->amplitude.isWritingToTree)
+        timing->amplitude.readFromTree (amplitudeChild);
 
     const auto pitchChild = state.getChildWithName (Keys::Pitch);
-    if (pitchChild.isValid() && ! pitchEnvelope.isWritingToTree)
-        pitchEnvelope.readFromTree (pitchChild);
+    if (pitchChild.isValid() && ! timing->pitch.isWritingToTree)
+        timing->pitch.readFromTree (pitchChild);
 
     displayName = state[Keys::DisplayName].toString();
-    cueTime = readNumber (state, Keys::CueTime, 0.0);
-    cueLength = readNumber (state, Keys::CueLength, 0.0);
+    timing->cueTime = readNumber (state, Keys::CueTime, 0.0);
+    timing->cueLength = readNumber (state, Keys::CueLength, 0.0);
 
     const auto displayed = state.getChildWithName (Keys::DisplayedMidics);
-    minMidics = readNumber (state, Keys::MinMidics, readNumber (displayed, Keys::Start, 0.0));
-    maxMidics = readNumber (state, Keys::MaxMidics, readNumber (displayed, Keys::End, 0.0));
+    timing->minMidics = readNumber (state, Keys::MinMidics, readNumber (displayed, Keys::Start, 0.0));
+    timing->maxMidics = readNumber (state, Keys::MaxMidics, readNumber (displayed, Keys::End, 0.0));
 
     if (state.hasProperty (Keys::TimeStretch))
     {
         timeStretch = readNumber (state, Keys::TimeStretch, 1.0);
         state.removeProperty (Keys::TimeStretch, undo);
     }
-
-    convertLegacyDrawnPoints();
 
     initialise (true, sound.toPlaceholderPath());
 }
@@ -172,21 +149,21 @@ Gesture::Gesture (const juce::String& synthMethodToUse, AudioMosaic::Ptr soundTo
     const DrawnBox box (points);
     const auto x0 = box.x0, span = box.span, lo = box.lo, hi = box.hi;
 
-    cueTime = x0;
-    cueLength = span;
+    timing->cueTime = x0;
+    timing->cueLength = span;
 
     for (const auto& p : points)
-        pitchEnvelope.addPoint (((double) p.x - x0) / span, ((double) p.y - lo) / (hi - lo));
+        timing->pitch.addPoint (((double) p.x - x0) / span, ((double) p.y - lo) / (hi - lo));
 
-    minMidics = lo;
-    maxMidics = hi;
+    timing->minMidics = lo;
+    timing->maxMidics = hi;
 
     state.setProperty (Keys::CueTime, x0, undo);
     state.setProperty (Keys::CueLength, span, undo);
     state.setProperty (Keys::MinMidics, lo, undo);
     state.setProperty (Keys::MaxMidics, hi, undo);
     state.setProperty (Keys::GestureSynthMethod, synthMethod, undo);
-    writeCurveToChild (pitchEnvelope, Keys::Pitch);
+    writeCurveToChild (timing->pitch, Keys::Pitch);
 }
 
 std::unique_ptr<Gesture> Gesture::createFromDrawing (const juce::String& soundPath, const DrawnPoints& points)
@@ -213,7 +190,7 @@ std::unique_ptr<Gesture> Gesture::createFromDrawing (AudioMosaic::Ptr soundToUse
 Gesture::~Gesture()
 {
     if (auto* source = audioSource.get())
-        if (auto* player = SondrelApp::getSoundsPlayer())
+        if (auto* player = AppContext::getSoundsPlayer())
             player->removeGestureSource (source);
 
     stopListeningToSound();
@@ -232,7 +209,7 @@ Gesture::~Gesture()
 void Gesture::initialise (bool fromTree, const juce::String& soundPath)
 {
     auto* undo = undoManagerForEdits();
-    auto* document = SondrelApp::getAudioMediator();
+    auto* document = AppContext::getAudioMediator();
 
     sound = SoundLocation::fromPlaceholderPath (mosaic != nullptr ? mosaic->getPlaceholderPath() : soundPath);
 
@@ -240,12 +217,12 @@ void Gesture::initialise (bool fromTree, const juce::String& soundPath)
     pitchEditor = std::make_unique<EnvelopeEditor> (pitchPointColour);
     pitchEditor->setCurveColour ((int) defaultSettings.colour (5).getARGB());
     addAndMakeVisible (*pitchEditor);
-    pitchEditor->setEnvelope (&pitchEnvelope);
+    pitchEditor->setEnvelope (&timing->pitch);
 
     amplitudeEditor = std::make_unique<EnvelopeEditor> (amplitudePointColour);
     amplitudeEditor->setCurveColour ((int) defaultSettings.colour (6).getARGB());
     addAndMakeVisible (*amplitudeEditor);
-    amplitudeEditor->setEnvelope (&amplitudeEnvelope);
+    amplitudeEditor->setEnvelope (&timing->amplitude);
 
     pitchEditor->addChangeListener (this);
     amplitudeEditor->addChangeListener (this);
@@ -271,10 +248,10 @@ void Gesture::initialise (bool fromTree, const juce::String& soundPath)
 
     // Until its sound is analysed a gesture plays at full amplitude rather than
     // at the value of an empty curve.
-    if (amplitudeEnvelope.getNumPoints() == 0)
+    if (timing->amplitude.getNumPoints() == 0)
     {
-        amplitudeEnvelope.addPoint (0.0, 1.0);
-        amplitudeEnvelope.addPoint (1.0, 1.0);
+        timing->amplitude.addPoint (0.0, 1.0);
+        timing->amplitude.addPoint (1.0, 1.0);
     }
 
     state.addListener (this);
@@ -296,9 +273,9 @@ void Gesture::initialise (bool fromTree, const juce::String& soundPath)
         refresh();
     }
 
-    if (auto* player = SondrelApp::getSoundsPlayer())
+    if (auto* player = AppContext::getSoundsPlayer())
     {
-        auto* source = new GestureAudioSource (*this);
+        auto* source = new GestureAudioSource (timing, synthMethod, getOriginalFile());
         audioSource = source;
         source->setMosaic (mosaic);
         player->addGestureSource (source);
@@ -307,67 +284,21 @@ void Gesture::initialise (bool fromTree, const juce::String& soundPath)
     routeOwnSourceToTrack();
 }
 
-void Gesture::convertLegacyDrawnPoints()
-{
-    auto legacy = state.getChildWithName (Keys::DrawnPitchValues);
-    if (! legacy.isValid())
-        return;
-
-    auto* undo = undoManagerForEdits();
-
-    auto pitchChild = state.getChildWithName (Keys::Pitch);
-    if (! pitchChild.isValid())
-    {
-        pitchChild = juce::ValueTree (Keys::Pitch);
-        state.appendChild (pitchChild, nullptr);
-    }
-
-    DrawnPoints points;
-    for (const auto& p : readLegacyDrawnPoints (legacy))
-        if (std::isfinite (p.x) && std::isfinite (p.y))
-            points.add (p);
-
-    if (! points.isEmpty())
-    {
-        const DrawnBox box (points);
-        const auto x0 = box.x0, span = box.span, lo = box.lo, hi = box.hi;
-
-        const auto transposition = readNumber (state, Keys::Transposition, 0.0);
-
-        // A span of no time puts every point at the start.
-        pitchEnvelope.clear();
-        for (const auto& p : points)
-            pitchEnvelope.addPoint (span > 0.0 ? ((double) p.x - x0) / span : 0.0, ((double) p.y - lo) / (hi - lo));
-        pitchEnvelope.writeToTree (pitchChild, nullptr);
-
-        minMidics = lo + transposition;
-        maxMidics = hi + transposition;
-        cueLength = juce::jmax (0.0, span);
-        state.setProperty (Keys::MinMidics, minMidics.load(), undo);
-        state.setProperty (Keys::MaxMidics, maxMidics.load(), undo);
-        state.setProperty (Keys::CueLength, cueLength.load(), undo);
-        timeStretch = 1.0;
-    }
-
-    state.removeChild (legacy, undo);
-    state.removeProperty (Keys::Transposition, undo);
-}
-
 void Gesture::routeOwnSourceToTrack()
 {
-    auto* player = SondrelApp::getSoundsPlayer();
+    auto* player = AppContext::getSoundsPlayer();
     auto* source = audioSource.get();
 
     if (player != nullptr && source != nullptr)
-        if (auto* graph = player->getTrackGraphs()[assignedTrack])
+        if (auto* graph = player->getTrackGraphs()[timing->assignedTrack])
             player->moveSourceToTrack (source, graph);
 
-    state.setProperty (Keys::AssignedTrack, assignedTrack, undoManagerForEdits());
+    state.setProperty (Keys::AssignedTrack, timing->assignedTrack.load(), undoManagerForEdits());
 }
 
 juce::UndoManager* Gesture::undoManagerForEdits()
 {
-    auto* document = SondrelApp::getAudioMediator();
+    auto* document = AppContext::getAudioMediator();
     if (document == nullptr)
         return nullptr;
 
@@ -378,13 +309,13 @@ juce::UndoManager* Gesture::undoManagerForEdits()
 //==============================================================================
 void Gesture::refresh()
 {
-    if (pitchEnvelope.getNumPoints() == 0 && mosaic != nullptr && mosaic->isAnalysed() && ! isRebuildingPitch)
+    if (timing->pitch.getNumPoints() == 0 && mosaic != nullptr && mosaic->isAnalysed() && ! isRebuildingPitch)
         rebuildPitchFromSound();
 
-    if (amplitudeEnvelope.getNumPoints() == 0)
+    if (timing->amplitude.getNumPoints() == 0)
     {
-        amplitudeEnvelope.addPoint (0.0, 1.0);
-        amplitudeEnvelope.addPoint (1.0, 1.0);
+        timing->amplitude.addPoint (0.0, 1.0);
+        timing->amplitude.addPoint (1.0, 1.0);
     }
 
     updateBounds();
@@ -431,30 +362,30 @@ void Gesture::rebuildPitchFromSound()
             hi = lo + 3.0;
         }
 
-        Curve normalised (pitchEnvelope.getInterpolation());
+        Curve normalised (timing->pitch.getInterpolation());
         for (const auto& p : voiced)
             normalised.addPoint ((double) p.first / lastSample, (hertzToMidics (p.second) - lo) / (hi - lo));
 
-        pitchEnvelope.replacePointsWith (*normalised.createSimplifiedCopy (0.1));
+        timing->pitch.replacePointsWith (*normalised.createSimplifiedCopy (0.1));
 
         if (pitchEditor != nullptr)
             pitchEditor->setRange (0.0f, 1.0f);
 
-        if (minMidics.load() == 0.0)
-            minMidics = lo;
-        if (maxMidics.load() == 0.0)
-            maxMidics = hi;
+        if (timing->minMidics.load() == 0.0)
+            timing->minMidics = lo;
+        if (timing->maxMidics.load() == 0.0)
+            timing->maxMidics = hi;
 
         if (mosaic->getSampleRate() > 0.0)
-            cueLength = (double) mosaic->getLengthInSamples() * timeStretch / mosaic->getSampleRate();
+            timing->cueLength = (double) mosaic->getLengthInSamples() * timeStretch / mosaic->getSampleRate();
         timeStretch = 1.0;
     }
 
     auto* undo = undoManagerForEdits();
-    state.setProperty (Keys::CueLength, cueLength.load(), undo);
-    state.setProperty (Keys::MinMidics, minMidics.load(), undo);
-    state.setProperty (Keys::MaxMidics, maxMidics.load(), undo);
-    writeCurveToChild (pitchEnvelope, Keys::Pitch);
+    state.setProperty (Keys::CueLength, timing->cueLength.load(), undo);
+    state.setProperty (Keys::MinMidics, timing->minMidics.load(), undo);
+    state.setProperty (Keys::MaxMidics, timing->maxMidics.load(), undo);
+    writeCurveToChild (timing->pitch, Keys::Pitch);
 }
 
 void Gesture::writeCurveToChild (Curve& curve, const juce::Identifier& childType)
@@ -479,9 +410,9 @@ void Gesture::moveBy (double seconds, double semitones)
         return;
 
     auto* undo = undoManagerForEdits();
-    state.setProperty (Keys::CueTime, cueTime.load() + seconds, undo);
-    state.setProperty (Keys::MinMidics, minMidics.load() + semitones, undo);
-    state.setProperty (Keys::MaxMidics, maxMidics.load() + semitones, undo);
+    state.setProperty (Keys::CueTime, timing->cueTime.load() + seconds, undo);
+    state.setProperty (Keys::MinMidics, timing->minMidics.load() + semitones, undo);
+    state.setProperty (Keys::MaxMidics, timing->maxMidics.load() + semitones, undo);
 }
 
 void Gesture::setGroup (int group)
@@ -511,11 +442,11 @@ juce::String Gesture::getOriginalFile() const
 
 void Gesture::assignToTrack (int track)
 {
-    auto* player = SondrelApp::getSoundsPlayer();
+    auto* player = AppContext::getSoundsPlayer();
     auto* graph = player != nullptr ? player->getTrackGraphs()[track] : nullptr;
 
     juce::Array<Gesture*> targets;
-    if (auto* document = SondrelApp::getAudioMediator())
+    if (auto* document = AppContext::getAudioMediator())
         for (auto* gesture : document->getGestures())
             if (gesture->isSelected)
                 targets.add (gesture);
@@ -540,7 +471,7 @@ juce::ValueTree Gesture::createCopyOfState (double newTime, double newPitch) con
     copy.setProperty (Keys::UUID, juce::Uuid().toString(), nullptr);
 
     const auto name = getDisplayName();
-    auto* document = SondrelApp::getAudioMediator();
+    auto* document = AppContext::getAudioMediator();
     copy.setProperty (Keys::DisplayName, document != nullptr ? document->makeUniqueGestureName (name) : name, nullptr);
 
     if (newTime >= 0.0)
@@ -560,13 +491,13 @@ juce::ValueTree Gesture::createCopyOfState (double newTime, double newPitch) con
 
 double Gesture::getPitchAt (double p) const
 {
-    const auto lo = minMidics.load();
-    return lo + (maxMidics.load() - lo) * pitchEnvelope.getValueAt (p);
+    const auto lo = timing->minMidics.load();
+    return lo + (timing->maxMidics.load() - lo) * timing->pitch.getValueAt (p);
 }
 
 double Gesture::getAmplitudeAt (double p) const
 {
-    return amplitudeEnvelope.getValueAt (p);
+    return timing->amplitude.getValueAt (p);
 }
 
 juce::Rectangle<float> Gesture::getTimePitchBounds() const
@@ -619,19 +550,19 @@ void Gesture::BroadcastingBorder::mouseUp (const juce::MouseEvent&)
     sendChangeMessage();
 }
 
-DisplayGestures* Gesture::getDrawingView() const
+GestureCanvas* Gesture::getCanvas() const
 {
-    return dynamic_cast<DisplayGestures*> (getParentComponent());
+    return dynamic_cast<GestureCanvas*> (getParentComponent());
 }
 
 void Gesture::updateBounds()
 {
-    if (auto* view = getDrawingView())
+    if (auto* view = getCanvas())
     {
-        const int x0 = view->timeToX ((float) cueTime.load());
-        const int x1 = view->timeToX ((float) (cueTime.load() + cueLength.load()));
-        const int top = view->pitchToY ((float) maxMidics.load());
-        const int bottom = view->pitchToY ((float) minMidics.load());
+        const int x0 = view->timeToX ((float) timing->cueTime.load());
+        const int x1 = view->timeToX ((float) (timing->cueTime.load() + timing->cueLength.load()));
+        const int top = view->pitchToY ((float) timing->maxMidics.load());
+        const int bottom = view->pitchToY ((float) timing->minMidics.load());
 
         const juce::Rectangle<int> bounds (x0 - margin, top - margin,
                                            juce::jmax (x1 - x0 + 2 * margin, 0),
@@ -686,7 +617,7 @@ void Gesture::showHoverParts()
 void Gesture::breakGroup()
 {
     const int group = getGroup();
-    auto* document = SondrelApp::getAudioMediator();
+    auto* document = AppContext::getAudioMediator();
     if (group == 0 || document == nullptr)
         return;
 
@@ -695,9 +626,9 @@ void Gesture::breakGroup()
             gesture->setGroup (0);
 }
 
-void Gesture::createGroupFromSelection (DisplayGestures* view)
+void Gesture::createGroupFromSelection (GestureCanvas* view)
 {
-    auto* document = SondrelApp::getAudioMediator();
+    auto* document = AppContext::getAudioMediator();
     if (document == nullptr)
         return;
 
@@ -735,7 +666,7 @@ void Gesture::performMenuItem (int item, int track)
 {
     switch (item)
     {
-        case createGroupItem: createGroupFromSelection (getDrawingView()); break;
+        case createGroupItem: createGroupFromSelection (getCanvas()); break;
         case breakGroupItem: breakGroup(); break;
         case editItem: startEditing(); break;
         case assignToTrackItem: assignToTrack (track); break;
@@ -754,7 +685,7 @@ juce::Colour Gesture::colourForGroup (int group)
 //==============================================================================
 bool Gesture::hitTest (int x, int y)
 {
-    return SondrelApp::getToolMode() == 0 && juce::Component::hitTest (x, y);
+    return AppContext::getToolMode() == GestureCanvas::selectTool && juce::Component::hitTest (x, y);
 }
 
 void Gesture::mouseEnter (const juce::MouseEvent&)
@@ -778,7 +709,7 @@ void Gesture::mouseExit (const juce::MouseEvent& e)
 
 void Gesture::mouseDown (const juce::MouseEvent& e)
 {
-    auto* document = SondrelApp::getAudioMediator();
+    auto* document = AppContext::getAudioMediator();
 
     if (e.mods.isPopupMenu())
     {
@@ -795,12 +726,12 @@ void Gesture::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    if (SondrelApp::getToolMode() != 0)
+    if (AppContext::getToolMode() != GestureCanvas::selectTool)
         return;
 
     if (! isSelected)
     {
-        if (auto* view = getDrawingView())
+        if (auto* view = getCanvas())
         {
             for (auto* gesture : view->getLassoSelection().getItemArray())
                 gesture->setSelected (false);
@@ -813,7 +744,7 @@ void Gesture::mouseDown (const juce::MouseEvent& e)
     pressPosition = e.getPosition();
     pressParentPosition = getParentComponent() != nullptr ? e.getEventRelativeTo (getParentComponent()).getPosition()
                                                           : e.getPosition() + getPosition();
-    pressMinMidics = minMidics.load();
+    pressMinMidics = timing->minMidics.load();
     duplicateOnDrag = e.mods.isAltDown();
     dragStarted = false;
     draggedGestures.clear();
@@ -823,7 +754,7 @@ void Gesture::mouseDown (const juce::MouseEvent& e)
 juce::Array<Gesture*> Gesture::gesturesToMove()
 {
     juce::Array<Gesture*> result;
-    auto* document = SondrelApp::getAudioMediator();
+    auto* document = AppContext::getAudioMediator();
     const int group = getGroup();
 
     if (isSelected && document != nullptr)
@@ -843,7 +774,7 @@ juce::Array<Gesture*> Gesture::gesturesToMove()
 
 void Gesture::mouseDrag (const juce::MouseEvent& e)
 {
-    if (SondrelApp::getToolMode() != 0 || ! e.mouseWasDraggedSinceMouseDown() || getParentComponent() == nullptr)
+    if (AppContext::getToolMode() != GestureCanvas::selectTool || ! e.mouseWasDraggedSinceMouseDown() || getParentComponent() == nullptr)
         return;
 
     if (! dragStarted)
@@ -859,7 +790,7 @@ void Gesture::mouseDrag (const juce::MouseEvent& e)
         if (duplicateOnDrag)
         {
             duplicateOnDrag = false;
-            if (auto* document = SondrelApp::getAudioMediator())
+            if (auto* document = AppContext::getAudioMediator())
             {
                 // The document makes the new copy the edited gesture; the dragged one stays it.
                 const bool wasEdited = document->getEditedGesture() == this;
@@ -889,18 +820,18 @@ void Gesture::mouseUp (const juce::MouseEvent& e)
     const bool wasDragged = dragStarted;
     dragStarted = false;
 
-    auto* view = getDrawingView();
-    if (SondrelApp::getToolMode() != 0 || view == nullptr || e.mods.isPopupMenu())
+    auto* view = getCanvas();
+    if (AppContext::getToolMode() != GestureCanvas::selectTool || view == nullptr || e.mods.isPopupMenu())
     {
         restoreDraggedBounds();
         return;
     }
 
-    const auto offset = e.getEventRelativeTo (view).getPosition() - pressParentPosition;
+    const auto offset = e.getEventRelativeTo (getParentComponent()).getPosition() - pressParentPosition;
     if (! wasDragged || (int) offset.toFloat().getDistanceFromOrigin() <= 9)
     {
         restoreDraggedBounds();
-        view->repaint();
+        getParentComponent()->repaint();
         return;
     }
 
@@ -921,13 +852,13 @@ void Gesture::mouseUp (const juce::MouseEvent& e)
 
 void Gesture::mouseDoubleClick (const juce::MouseEvent&)
 {
-    if (SondrelApp::getToolMode() == 0 && ! isSelected)
+    if (AppContext::getToolMode() == GestureCanvas::selectTool && ! isSelected)
         startEditing();
 }
 
 void Gesture::commitLengthFromBorder()
 {
-    auto* view = getDrawingView();
+    auto* view = getCanvas();
     if (view == nullptr)
         return;
 
@@ -942,7 +873,7 @@ void Gesture::commitLengthFromBorder()
 //==============================================================================
 void Gesture::paint (juce::Graphics& g)
 {
-    auto* view = getDrawingView();
+    auto* view = getCanvas();
     if (view == nullptr)
         return;
 
@@ -951,7 +882,7 @@ void Gesture::paint (juce::Graphics& g)
 
     const auto colour = colourForGroup (getGroup());
     const auto area = juce::Rectangle<int> (2, 2, juce::jmax (getWidth() - 4, 0), juce::jmax (getHeight() - 4, 0)).toFloat();
-    auto* document = SondrelApp::getAudioMediator();
+    auto* document = AppContext::getAudioMediator();
     const bool edited = document != nullptr && document->getEditedGesture() == this;
 
     if (isHovered)
@@ -969,7 +900,7 @@ void Gesture::paint (juce::Graphics& g)
         g.drawDashedLine ({ area.getX(), area.getY(), area.getX(), area.getBottom() }, dashes, 2, 2.0f);
     }
 
-    const auto* settings = SondrelApp::getDisplaySettings();
+    const auto* settings = AppContext::getDisplaySettings();
     g.setColour (settings != nullptr ? settings->colour (5) : DisplaySettings().colour (5));
     g.setFont (juce::Font());
     g.drawFittedText (displayName, area.toNearestInt(), juce::Justification::centred, 1);
@@ -1040,12 +971,12 @@ void Gesture::changeListenerCallback (juce::ChangeBroadcaster* source)
     }
     else if (source == amplitudeEditor.get())
     {
-        writeCurveToChild (amplitudeEnvelope, Keys::Amplitude);
+        writeCurveToChild (timing->amplitude, Keys::Amplitude);
         refresh();
     }
     else if (source == pitchEditor.get())
     {
-        writeCurveToChild (pitchEnvelope, Keys::Pitch);
+        writeCurveToChild (timing->pitch, Keys::Pitch);
         refresh();
     }
     else if (source == &border)
@@ -1064,9 +995,9 @@ bool Gesture::rereadCurveBelow (const juce::ValueTree& changed)
     if (! holder.isValid())
         return false;
 
-    for (auto* curve : { &pitchEnvelope, &amplitudeEnvelope })
+    for (auto* curve : { &timing->pitch, &timing->amplitude })
     {
-        const auto& type = curve == &pitchEnvelope ? Keys::Pitch : Keys::Amplitude;
+        const auto& type = curve == &timing->pitch ? Keys::Pitch : Keys::Amplitude;
         if (holder.hasType (type) && holder == state.getChildWithName (type))
         {
             if (curve->isWritingToTree)
@@ -1091,19 +1022,19 @@ void Gesture::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Ident
         else if (property == Keys::CueTime || property == Keys::CueLength
                  || property == Keys::MinMidics || property == Keys::MaxMidics)
         {
-            cueTime = readNumber (state, Keys::CueTime, cueTime.load());
-            cueLength = readNumber (state, Keys::CueLength, cueLength.load());
-            minMidics = readNumber (state, Keys::MinMidics, minMidics.load());
-            maxMidics = readNumber (state, Keys::MaxMidics, maxMidics.load());
+            timing->cueTime = readNumber (state, Keys::CueTime, timing->cueTime.load());
+            timing->cueLength = readNumber (state, Keys::CueLength, timing->cueLength.load());
+            timing->minMidics = readNumber (state, Keys::MinMidics, timing->minMidics.load());
+            timing->maxMidics = readNumber (state, Keys::MaxMidics, timing->maxMidics.load());
             refreshUnlessSoundIsPending();
         }
         else if (property == Keys::AssignedTrack)
         {
             // Undo and redo of an assignment move the sound with the entry.
-            assignedTrack = (int) state[Keys::AssignedTrack];
-            auto* player = SondrelApp::getSoundsPlayer();
+            timing->assignedTrack = (int) state[Keys::AssignedTrack];
+            auto* player = AppContext::getSoundsPlayer();
             if (player != nullptr && audioSource != nullptr)
-                if (auto* graph = player->getTrackGraphs()[assignedTrack])
+                if (auto* graph = player->getTrackGraphs()[timing->assignedTrack])
                     player->moveSourceToTrack (audioSource, graph);
         }
         else if ((property == Keys::OriginalFile || property == Keys::OriginalLocation) && synthMethod != basicOscillator)
@@ -1119,7 +1050,7 @@ void Gesture::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Ident
 
             const auto key = location.toPlaceholderPath();
             if (mosaic == nullptr || mosaic->getPlaceholderPath() != key)
-                if (auto* document = SondrelApp::getAudioMediator())
+                if (auto* document = AppContext::getAudioMediator())
                     if (auto newMosaic = document->getOrCreateMosaic (key))
                         setMosaic (newMosaic);
         }
@@ -1160,12 +1091,4 @@ bool isGestureTree (const juce::ValueTree& tree)
 juce::String getTreeUuid (const juce::ValueTree& tree)
 {
     return tree[Keys::UUID].toString();
-}
-
-juce::Array<juce::Point<float>> readLegacyDrawnPoints (const juce::ValueTree& drawnPitchValues)
-{
-    juce::Array<juce::Point<float>> points;
-    for (const auto& child : drawnPitchValues)
-        points.add ({ (float) child.getProperty (Keys::X, 0.0), (float) child.getProperty (Keys::Y, 0.0) });
-    return points;
 }

@@ -5,6 +5,7 @@
 #include "audio/analysis/AudioMosaic.h"
 #include "model/Envelope.h"
 #include "model/EnvelopeEditor.h"
+#include "model/GestureTiming.h"
 #include "model/Keys.h"
 #include "model/SoundLocation.h"
 
@@ -12,7 +13,7 @@
 #include <memory>
 
 class GestureAudioSource;
-class DisplayGestures;
+class GestureCanvas;
 
 // One drawn gesture: a time span (start and length in seconds), a pitch box
 // (lowest and highest fractional MIDI pitch), a pitch curve and an amplitude
@@ -20,9 +21,9 @@ class DisplayGestures;
 // analysed sound file), a track and a group.
 //
 // Its persistent form is a "Gesture" tree under the project's "Gestures"; the
-// object mirrors the values the audio thread needs in atomics and curves and
-// keeps them in step with the tree through its tree listener, so undo and redo
-// of any edit reach the curves. At position p the gesture sounds at
+// object mirrors the values the audio thread needs in its GestureTiming record
+// (shared with its audio source) and keeps them in step with the tree through
+// its tree listener, so undo and redo of any edit reach the curves. At position p the gesture sounds at
 // minMidics + (maxMidics - minMidics) * pitch(p) with gain amplitude(p).
 //
 // Every write goes through the document's undo manager, except while that
@@ -38,7 +39,7 @@ class Gesture : public juce::Component,
                 public juce::ValueTree::Listener
 {
 public:
-    using Curve = Envelope<double, double>;
+    using Curve = GestureTiming::Curve;
     using DrawnPoints = juce::Array<juce::Point<float>>;
 
     // A gesture for an existing "Gesture" tree (project load, undo and redo,
@@ -80,25 +81,25 @@ public:
     double getPitchAt (double p) const;
     double getAmplitudeAt (double p) const;
 
-    double getCueTime() const { return cueTime.load(); }
-    double getCueLength() const { return cueLength.load(); }
-    double getMinMidics() const { return minMidics.load(); }
-    double getMaxMidics() const { return maxMidics.load(); }
+    double getCueTime() const { return timing->cueTime.load(); }
+    double getCueLength() const { return timing->cueLength.load(); }
+    double getMinMidics() const { return timing->minMidics.load(); }
+    double getMaxMidics() const { return timing->maxMidics.load(); }
     double getMiddlePitch() const { return (getMinMidics() + getMaxMidics()) / 2.0; }
     juce::Rectangle<float> getTimePitchBounds() const;
     AudioMosaic::Ptr getMosaic() const { return mosaic; }
     void setMosaic (AudioMosaic::Ptr newMosaic);
     const juce::String& getSynthMethod() const { return synthMethod; }
-    int getAssignedTrack() const { return assignedTrack; }
-    // The index only: no tree write, no routing.
-    void setAssignedTrackIndex (int index) { assignedTrack = index; }
+    int getAssignedTrack() const { return timing->assignedTrack.load(); }
+    // What the audio thread reads of this gesture.
+    GestureTiming::Ptr getTiming() const { return timing; }
     const juce::Uuid& getUuid() const { return uuid; }
     juce::ValueTree getState() const { return state; }
     const SoundLocation& getSoundLocation() const { return sound; }
     double getTimeStretch() const { return timeStretch; }
 
-    Curve& getPitchEnvelope() { return pitchEnvelope; }
-    Curve& getAmplitudeEnvelope() { return amplitudeEnvelope; }
+    Curve& getPitchEnvelope() { return timing->pitch; }
+    Curve& getAmplitudeEnvelope() { return timing->amplitude; }
     EnvelopeEditor* getPitchEditor() const { return pitchEditor.get(); }
     EnvelopeEditor* getAmplitudeEditor() const { return amplitudeEditor.get(); }
     GestureAudioSource* getAudioSource() const;
@@ -135,7 +136,7 @@ public:
     void breakGroup();
     // The drawing view's selected gestures without a group, in selection order,
     // join one new group (without a view: the gestures marked selected).
-    static void createGroupFromSelection (DisplayGestures* view);
+    static void createGroupFromSelection (GestureCanvas* view);
 
     // The right-click menu, and what its items do (track: the one to assign to).
     juce::PopupMenu createMenu() const;
@@ -176,7 +177,6 @@ private:
     void setEditing (bool shouldEdit);
 
     void initialise (bool fromTree, const juce::String& soundPath);
-    void convertLegacyDrawnPoints();
     void routeOwnSourceToTrack();
 
     // The document's undo manager, or null while it performs an undo or redo.
@@ -192,7 +192,8 @@ private:
     void refreshUnlessSoundIsPending();
     void stopListeningToSound();
 
-    DisplayGestures* getDrawingView() const;
+    // The view this gesture lies on, or null.
+    GestureCanvas* getCanvas() const;
     void showHoverParts();
     // The gestures a drag moves: the selection, this one's group, or this one.
     juce::Array<Gesture*> gesturesToMove();
@@ -206,12 +207,7 @@ private:
     juce::ValueTree state;
     juce::Uuid uuid;
     bool isDragOver = false;
-    std::atomic<double> cueTime { 0.0 };
-    std::atomic<double> cueLength { 0.0 };
-    std::atomic<double> minMidics { 0.0 };
-    std::atomic<double> maxMidics { 0.0 };
-    Curve pitchEnvelope { 1 };
-    Curve amplitudeEnvelope { 1 };
+    const GestureTiming::Ptr timing { new GestureTiming() };
     double timeStretch = 1.0;
     std::unique_ptr<EnvelopeEditor> pitchEditor;
     std::unique_ptr<EnvelopeEditor> amplitudeEditor;
@@ -220,7 +216,6 @@ private:
     juce::String synthMethod;
     juce::WeakReference<GestureAudioSource> audioSource;
     juce::String displayName;
-    int assignedTrack = 0;
     bool isHovered = false;
     bool isEditing = false;
 
@@ -245,5 +240,3 @@ private:
 bool isGestureTree (const juce::ValueTree& tree);
 // The entry's "UUID" text, "" when absent.
 juce::String getTreeUuid (const juce::ValueTree& tree);
-// The points of an old project's "DrawnPitchValues" tree ("X" seconds, "Y" pitch).
-juce::Array<juce::Point<float>> readLegacyDrawnPoints (const juce::ValueTree& drawnPitchValues);

@@ -1,4 +1,5 @@
 #include "app/canvas/DisplayArea.h"
+#include "app/canvas/GridPainter.h"
 #include "app/SondrelApp.h"
 #include "audio/SoundsPlayer.h"
 #include "model/Pitch.h"
@@ -162,13 +163,13 @@ void DisplayArea::paint (juce::Graphics& g)
         g.drawRect (getLocalBounds(), 3);
     }
 
-    g.setFont (DisplayGestures::labelFont());
+    g.setFont (GridPainter::labelFont());
     if (displaySettings.showTimeGrid)
     {
         const float start = getViewStart();
         const float span = getViewTimeSpan();
         const int width = getWidth();
-        DisplayGestures::paintTimeGrid (g, DisplayGestures::timeGridLines (displaySettings, start, span, width),
+        GridPainter::paintTimeGrid (g, GridPainter::timeGridLines (displaySettings, start, span, width),
                                         [start, span, width] (float t)
                                         { return span > 0.0f ? (int) ((float) width * (t - start) / span) : 0; },
                                         getHeight(), juce::Colour (light ? 0xffd3d3d3 : 0xff555555), juce::Colours::white);

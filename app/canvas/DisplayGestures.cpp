@@ -1,5 +1,6 @@
 #include "app/canvas/DisplayGestures.h"
 #include "app/canvas/DisplayArea.h"
+#include "app/canvas/GridPainter.h"
 #include "app/SondrelApp.h"
 #include "audio/SoundsPlayer.h"
 #include "model/AudioMediator.h"
@@ -12,19 +13,6 @@
 
 namespace
 {
-// No grid is drawn with more lines than this, whatever the range.
-constexpr int maximumLines = 20000;
-
-// A pixel from a position in pixels. A project may hold any finite time or pitch:
-// far-away ones land well off the view, where boxes built from them still fit in an int.
-int toPixel (float position)
-{
-    constexpr float limit = (float) (1 << 24);
-    if (std::isnan (position))
-        return 0;
-    return (int) juce::jlimit (-limit, limit, position);
-}
-
 int signOf (int value)
 {
     return (value > 0) - (value < 0);
@@ -51,41 +39,26 @@ DisplayGestures::~DisplayGestures()
 }
 
 //==============================================================================
-float DisplayGestures::xToTime (int x) const
+TimePitchMapping DisplayGestures::getMapping() const
 {
-    if (getWidth() <= 0)
-        return 0.0f;
-    return viewStart + viewTimeSpan * (float) x / (float) getWidth();
+    auto current = range;
+    current.width = getWidth();
+    current.height = getHeight();
+    return current;
 }
 
-float DisplayGestures::yToPitch (int y) const
-{
-    if (getHeight() <= 0)
-        return 0.0f;
-    return viewLowestPitch + viewPitchSpan - viewPitchSpan * (float) y / (float) getHeight();
-}
-
-int DisplayGestures::timeToX (float seconds) const
-{
-    if (! (viewTimeSpan > 0.0f))
-        return 0;
-    return toPixel ((float) getWidth() * (seconds - viewStart) / viewTimeSpan);
-}
-
-int DisplayGestures::pitchToY (float pitch) const
-{
-    if (! (viewPitchSpan > 0.0f))
-        return 0;
-    return toPixel ((float) getHeight() * (viewLowestPitch + viewPitchSpan - pitch) / viewPitchSpan);
-}
+float DisplayGestures::xToTime (int x) const      { return getMapping().xToTime (x); }
+float DisplayGestures::yToPitch (int y) const     { return getMapping().yToValue (y); }
+int DisplayGestures::timeToX (float seconds) const { return getMapping().timeToX (seconds); }
+int DisplayGestures::pitchToY (float pitch) const  { return getMapping().valueToY (pitch); }
 
 void DisplayGestures::setViewRange (float start, float lowestPitch, float timeSpan, float pitchSpan)
 {
     auto valid = [] (float value, float fallback) { return std::isfinite (value) ? value : fallback; };
-    viewStart = juce::jmax (0.0f, valid (start, 0.0f));
-    viewLowestPitch = juce::jmax (0.0f, valid (lowestPitch, minimumPitchMidics));
-    viewTimeSpan = juce::jlimit (3.0f, 3600.0f, valid (timeSpan, 25.0f));
-    viewPitchSpan = juce::jmax (5.0f, valid (pitchSpan, maximumPitchMidics - minimumPitchMidics));
+    range.start = juce::jmax (0.0f, valid (start, 0.0f));
+    range.lowest = juce::jmax (0.0f, valid (lowestPitch, minimumPitchMidics));
+    range.timeSpan = juce::jlimit (3.0f, 3600.0f, valid (timeSpan, 25.0f));
+    range.valueSpan = juce::jmax (5.0f, valid (pitchSpan, maximumPitchMidics - minimumPitchMidics));
 
     if (auto* area = dynamic_cast<DisplayArea*> (getParentComponent()))
         area->viewRangeChanged();
@@ -96,7 +69,7 @@ void DisplayGestures::setViewRange (float start, float lowestPitch, float timeSp
 
 void DisplayGestures::setTimeRange (float start, float timeSpan)
 {
-    setViewRange (start, viewLowestPitch, timeSpan, viewPitchSpan);
+    setViewRange (start, range.lowest, timeSpan, range.valueSpan);
 }
 
 void DisplayGestures::postBoundsRefresh()
@@ -110,7 +83,7 @@ void DisplayGestures::postBoundsRefresh()
 
 void DisplayGestures::panView (juce::Point<float> anchorValue, juce::Point<int> position)
 {
-    if (getWidth() <= 0 || getHeight() <= 0 || ! (viewTimeSpan > 0.0f) || ! (viewPitchSpan > 0.0f))
+    if (getWidth() <= 0 || getHeight() <= 0 || ! (range.timeSpan > 0.0f) || ! (range.valueSpan > 0.0f))
         return;
 
     const float dt = anchorValue.x - xToTime (position.x);
@@ -118,17 +91,17 @@ void DisplayGestures::panView (juce::Point<float> anchorValue, juce::Point<int> 
     if (dt == 0.0f && dp == 0.0f)
         return;
 
-    const float start = juce::jlimit (0.0f, juce::jmax (0.0f, 3600.0f - viewTimeSpan), viewStart + dt);
-    float lowest = juce::jmin (viewLowestPitch + dp, maximumPitchMidics - viewPitchSpan);
+    const float start = juce::jlimit (0.0f, juce::jmax (0.0f, 3600.0f - range.timeSpan), range.start + dt);
+    float lowest = juce::jmin (range.lowest + dp, maximumPitchMidics - range.valueSpan);
     lowest = juce::jlimit (minimumPitchMidics, maximumPitchMidics, juce::jmax (lowest, minimumPitchMidics));
-    setViewRange (start, lowest, viewTimeSpan, viewPitchSpan);
+    setViewRange (start, lowest, range.timeSpan, range.valueSpan);
 }
 
 void DisplayGestures::showWholeProject()
 {
     double first = 0.0, last = 0.0;
-    if (auto* player = SondrelApp::getSoundsPlayer())
-        player->getProjectTimeSpan (first, last);
+    if (auto* document = SondrelApp::getAudioMediator())
+        document->getProjectTimeSpan (first, last);
 
     setViewRange ((float) juce::jmax (first, 0.0) - 1.0f, minimumPitchMidics,
                   (float) juce::jmax (last + 1.0, 25.0), maximumPitchMidics - minimumPitchMidics);
@@ -143,11 +116,11 @@ void DisplayGestures::showGesture (Gesture* gesture)
     const float length = (float) gesture->getCueLength();
     const float low = (float) gesture->getMinMidics();
     const float high = (float) gesture->getMaxMidics();
-    const float top = viewLowestPitch + viewPitchSpan;
+    const float top = range.lowest + range.valueSpan;
 
-    const bool overlaps = viewStart + viewTimeSpan > start && low < top && viewStart < start + length
-                          && viewLowestPitch < high;
-    const bool positive = viewTimeSpan > 0 && viewPitchSpan > 0 && length > 0 && high - low > 0;
+    const bool overlaps = range.start + range.timeSpan > start && low < top && range.start < start + length
+                          && range.lowest < high;
+    const bool positive = range.timeSpan > 0 && range.valueSpan > 0 && length > 0 && high - low > 0;
 
     if (! (overlaps && positive))
         setViewRange (juce::jmax (start - length, 0.0f), low - (high - low),
@@ -176,6 +149,16 @@ void DisplayGestures::forgetGesture (Gesture* gesture)
     selection.deselect (gesture);
 }
 
+void DisplayGestures::gestureAdded (Gesture& gesture)
+{
+    showNewGesture (&gesture);
+}
+
+void DisplayGestures::gestureRemoved (Gesture& gesture)
+{
+    forgetGesture (&gesture);
+}
+
 juce::Rectangle<int> DisplayGestures::getGestureArea (const Gesture& gesture) const
 {
     constexpr int margin = 10;
@@ -186,89 +169,16 @@ juce::Rectangle<int> DisplayGestures::getGestureArea (const Gesture& gesture) co
     return { x0 - margin, top - margin, juce::jmax (x1 - x0 + 2 * margin, 0), juce::jmax (bottom - top + 2 * margin, 0) };
 }
 
-//==============================================================================
-juce::Array<float> DisplayGestures::timeGridLines (const DisplaySettings& settings, float start, float span, int width)
+juce::Array<GridPainter::Label> DisplayGestures::getPaintedPitchLabels() const
 {
-    juce::Array<float> lines;
-    const int n = settings.timeLinesPerSecond();
-    const int w = width / 40;
-    const float e = (float) n * span > 5.0f * (float) w ? 30.0f : ((float) n * span > (float) w ? 5.0f : 1.0f);
-    const double step = (double) e / (double) n;
-
-    const double firstIndex = std::ceil ((double) start / step);
-    for (int k = 0; k < maximumLines; ++k)
-    {
-        const double t = (firstIndex + k) * step;
-        if (! (t < (double) start + (double) span) || t > 3600.0)
-            break;
-        lines.add ((float) t);
-    }
-    return lines;
-}
-
-juce::Array<float> DisplayGestures::pitchGridLines (const DisplaySettings& settings, float lowest, float span)
-{
-    juce::Array<float> lines;
-    const double step = 12.0 / (double) settings.pitchLinesPerOctave();
-    const double firstIndex = std::ceil ((double) lowest / step);
-    for (int k = 0; k < maximumLines; ++k)
-    {
-        const double pitch = (firstIndex + k) * step;
-        if (! (pitch < (double) lowest + (double) span))
-            break;
-        lines.add ((float) pitch);
-    }
-    return lines;
-}
-
-juce::Array<DisplayGestures::Label> DisplayGestures::pitchLabels (const DisplaySettings& settings, float lowest, float span)
-{
-    juce::Array<Label> labels;
-    if (! settings.showPitchGrid)
-        return labels;
-
-    if (settings.pitchStyle == "PitchFrequency")
-    {
-        for (auto pitch : pitchGridLines (settings, lowest, span))
-        {
-            const double f = midiToFrequency (pitch);
-            labels.add ({ pitch, f >= 1000.0 ? juce::String (f / 1000.0, 1) + " kHz-" : juce::String (f, 1) + " Hz-" });
-        }
-    }
-    else if (settings.pitchStyle == "PitchMidics")
-    {
-        for (auto pitch : pitchGridLines (settings, lowest, span))
-            labels.add ({ pitch, juce::String (pitch, 2) + "-" });
-    }
-    else if (settings.pitchStyle == "PitchNames")
-    {
-        static const char* const names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-        const double top = (double) lowest + (double) span;
-        const double first = std::ceil ((double) lowest);
-        for (int k = 0; k < maximumLines && first + k < top; ++k)
-        {
-            const int note = (int) std::floor (first + k);
-            const int pitchClass = ((note % 12) + 12) % 12;
-            const juce::String name (names[pitchClass]);
-            if (span >= 24.0f && name.length() > 1)
-                continue;
-            const int octave = (int) std::floor ((double) note / 12.0) - 1;
-            labels.add ({ (float) (first + k), name + juce::String (octave) + "-" });
-        }
-    }
-    return labels;
-}
-
-juce::Array<DisplayGestures::Label> DisplayGestures::getPaintedPitchLabels() const
-{
-    const auto all = pitchLabels (displaySettings, viewLowestPitch, viewPitchSpan);
-    const int gap = juce::roundToInt (labelFont().getHeight());
+    const auto all = GridPainter::pitchLabels (displaySettings, range.lowest, range.valueSpan);
+    const int gap = juce::roundToInt (GridPainter::labelFont().getHeight());
 
     // The time labels are centred 5 pixels above the bottom edge.
     const int lowestY = displaySettings.showTimeGrid ? getHeight() - 5 - gap : std::numeric_limits<int>::max();
 
     // From the top down, so that of E and F, or B and C, the upper name stays.
-    juce::Array<Label> painted;
+    juce::Array<GridPainter::Label> painted;
     int lastY = 0;
     for (int i = all.size(); --i >= 0;)
     {
@@ -285,35 +195,6 @@ juce::Array<DisplayGestures::Label> DisplayGestures::getPaintedPitchLabels() con
     return painted;
 }
 
-juce::Font DisplayGestures::labelFont()
-{
-#if JUCE_LINUX
-    // DejaVu Sans runs wider than Seravek: a smaller height gives labels of the same width.
-    return juce::Font ("DejaVu Sans", 15.0f, juce::Font::plain);
-#else
-    return juce::Font ("Seravek", 18.0f, juce::Font::plain);
-#endif
-}
-
-juce::String DisplayGestures::timeLabel (float seconds)
-{
-    return juce::String (seconds, 2) + " s";
-}
-
-void DisplayGestures::paintTimeGrid (juce::Graphics& g, const juce::Array<float>& lines, std::function<int (float)> toX,
-                                     int height, juce::Colour lineColour, juce::Colour labelColour)
-{
-    for (auto t : lines)
-    {
-        const int x = toX (t);
-        g.setColour (lineColour);
-        g.fillRect (x, 0, 1, height);
-        g.setColour (labelColour);
-        // Squeezed rather than cut short where it can be: "12.50 s" stays readable in its box.
-        g.drawFittedText (timeLabel (t), juce::Rectangle<int> (x - 12, height - 20, 38, 30), juce::Justification::centredLeft, 1, 0.6f);
-    }
-}
-
 void DisplayGestures::paint (juce::Graphics& g)
 {
     g.setColour (displaySettings.colour (2));
@@ -325,17 +206,17 @@ void DisplayGestures::paint (juce::Graphics& g)
         g.drawRect (getLocalBounds(), 3);
     }
 
-    g.setFont (labelFont());
+    g.setFont (GridPainter::labelFont());
 
     if (displaySettings.showTimeGrid)
-        paintTimeGrid (g, timeGridLines (displaySettings, viewStart, viewTimeSpan, getWidth()),
+        GridPainter::paintTimeGrid (g, GridPainter::timeGridLines (displaySettings, range.start, range.timeSpan, getWidth()),
                        [this] (float t) { return timeToX (t); }, getHeight(),
                        displaySettings.colour (4), displaySettings.colour (5));
 
     if (displaySettings.showPitchGrid)
     {
         g.setColour (displaySettings.colour (4));
-        for (auto pitch : pitchGridLines (displaySettings, viewLowestPitch, viewPitchSpan))
+        for (auto pitch : GridPainter::pitchGridLines (displaySettings, range.lowest, range.valueSpan))
             g.fillRect (0, pitchToY (pitch), getWidth(), 1);
 
         g.setColour (displaySettings.onlyPitchCurvesAreDisplayed ? juce::Colour (0xff000000) : juce::Colours::white);
@@ -363,7 +244,7 @@ void DisplayGestures::mouseDown (const juce::MouseEvent& e)
     const float p = yToPitch (position.y);
     anchors.clearQuick();
     anchors.add ({ juce::Point<int> (timeToX (t), pitchToY (p)).toFloat(), { t, p } });
-    spanAtPress = viewTimeSpan;
+    spanAtPress = range.timeSpan;
 
     auto* document = SondrelApp::getAudioMediator();
 
@@ -476,17 +357,17 @@ void DisplayGestures::zoomStep (juce::Point<int> position, int dx, int dy)
     const float t0 = anchors[0].value.x;
     const float p0 = anchors[0].value.y;
 
-    const float timeChange = (float) dragSignX * 0.002f * (float) dx / viewTimeSpan;
-    float u = zoomDirectionX == 1 ? (1.0f - timeChange) * viewTimeSpan : (timeChange + 1.0f) * viewTimeSpan;
+    const float timeChange = (float) dragSignX * 0.002f * (float) dx / range.timeSpan;
+    float u = zoomDirectionX == 1 ? (1.0f - timeChange) * range.timeSpan : (timeChange + 1.0f) * range.timeSpan;
     u = u < 1.0f ? 1.0f : juce::jmin (u, 10.0f * spanAtPress);
 
-    const float pitchChange = (float) dragSignY * 0.002f * (float) dy / viewPitchSpan;
-    float a = zoomDirectionY == 0 ? (1.0f - pitchChange) * viewPitchSpan : (pitchChange + 1.0f) * viewPitchSpan;
+    const float pitchChange = (float) dragSignY * 0.002f * (float) dy / range.valueSpan;
+    float a = zoomDirectionY == 0 ? (1.0f - pitchChange) * range.valueSpan : (pitchChange + 1.0f) * range.valueSpan;
     a = a < 1.0f ? 1.0f : juce::jmin (a, maximumPitchMidics - minimumPitchMidics);
 
-    const float start = juce::jlimit (0.0f, 3600.0f, t0 - (t0 - viewStart) / viewTimeSpan * u);
+    const float start = juce::jlimit (0.0f, 3600.0f, t0 - (t0 - range.start) / range.timeSpan * u);
     const float lowest = juce::jlimit (minimumPitchMidics, maximumPitchMidics,
-                                       p0 - (p0 - viewLowestPitch) / viewPitchSpan * a);
+                                       p0 - (p0 - range.lowest) / range.valueSpan * a);
     setViewRange (start, lowest, u, a);
 }
 
@@ -511,8 +392,7 @@ void DisplayGestures::mouseUp (const juce::MouseEvent&)
                 for (auto point : stroke.points)
                     points.add ({ xToTime (point.x), yToPitch (point.y) });
 
-                if (auto* gesture = document->createGestureFromDrawing (document->getSelectedSound(), points))
-                    showNewGesture (gesture);
+                document->createGestureFromDrawing (document->getSelectedSound(), points);
             }
             break;
         }
@@ -535,14 +415,14 @@ void DisplayGestures::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
     const float pm = yToPitch (e.getPosition().y);
     const float f = (float) (1.0 - (double) wheel.deltaY);
 
-    const float low = juce::jlimit (minimumPitchMidics, maximumPitchMidics, viewLowestPitch);
-    const float top = viewLowestPitch + viewPitchSpan < minimumPitchMidics
+    const float low = juce::jlimit (minimumPitchMidics, maximumPitchMidics, range.lowest);
+    const float top = range.lowest + range.valueSpan < minimumPitchMidics
                           ? minimumPitchMidics
-                          : juce::jmin (maximumPitchMidics, viewLowestPitch + viewPitchSpan);
+                          : juce::jmin (maximumPitchMidics, range.lowest + range.valueSpan);
 
     auto scaled = [f] (float edge, float m) { return f * edge + (1.0f - f) * m; };
-    const float start = scaled (viewStart, tm);
-    const float end = scaled (viewStart + viewTimeSpan, tm);
+    const float start = scaled (range.start, tm);
+    const float end = scaled (range.start + range.timeSpan, tm);
     const float newLow = scaled (low, pm);
     const float newTop = scaled (top, pm);
 
@@ -601,8 +481,7 @@ void DisplayGestures::dropDescription (const juce::String& description, juce::Po
     {
         const int group = description.fromFirstOccurrenceOf ("%group:", false, false).getIntValue();
         if (group > 0)
-            for (auto* copy : document->copyGroupTo (group, { t, p }))
-                showNewGesture (copy);
+            document->copyGroupTo (group, { t, p });
     }
     else
     {

@@ -1,40 +1,47 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
-#include "model/DisplaySettings.h"
 #include "app/canvas/DrawnStroke.h"
+#include "app/canvas/GridPainter.h"
+#include "app/canvas/TimePitchMapping.h"
+#include "model/AudioMediator.h"
+#include "model/DisplaySettings.h"
+#include "model/GestureCanvas.h"
 
 class Gesture;
 
 // The drawing view: time in seconds across, pitch (fractional MIDI) upwards.
 // The pen draws gestures here, the lasso selects them, the navigate tool pans
 // and (with Ctrl) zooms. It holds the canvas's one view range; every change of
-// it goes through setViewRange, which tells the canvas.
+// it goes through setViewRange, which tells the canvas. The gestures lie on it
+// as child components; it hears of gestures coming and going as a listener of
+// the document, which the main content installs.
 class DisplayGestures : public juce::Component,
+                        public GestureCanvas,
+                        public AudioMediator::Listener,
                         public juce::DragAndDropTarget,
                         public juce::FileDragAndDropTarget,
                         public juce::ChangeListener,
                         public juce::LassoSource<Gesture*>
 {
 public:
-    enum Tool { selectTool = 0, navigateTool = 1, drawTool = 2 };
-
     DisplayGestures();
     ~DisplayGestures() override;
 
     // Mappings between pixels of this view and (seconds, pitch).
-    float xToTime (int x) const;
-    float yToPitch (int y) const;
-    int timeToX (float seconds) const;
-    int pitchToY (float pitch) const;
+    float xToTime (int x) const override;
+    float yToPitch (int y) const override;
+    int timeToX (float seconds) const override;
+    int pitchToY (float pitch) const override;
+    TimePitchMapping getMapping() const;
 
     // Start >= 0, lowest pitch >= 0, time span 3..3600 s, pitch span >= 5 semitones.
     void setViewRange (float start, float lowestPitch, float timeSpan, float pitchSpan);
     void setTimeRange (float start, float timeSpan);
-    float getViewStart() const { return viewStart; }
-    float getViewLowestPitch() const { return viewLowestPitch; }
-    float getViewTimeSpan() const { return viewTimeSpan; }
-    float getViewPitchSpan() const { return viewPitchSpan; }
+    float getViewStart() const { return range.start; }
+    float getViewLowestPitch() const { return range.lowest; }
+    float getViewTimeSpan() const { return range.timeSpan; }
+    float getViewPitchSpan() const { return range.valueSpan; }
 
     // Moves the range so that the anchored (seconds, pitch) lies under the position.
     void panView (juce::Point<float> anchorValue, juce::Point<int> position);
@@ -44,6 +51,7 @@ public:
     void setPlayheadTime (float seconds) { playheadTime = seconds; }
     float getPlayheadTime() const { return playheadTime; }
     DisplaySettings& getDisplaySettings() { return displaySettings; }
+    const DisplaySettings& getDisplaySettings() const override { return displaySettings; }
     void setDisplaySettings (const DisplaySettings& settings) { displaySettings = settings; repaint(); }
 
     // Places every gesture of the document.
@@ -52,29 +60,19 @@ public:
     void showNewGesture (Gesture* gesture);
     // Takes a gesture that is about to be deleted out of the selection.
     void forgetGesture (Gesture* gesture);
+
+    // AudioMediator::Listener
+    void gestureAdded (Gesture& gesture) override;
+    void gestureRemoved (Gesture& gesture) override;
     // A gesture's place on this view: its time span and pitch box plus a 10-pixel margin.
     juce::Rectangle<int> getGestureArea (const Gesture& gesture) const;
 
     const DrawnStroke& getStroke() const { return stroke; }
     bool isZooming() const { return zoomModifier; }
 
-    // Grid and labels for a range, as painted.
-    struct Label
-    {
-        float value;
-        juce::String text;
-    };
-    static juce::Array<float> timeGridLines (const DisplaySettings& settings, float start, float span, int width);
-    static juce::Array<float> pitchGridLines (const DisplaySettings& settings, float lowest, float span);
-    static juce::Array<Label> pitchLabels (const DisplaySettings& settings, float lowest, float span);
-    static juce::String timeLabel (float seconds);
     // The pitch labels of this view as painted: from the top down, a label that
     // would overlap the one above it, or the time labels at the bottom, is left out.
-    juce::Array<Label> getPaintedPitchLabels() const;
-    // The labels' font: Seravek where it exists, DejaVu Sans on Linux.
-    static juce::Font labelFont();
-    static void paintTimeGrid (juce::Graphics& g, const juce::Array<float>& lines, std::function<int (float)> toX,
-                               int height, juce::Colour lineColour, juce::Colour labelColour);
+    juce::Array<GridPainter::Label> getPaintedPitchLabels() const;
 
     // juce::Component
     void mouseDown (const juce::MouseEvent& e) override;
@@ -121,7 +119,7 @@ private:
     void zoomStep (juce::Point<int> position, int dx, int dy);
     void postBoundsRefresh();
 
-    float viewStart = 0, viewLowestPitch = 0, viewTimeSpan = 0, viewPitchSpan = 0;
+    TimePitchMapping range; // its size is the view's, taken when mapping
     DisplaySettings displaySettings;
     juce::SelectedItemSet<Gesture*> selection;
     LassoLookAndFeel lookAndFeel;

@@ -1,7 +1,8 @@
 #include "audio/tracks/AudioTrack.h"
 #include "audio/GestureAudioSource.h"
 
-AudioTrack::AudioTrack()
+AudioTrack::AudioTrack (int id)
+    : trackId (id)
 {
     // Stereo in and out, so the input and output nodes have two channels to connect.
     enableAllBuses();

@@ -21,7 +21,7 @@ struct DrawingView : MainWindowFixture
     juce::StringArray labelTexts (const DisplaySettings& settings, float lowest, float span)
     {
         juce::StringArray texts;
-        for (auto& label : DisplayGestures::pitchLabels (settings, lowest, span))
+        for (auto& label : GridPainter::pitchLabels (settings, lowest, span))
             texts.add (label.text);
         return texts;
     }
@@ -280,18 +280,18 @@ TEST_F (DrawingView, GridLinesAndLabels)
     for (auto& c : timeCases)
     {
         s.vertLinesPerSec = c.perSecond;
-        EXPECT_EQ (lines (DisplayGestures::timeGridLines (s, c.start, c.span, c.width)), c.expected) << c.perSecond;
+        EXPECT_EQ (lines (GridPainter::timeGridLines (s, c.start, c.span, c.width)), c.expected) << c.perSecond;
     }
-    EXPECT_EQ (DisplayGestures::timeLabel (1.0f), "1.00 s");
+    EXPECT_EQ (GridPainter::timeLabel (1.0f), "1.00 s");
 
     s.horizLinesPerOct = 4;
-    EXPECT_EQ (lines (DisplayGestures::pitchGridLines (s, 59.0f, 10.0f)), "60.00 63.00 66.00");
+    EXPECT_EQ (lines (GridPainter::pitchGridLines (s, 59.0f, 10.0f)), "60.00 63.00 66.00");
     s.horizLinesPerOct = 5; // 2.4 semitones apart, in floating point
-    EXPECT_EQ (lines (DisplayGestures::pitchGridLines (s, 0.0f, 7.0f)), "0.00 2.40 4.80");
+    EXPECT_EQ (lines (GridPainter::pitchGridLines (s, 0.0f, 7.0f)), "0.00 2.40 4.80");
     for (float density : { -3.0f, 0.0f, 1e9f })
     {
         s.horizLinesPerOct = density;
-        EXPECT_FALSE (DisplayGestures::pitchGridLines (s, 30.0f, 64.0f).isEmpty());
+        EXPECT_FALSE (GridPainter::pitchGridLines (s, 30.0f, 64.0f).isEmpty());
     }
 
     s.horizLinesPerOct = 12;
@@ -319,7 +319,7 @@ TEST_F (DrawingView, GridLinesAndLabels)
     for (auto* style : { "PitchNames", "PitchMidics", "PitchFrequency" })
     {
         s.pitchStyle = style;
-        EXPECT_TRUE (DisplayGestures::pitchLabels (s, 40.0f, 30.0f).isEmpty()) << style;
+        EXPECT_TRUE (GridPainter::pitchLabels (s, 40.0f, 30.0f).isEmpty()) << style;
     }
 }
 
@@ -379,7 +379,7 @@ TEST_F (DrawingView, PaintedPitchLabelsNeverOverlap)
     // 750 pixels high: the whole drawable range leaves under 12 pixels a semitone,
     // too little for E and F or B and C side by side; 50 semitones leave 15.
     auto& v = view();
-    const int fontHeight = juce::roundToInt (DisplayGestures::labelFont().getHeight());
+    const int fontHeight = juce::roundToInt (GridPainter::labelFont().getHeight());
     struct Case { const char* style; float horizLinesPerOct, lowest, span; bool allFit; };
     const Case cases[] = {
         { "PitchNames", 12, minimumPitchMidics, maximumPitchMidics - minimumPitchMidics, false },
@@ -396,7 +396,7 @@ TEST_F (DrawingView, PaintedPitchLabelsNeverOverlap)
         settings.showTimeGrid = false; // the bottom row is the time labels' (below)
         v.setViewRange (0.0f, c.lowest, 10.0f, c.span);
 
-        const auto all = DisplayGestures::pitchLabels (settings, c.lowest, c.span);
+        const auto all = GridPainter::pitchLabels (settings, c.lowest, c.span);
         const auto painted = v.getPaintedPitchLabels();
         ASSERT_FALSE (painted.isEmpty()) << c.style;
         EXPECT_EQ (painted.size() == all.size(), c.allFit) << c.style;

@@ -52,6 +52,14 @@ struct PlayerTest : ::testing::Test
         return *document.getGestures().add (gesture.release());
     }
 
+    // The last gesture end, where a render stops.
+    double projectEnd() const
+    {
+        double start, end;
+        document.getProjectTimeSpan (start, end);
+        return end;
+    }
+
     juce::AudioBuffer<float> block (int n = blockSize)
     {
         juce::AudioBuffer<float> buffer (2, n);
@@ -395,7 +403,7 @@ TEST_F (PlayerTest, RenderWritesWholeBlocksFromTheStartToTheLastGestureEnd)
     for (auto* name : { "out.wav", "OUT.WAV", "out.aif" })
     {
         const auto file = folder.getChildFile (name);
-        ASSERT_TRUE (player.renderToFile (file, 1.0f)) << name;
+        ASSERT_TRUE (player.renderToFile (file, 1.0f, projectEnd())) << name;
 
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
@@ -426,7 +434,7 @@ TEST_F (PlayerTest, FailedRenderWritesNothingAndKeepsAnExistingFile)
     const auto folder = renderFolder (ctx);
 
     // An extension without a format.
-    EXPECT_FALSE (player.renderToFile (folder.getChildFile ("out.xyz"), 0.0f));
+    EXPECT_FALSE (player.renderToFile (folder.getChildFile ("out.xyz"), 0.0f, projectEnd()));
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0);
     EXPECT_EQ (player.getTransportState(), SoundsPlayer::stopped);
 
@@ -439,7 +447,7 @@ TEST_F (PlayerTest, FailedRenderWritesNothingAndKeepsAnExistingFile)
         GTEST_SKIP() << "this file system cannot lock a folder";
     }
 
-    const bool rendered = player.renderToFile (target, 0.0f);
+    const bool rendered = player.renderToFile (target, 0.0f, projectEnd());
     setFolderLocked (folder, false);
 
     EXPECT_FALSE (rendered);
@@ -482,7 +490,7 @@ TEST_F (PlayerTest, RenderThatRunsOutOfSpaceFailsAndKeepsTheExistingFile)
     for (auto* extension : { ".wav", ".aif", ".ogg" })
     {
         const auto whole = folder.getChildFile (juce::String ("whole") + extension);
-        ASSERT_TRUE (player.renderToFile (whole, 0.0f)) << extension;
+        ASSERT_TRUE (player.renderToFile (whole, 0.0f, projectEnd())) << extension;
         const auto size = whole.getSize();
 
         // The space runs out in the middle, or only for the last bytes.
@@ -494,7 +502,7 @@ TEST_F (PlayerTest, RenderThatRunsOutOfSpaceFailsAndKeepsTheExistingFile)
             bool rendered;
             {
                 FileSizeLimit limit ((rlim_t) room);
-                rendered = player.renderToFile (target, 0.0f);
+                rendered = player.renderToFile (target, 0.0f, projectEnd());
             }
 
             EXPECT_FALSE (rendered) << extension << " " << room << " of " << size;
@@ -516,14 +524,14 @@ TEST_F (PlayerTest, RenderOfAnUnboundedSpanOrStartFailsAndWritesNothing)
     {
         gesture.getState().setProperty (Keys::CueLength, length, nullptr);
         ASSERT_EQ (gesture.getCueLength(), length);
-        EXPECT_FALSE (player.renderToFile (folder.getChildFile ("long.wav"), 0.0f)) << length;
+        EXPECT_FALSE (player.renderToFile (folder.getChildFile ("long.wav"), 0.0f, projectEnd())) << length;
         EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0) << length;
         EXPECT_EQ (player.getTransportState(), SoundsPlayer::stopped) << length;
     }
 
     // A start far beyond the sample count.
     gesture.getState().setProperty (Keys::CueLength, 0.5, nullptr);
-    EXPECT_FALSE (player.renderToFile (folder.getChildFile ("late.wav"), 1.0e30f));
+    EXPECT_FALSE (player.renderToFile (folder.getChildFile ("late.wav"), 1.0e30f, projectEnd()));
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0);
 }
 

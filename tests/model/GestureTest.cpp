@@ -180,7 +180,7 @@ TEST_F (GestureTest, DrawnOscillatorGesture)
 
     // Its source is prepared and owned by the player; deleting the gesture removes it.
     ASSERT_NE (gesture->getAudioSource(), nullptr);
-    EXPECT_EQ (gesture->getAudioSource()->getGesture(), gesture);
+    EXPECT_EQ (gesture->getAudioSource()->getTiming(), gesture->getTiming().get());
     EXPECT_EQ (player.getGestureSources().size(), 1);
 
     // A second gesture of the same sound gets the next free name.

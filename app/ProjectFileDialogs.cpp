@@ -1,0 +1,195 @@
+#include "app/ProjectFileDialogs.h"
+#include "app/Dialogs.h"
+#include "audio/SoundsPlayer.h"
+#include "model/AppContext.h"
+#include "model/AudioMediator.h"
+#include "model/Folders.h"
+
+namespace
+{
+void warn (const juce::String& title, const juce::String& message)
+{
+    if (auto* d = AppContext::getDialogs())
+        d->showMessage (Dialogs::Icon::warning, title, message);
+}
+} // namespace
+
+ProjectFileDialogs::ProjectFileDialogs (AudioMediator* doc, SoundsPlayer* soundsPlayer)
+    : document (doc), player (soundsPlayer)
+{
+}
+
+ProjectFileDialogs::~ProjectFileDialogs()
+{
+    masterReference.clear();
+}
+
+void ProjectFileDialogs::openProject()
+{
+    auto* d = AppContext::getDialogs();
+    if (d == nullptr)
+        return;
+
+    juce::WeakReference<ProjectFileDialogs> safe (this);
+    d->askOkCancel (TRANS ("Are you sure you want to delete all?"), {}, {}, {}, [safe, d] (bool)
+    {
+        if (safe == nullptr)
+            return;
+
+        // The open project is replaced only once the chosen file has loaded.
+        d->chooseFileToOpen (TRANS ("Open Sondrel Project..."), getProjectFilesFolder(), "*.yarvxml", [safe] (juce::File file)
+        {
+            if (safe == nullptr || ! file.existsAsFile() || safe->document == nullptr)
+                return;
+
+            juce::String error;
+            if (safe->document->loadProject (file, error))
+                safe->projectPath = file.getFullPathName();
+            else
+                warn (TRANS ("The project could not be opened"), error);
+        });
+    });
+}
+
+void ProjectFileDialogs::saveProject()
+{
+    const juce::File current (projectPath.isNotEmpty() && juce::File::isAbsolutePath (projectPath) ? juce::File (projectPath)
+                                                                                                   : juce::File());
+    if (current != juce::File() && current.existsAsFile())
+        writeProjectTo (current);
+    else
+        saveProjectAs();
+}
+
+void ProjectFileDialogs::saveProjectAs()
+{
+    auto* d = AppContext::getDialogs();
+    if (d == nullptr)
+        return;
+
+    juce::WeakReference<ProjectFileDialogs> safe (this);
+    d->chooseFileToSave (TRANS ("Save Sondrel Project..."), getProjectFilesFolder(), "*.yarvxml", [safe] (juce::File chosen)
+    {
+        if (safe == nullptr || chosen == juce::File())
+            return;
+
+        const auto target = chosen.withFileExtension ("yarvxml");
+        safe->confirmReplacing (chosen, target, [safe, target]
+        {
+            if (safe != nullptr)
+                safe->writeProjectTo (target);
+        });
+    });
+}
+
+void ProjectFileDialogs::writeProjectTo (const juce::File& file)
+{
+    if (document == nullptr)
+        return;
+
+    juce::String error;
+    if (document->saveProject (file, error))
+        projectPath = file.getFullPathName();
+    else
+        warn (TRANS ("The project was not saved"), error);
+}
+
+void ProjectFileDialogs::confirmReplacing (const juce::File& chosen, const juce::File& target, std::function<void()> write)
+{
+    auto* d = AppContext::getDialogs();
+    if (target == chosen || ! target.exists() || d == nullptr)
+    {
+        write();
+        return;
+    }
+
+    d->askOkCancel (TRANS ("File already exists"),
+                    TRANS ("There is already a file called:") + "\n" + target.getFullPathName() + "\n\n"
+                        + TRANS ("Are you sure you want to overwrite it?"),
+                    TRANS ("Overwrite"), TRANS ("Cancel"),
+                    [write] (bool ok)
+                    {
+                        if (ok)
+                            write();
+                    });
+}
+
+//==============================================================================
+juce::File ProjectFileDialogs::exportFileFor (const juce::File& chosen)
+{
+    const auto path = chosen.getFullPathName();
+    const int dot = path.lastIndexOfChar ('.');
+    const int separator = juce::jmax (path.lastIndexOfChar ('/'), path.lastIndexOfChar ('\\'));
+    const auto extension = dot > separator ? path.substring (dot) : juce::String();
+
+    for (auto* known : { ".wav", ".aif", ".ogg" })
+        if (extension.equalsIgnoreCase (known))
+            return chosen;
+
+    return juce::File (path + ".wav");
+}
+
+void ProjectFileDialogs::exportAudio()
+{
+    auto* d = AppContext::getDialogs();
+    if (d == nullptr)
+        return;
+
+    juce::WeakReference<ProjectFileDialogs> safe (this);
+    d->chooseFileToSave (TRANS ("Export Audio..."), getUserSoundsFolder(), "*.wav;*.aif;*.ogg", [safe] (juce::File chosen)
+    {
+        if (safe == nullptr || chosen == juce::File())
+            return;
+
+        const auto target = exportFileFor (chosen);
+        safe->confirmReplacing (chosen, target, [safe, target]
+        {
+            if (safe == nullptr || safe->player == nullptr)
+                return;
+
+            double start = 0.0, end = 0.0;
+            if (safe->document != nullptr)
+            {
+                double first;
+                safe->document->getProjectTimeSpan (first, end);
+                start = safe->document->getEarliestGestureTime();
+            }
+            if (! safe->player->renderToFile (target, start, end))
+                warn (TRANS ("The piece was not rendered"),
+                      TRANS ("Writing the audio file failed:") + "\n" + target.getFullPathName());
+        });
+    });
+}
+
+//==============================================================================
+void ProjectFileDialogs::openAutomataSettings()
+{
+    auto* d = AppContext::getDialogs();
+    if (d == nullptr)
+        return;
+
+    juce::WeakReference<ProjectFileDialogs> safe (this);
+    d->chooseFileToOpen (TRANS ("Open Automata Settings..."), getProjectFilesFolder(), "*.ayarvxml", [safe] (juce::File file)
+    {
+        if (safe == nullptr || safe->document == nullptr || ! file.existsAsFile())
+            return;
+
+        juce::String error;
+        auto settings = safe->document->loadAutomataSettings (file, error);
+        if (! settings.isValid())
+            warn (TRANS ("The automaton settings could not be opened"), error);
+        // The automaton panel adopts the settings once it exists.
+    });
+}
+
+void ProjectFileDialogs::saveAutomataSettingsAs()
+{
+    auto* d = AppContext::getDialogs();
+    if (d == nullptr)
+        return;
+
+    // The automaton panel's settings tree is written here once the panel exists;
+    // without one there is nothing to write.
+    d->chooseFileToSave (TRANS ("Save Automata Settings..."), getProjectFilesFolder(), "*.ayarvxml", [] (juce::File) {});
+}
+

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class AudioMediator;
+class SoundsPlayer;
+
+// The file dialogs of the main content and what follows them: opening, saving
+// and rendering the project, opening and saving automaton settings. It keeps
+// the current project's path, which changes only after a successful save or load.
+class ProjectFileDialogs
+{
+public:
+    ProjectFileDialogs (AudioMediator* document, SoundsPlayer* player);
+    ~ProjectFileDialogs();
+
+    void openProject();
+    // Saves to the current file, or asks for one when there is none.
+    void saveProject();
+    void saveProjectAs();
+    void exportAudio();
+    void openAutomataSettings();
+    void saveAutomataSettingsAs();
+
+    void setCurrentProjectFile (const juce::String& path) { projectPath = path; }
+    juce::String getCurrentProjectFile() const { return projectPath; }
+
+    // The file a render goes to: the chosen one, with ".wav" appended unless it ends
+    // in ".wav", ".aif" or ".ogg" (any case).
+    static juce::File exportFileFor (const juce::File& chosen);
+
+private:
+    // Asks before a save or render replaces an existing file whose name the
+    // dialog did not show (an extension was added or changed).
+    void confirmReplacing (const juce::File& chosen, const juce::File& target, std::function<void()> write);
+    void writeProjectTo (const juce::File& file);
+
+    AudioMediator* document;
+    SoundsPlayer* player;
+    juce::String projectPath;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ProjectFileDialogs)
+    JUCE_DECLARE_NON_COPYABLE (ProjectFileDialogs)
+};

@@ -1,0 +1,113 @@
+#include "app/canvas/GridPainter.h"
+#include "model/DisplaySettings.h"
+#include "model/Pitch.h"
+
+#include <cmath>
+
+namespace
+{
+// No grid is drawn with more lines than this, whatever the range.
+constexpr int maximumLines = 20000;
+} // namespace
+
+juce::Array<float> GridPainter::timeGridLines (const DisplaySettings& settings, float start, float span, int width)
+{
+    juce::Array<float> lines;
+    const int n = settings.timeLinesPerSecond();
+    const int w = width / 40;
+    const float e = (float) n * span > 5.0f * (float) w ? 30.0f : ((float) n * span > (float) w ? 5.0f : 1.0f);
+    const double step = (double) e / (double) n;
+
+    const double firstIndex = std::ceil ((double) start / step);
+    for (int k = 0; k < maximumLines; ++k)
+    {
+        const double t = (firstIndex + k) * step;
+        if (! (t < (double) start + (double) span) || t > 3600.0)
+            break;
+        lines.add ((float) t);
+    }
+    return lines;
+}
+
+juce::Array<float> GridPainter::pitchGridLines (const DisplaySettings& settings, float lowest, float span)
+{
+    juce::Array<float> lines;
+    const double step = 12.0 / (double) settings.pitchLinesPerOctave();
+    const double firstIndex = std::ceil ((double) lowest / step);
+    for (int k = 0; k < maximumLines; ++k)
+    {
+        const double pitch = (firstIndex + k) * step;
+        if (! (pitch < (double) lowest + (double) span))
+            break;
+        lines.add ((float) pitch);
+    }
+    return lines;
+}
+
+juce::Array<GridPainter::Label> GridPainter::pitchLabels (const DisplaySettings& settings, float lowest, float span)
+{
+    juce::Array<Label> labels;
+    if (! settings.showPitchGrid)
+        return labels;
+
+    if (settings.pitchStyle == "PitchFrequency")
+    {
+        for (auto pitch : pitchGridLines (settings, lowest, span))
+        {
+            const double f = midiToFrequency (pitch);
+            labels.add ({ pitch, f >= 1000.0 ? juce::String (f / 1000.0, 1) + " kHz-" : juce::String (f, 1) + " Hz-" });
+        }
+    }
+    else if (settings.pitchStyle == "PitchMidics")
+    {
+        for (auto pitch : pitchGridLines (settings, lowest, span))
+            labels.add ({ pitch, juce::String (pitch, 2) + "-" });
+    }
+    else if (settings.pitchStyle == "PitchNames")
+    {
+        static const char* const names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+        const double top = (double) lowest + (double) span;
+        const double first = std::ceil ((double) lowest);
+        for (int k = 0; k < maximumLines && first + k < top; ++k)
+        {
+            const int note = (int) std::floor (first + k);
+            const int pitchClass = ((note % 12) + 12) % 12;
+            const juce::String name (names[pitchClass]);
+            if (span >= 24.0f && name.length() > 1)
+                continue;
+            const int octave = (int) std::floor ((double) note / 12.0) - 1;
+            labels.add ({ (float) (first + k), name + juce::String (octave) + "-" });
+        }
+    }
+    return labels;
+}
+
+juce::Font GridPainter::labelFont()
+{
+#if JUCE_LINUX
+    // DejaVu Sans runs wider than Seravek: a smaller height gives labels of the same width.
+    return juce::Font ("DejaVu Sans", 15.0f, juce::Font::plain);
+#else
+    return juce::Font ("Seravek", 18.0f, juce::Font::plain);
+#endif
+}
+
+juce::String GridPainter::timeLabel (float seconds)
+{
+    return juce::String (seconds, 2) + " s";
+}
+
+void GridPainter::paintTimeGrid (juce::Graphics& g, const juce::Array<float>& lines, std::function<int (float)> toX,
+                                     int height, juce::Colour lineColour, juce::Colour labelColour)
+{
+    for (auto t : lines)
+    {
+        const int x = toX (t);
+        g.setColour (lineColour);
+        g.fillRect (x, 0, 1, height);
+        g.setColour (labelColour);
+        // Squeezed rather than cut short where it can be: "12.50 s" stays readable in its box.
+        g.drawFittedText (timeLabel (t), juce::Rectangle<int> (x - 12, height - 20, 38, 30), juce::Justification::centredLeft, 1, 0.6f);
+    }
+}
+

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+class AudioMediator;
+
+// The project file, ".yarvxml": the project tree as XML under the root "Sondrel".
+class ProjectFile
+{
+public:
+    // Writes the project into a hidden temporary file beside the target (a name
+    // the project filter never matches) and replaces the target only when the
+    // whole write succeeded; on failure the old file stays whole and error says why.
+    static bool save (AudioMediator& document, const juce::File& file, juce::String& error);
+
+    // Parses and checks the file before it changes anything; on success the
+    // gestures, settings and undo history are those of the file.
+    static bool load (AudioMediator& document, const juce::File& file, juce::String& error);
+
+    // The hidden temporary file a save of the target writes first.
+    static juce::File temporaryFileFor (const juce::File& target);
+};
