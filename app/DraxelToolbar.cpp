@@ -213,20 +213,20 @@ void DraxelToolbar::installActions()
     {
         if (! getButton (selectButton).getToggleState())
             return;
-        SondrelApp::setToolMode (0);
+        SondrelApp::setToolMode (GestureCanvas::selectTool);
         if (host != nullptr)
             host->showSideBar (3);
     };
     getButton (navButton).onClick = [this]
     {
         if (getButton (navButton).getToggleState())
-            SondrelApp::setToolMode (1);
+            SondrelApp::setToolMode (GestureCanvas::navigateTool);
     };
     getButton (drawButton).onClick = [this]
     {
         if (! getButton (drawButton).getToggleState())
             return;
-        SondrelApp::setToolMode (2);
+        SondrelApp::setToolMode (GestureCanvas::drawTool);
         if (host != nullptr)
             host->showSideBar (host->getRememberedLibraryTab());
     };

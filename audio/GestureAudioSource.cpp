@@ -350,9 +350,9 @@ void GestureAudioSource::renderOscillatorBlock (const juce::AudioSourceChannelIn
     // Writes out[i] = wave (phases[i]) * gains[i] for one chunk.
     auto eachSample = [] (auto wave)
     {
-        return [wave] (float* out, const double* phases, const float* gains, int n) mutable
+        return [wave] (float* out, const double* phases, const float* gains, int count) mutable
         {
-            for (int i = 0; i < n; ++i)
+            for (int i = 0; i < count; ++i)
                 out[i] = wave (phases[i]) * gains[i];
         };
     };

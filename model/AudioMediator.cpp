@@ -13,7 +13,7 @@
 #include <unordered_set>
 
 AudioMediator::AudioMediator()
-    : projectTree ("Sondrel")
+    : projectTree (Keys::Sondrel)
 {
     projectTree.addListener (this);
     startTimer (500);
@@ -31,10 +31,10 @@ AudioMediator::~AudioMediator()
 
 juce::ValueTree AudioMediator::getGesturesTree()
 {
-    auto tree = projectTree.getChildWithName ("Gestures");
+    auto tree = projectTree.getChildWithName (Keys::Gestures);
     if (! tree.isValid())
     {
-        tree = juce::ValueTree ("Gestures");
+        tree = juce::ValueTree (Keys::Gestures);
         projectTree.appendChild (tree, undoManager.isPerformingUndoRedo() ? nullptr : &undoManager);
     }
     return tree;
@@ -415,7 +415,7 @@ juce::ValueTree childWithNumber (const juce::ValueTree& parent, const juce::Iden
 
 juce::ValueTree AudioMediator::getProjectSettingsTree()
 {
-    return childOf (projectTree, "ProjectSettings");
+    return childOf (projectTree, Keys::ProjectSettings);
 }
 
 juce::ValueTree AudioMediator::getTracksTree()
@@ -539,7 +539,7 @@ void AudioMediator::deleteAllParamEnvelopeEditors()
 //==============================================================================
 juce::ValueTree AudioMediator::getDisplaySettingsTree()
 {
-    return childOf (getProjectSettingsTree(), "DisplaySettings");
+    return childOf (getProjectSettingsTree(), Keys::DisplaySettings);
 }
 
 void AudioMediator::setDisplaySetting (const juce::Identifier& name, const juce::var& value)
@@ -549,7 +549,7 @@ void AudioMediator::setDisplaySetting (const juce::Identifier& name, const juce:
 
 juce::ValueTree AudioMediator::getAutomataSettingsTree()
 {
-    return childOf (getProjectSettingsTree(), "AutomataSettings");
+    return childOf (getProjectSettingsTree(), Keys::AutomataSettings);
 }
 
 void AudioMediator::setAutomataSetting (const juce::Identifier& name, const juce::var& value)
@@ -559,13 +559,13 @@ void AudioMediator::setAutomataSetting (const juce::Identifier& name, const juce
 
 juce::ValueTree AudioMediator::loadAutomataSettings (const juce::File& file, juce::String& error)
 {
-    auto xml = SafeXml::load (file, error, "AutomataSettings");
+    auto xml = SafeXml::load (file, error, Keys::AutomataSettings.toString());
     if (xml == nullptr)
         return {};
 
     auto tree = juce::ValueTree::fromXml (*xml);
-    if (! tree.getChildWithName ("AutomataSettings").isValid())
-        tree.appendChild (juce::ValueTree ("AutomataSettings"), nullptr);
+    if (! tree.getChildWithName (Keys::AutomataSettings).isValid())
+        tree.appendChild (juce::ValueTree (Keys::AutomataSettings), nullptr);
     return tree;
 }
 

@@ -1,6 +1,7 @@
 #include "model/DisplaySettings.h"
 #include "model/AppContext.h"
 #include "model/AudioMediator.h"
+#include "model/Keys.h"
 
 #include <cmath>
 
@@ -13,7 +14,7 @@ int truncatedWithin (float value, int lowest, int highest)
     return (int) juce::jlimit ((float) lowest, (float) highest, std::trunc (value));
 }
 
-void store (const char* name, const juce::var& value)
+void store (const juce::Identifier& name, const juce::var& value)
 {
     if (auto* context = AppContext::current(); context != nullptr && context->audioMediator != nullptr)
         context->audioMediator->setDisplaySetting (name, value);
@@ -33,38 +34,38 @@ int DisplaySettings::pitchLinesPerOctave() const
 void DisplaySettings::setOnlyPitchCurvesDisplayed (bool shouldOnlyShowPitch)
 {
     onlyPitchCurvesAreDisplayed = shouldOnlyShowPitch;
-    store ("onlyPitchCurvesAreDisplayed", shouldOnlyShowPitch);
+    store (Keys::onlyPitchCurvesAreDisplayed, shouldOnlyShowPitch);
 }
 
 void DisplaySettings::setGridVisible (bool shouldShowGrid)
 {
     showPitchGrid = showTimeGrid = showGrid = shouldShowGrid;
-    store ("shouldShowGrid", shouldShowGrid);
+    store (Keys::shouldShowGrid, shouldShowGrid);
 }
 
 void DisplaySettings::setVertLinesPerSec (int linesPerSecond)
 {
     vertLinesPerSec = (float) juce::jlimit (1, 25, linesPerSecond);
-    store ("vertLinesPerSec", (int) vertLinesPerSec);
+    store (Keys::vertLinesPerSec, (int) vertLinesPerSec);
 }
 
 void DisplaySettings::setHorizLinesPerOct (int linesPerOctave)
 {
     horizLinesPerOct = (float) juce::jlimit (1, 72, linesPerOctave);
-    store ("horizLinesPerOct", (int) horizLinesPerOct);
+    store (Keys::horizLinesPerOct, (int) horizLinesPerOct);
 }
 
 void DisplaySettings::setPitchStyle (const juce::String& style)
 {
     pitchStyle = style;
-    store ("pitchStyle", style);
+    store (Keys::pitchStyle, style);
 }
 
 void DisplaySettings::writeToProject() const
 {
-    store ("vertLinesPerSec", timeLinesPerSecond());
-    store ("horizLinesPerOct", pitchLinesPerOctave());
-    store ("pitchStyle", pitchStyle);
-    store ("onlyPitchCurvesAreDisplayed", onlyPitchCurvesAreDisplayed);
-    store ("shouldShowGrid", showGrid);
+    store (Keys::vertLinesPerSec, timeLinesPerSecond());
+    store (Keys::horizLinesPerOct, pitchLinesPerOctave());
+    store (Keys::pitchStyle, pitchStyle);
+    store (Keys::onlyPitchCurvesAreDisplayed, onlyPitchCurvesAreDisplayed);
+    store (Keys::shouldShowGrid, showGrid);
 }

@@ -30,9 +30,12 @@ class Envelope : public juce::ChangeBroadcaster
 public:
     using Point = std::pair<X, Y>;
 
+    // How values run between points: held, straight or on a cubic.
+    enum Interpolation { hold = 0, linear = 1, cubic = 2 };
+
     static constexpr Y emptyValue = 20.0;
 
-    explicit Envelope (int interpolationToUse = 1, juce::Array<double> discreteValuesToUse = {})
+    explicit Envelope (int interpolationToUse = linear, juce::Array<double> discreteValuesToUse = {})
         : interpolation (interpolationToUse), discreteValues (std::move (discreteValuesToUse))
     {
     }
@@ -110,7 +113,7 @@ public:
                     p.first = (X) std::max<double> (std::min<double> (x, upper), lower);
                 }
 
-                p.second = interpolation == 0 ? snapToDiscreteValue (y) : y;
+                p.second = interpolation == hold ? snapToDiscreteValue (y) : y;
             }
         }
         sendChangeMessage();
@@ -280,7 +283,7 @@ public:
     }
 
     std::vector<Point> points;
-    int interpolation = 1;
+    int interpolation = linear;
     juce::Array<double> discreteValues;
     juce::CriticalSection lock;
     bool isWritingToTree = false;
@@ -342,10 +345,10 @@ private:
             const auto width = (double) p1.first - (double) p0.first;
             const auto t = ((double) x - (double) p0.first) / width;
 
-            if (interpolation == 0)
+            if (interpolation == hold)
                 return p0.second;
 
-            if (interpolation == 2)
+            if (interpolation == cubic)
             {
                 const auto s = (y1 - y0) / width;
                 const auto sPrev = i > 0 ? slopeBetween (points[i - 1], p0) : 0.0;

@@ -231,13 +231,13 @@ void EnvelopeEditor::paint (juce::Graphics& g)
 
     switch (env->getInterpolation())
     {
-        case 1:
+        case Envelope<double, double>::linear:
             path.startNewSubPath (startX, (float) startY);
             for (const auto& p : points)
                 path.lineTo ((float) screenXOf (p.first), (float) valueToPixel (p.second));
             break;
 
-        case 2:
+        case Envelope<double, double>::cubic:
         {
             path.startNewSubPath (startX, (float) startY);
             const auto drawingWidth = getWidth() - 2 * margin;
@@ -251,7 +251,7 @@ void EnvelopeEditor::paint (juce::Graphics& g)
             break;
         }
 
-        case 0:
+        case Envelope<double, double>::hold:
         {
             auto previousY = (float) (int) startY;
             path.startNewSubPath (startX, previousY);

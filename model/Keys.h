@@ -6,8 +6,22 @@
 // equal, so a key made from its literal where it is used matches these.
 namespace Keys
 {
-// Project settings
+// The project
+inline const juce::Identifier Sondrel { "Sondrel" };
+inline const juce::Identifier ProjectSettings { "ProjectSettings" };
+inline const juce::Identifier Gestures { "Gestures" };
 inline const juce::Identifier Version { "Version" };
+
+// Display settings
+inline const juce::Identifier DisplaySettings { "DisplaySettings" };
+inline const juce::Identifier vertLinesPerSec { "vertLinesPerSec" };
+inline const juce::Identifier horizLinesPerOct { "horizLinesPerOct" };
+inline const juce::Identifier pitchStyle { "pitchStyle" };
+inline const juce::Identifier onlyPitchCurvesAreDisplayed { "onlyPitchCurvesAreDisplayed" };
+inline const juce::Identifier shouldShowGrid { "shouldShowGrid" };
+
+// Automaton settings
+inline const juce::Identifier AutomataSettings { "AutomataSettings" };
 
 // Tracks
 inline const juce::Identifier Tracks { "Tracks" };

@@ -11,26 +11,26 @@ struct Prefix
 
 // Parse order of the written prefixes.
 const Prefix parseOrder[] = {
-    { "%*%/", 0 },
-    { "%FactorySounds%/", 1 },
-    { "%SynthesisLib%/", 6 },
-    { "%UserSounds%/", 2 },
-    { "%RecordedSounds%/", 3 },
-    { "%ProjectFiles%/", 4 },
-    { "%Documentation%/", 5 },
+    { "%*%/", SoundLocation::any },
+    { "%FactorySounds%/", SoundLocation::factorySounds },
+    { "%SynthesisLib%/", SoundLocation::synthesisLibrary },
+    { "%UserSounds%/", SoundLocation::userSounds },
+    { "%RecordedSounds%/", SoundLocation::recordedSounds },
+    { "%ProjectFiles%/", SoundLocation::projectFiles },
+    { "%Documentation%/", SoundLocation::documentation },
 };
 
 const char* prefixForKind (int kind)
 {
     switch (kind)
     {
-        case 1: return "%FactorySounds%/";
-        case 2: return "%UserSounds%/";
-        case 3: return "%RecordedSounds%/";
-        case 4: return "%ProjectFiles%/";
-        case 5: return "%Documentation%/";
-        case 6: return "%SynthesisLib%/";
-        default: return "%*%/";
+        case SoundLocation::factorySounds:    return "%FactorySounds%/";
+        case SoundLocation::userSounds:       return "%UserSounds%/";
+        case SoundLocation::recordedSounds:   return "%RecordedSounds%/";
+        case SoundLocation::projectFiles:     return "%ProjectFiles%/";
+        case SoundLocation::documentation:    return "%Documentation%/";
+        case SoundLocation::synthesisLibrary: return "%SynthesisLib%/";
+        default:                              return "%*%/";
     }
 }
 } // namespace
@@ -46,20 +46,20 @@ SoundLocation SoundLocation::fromPlaceholderPath (const juce::String& text)
         if (text.startsWith (prefix.text))
             return { text.substring ((int) std::strlen (prefix.text)), prefix.kind };
 
-    return { text, 0 };
+    return { text, any };
 }
 
 bool SoundLocation::exists() const
 {
     auto isIn = [this] (const juce::File& folder) { return resolveInsideFolder (folder, path) != juce::File(); };
 
-    if ((kind == 0 || kind == 1 || kind == 6) && isIn (getDefaultSoundsFolder()))
+    if ((kind == any || kind == factorySounds || kind == synthesisLibrary) && isIn (getDefaultSoundsFolder()))
         return true;
-    if ((kind == 0 || kind == 6) && isIn (getSynthesisFolder()))
+    if ((kind == any || kind == synthesisLibrary) && isIn (getSynthesisFolder()))
         return true;
-    if ((kind == 0 || kind == 3) && isIn (getRecordedSoundsFolder()))
+    if ((kind == any || kind == recordedSounds) && isIn (getRecordedSoundsFolder()))
         return true;
-    if ((kind == 0 || kind == 2) && isIn (getUserSoundsFolder()))
+    if ((kind == any || kind == userSounds) && isIn (getUserSoundsFolder()))
         return true;
     return false;
 }
@@ -79,13 +79,13 @@ std::unique_ptr<juce::FileInputStream> createSoundInputStream (const SoundLocati
     };
 
     const int kind = location.kind;
-    if (kind == 0 || kind == 1)
+    if (kind == SoundLocation::any || kind == SoundLocation::factorySounds)
         if (auto stream = open (getDefaultSoundsFolder()))
             return stream;
-    if (kind == 0 || kind == 3)
+    if (kind == SoundLocation::any || kind == SoundLocation::recordedSounds)
         if (auto stream = open (getRecordedSoundsFolder()))
             return stream;
-    if (kind == 0 || kind == 2)
+    if (kind == SoundLocation::any || kind == SoundLocation::userSounds)
         if (auto stream = open (getUserSoundsFolder()))
             return stream;
     return nullptr;

@@ -22,15 +22,15 @@ void AudioTrack::addGestureSource (GestureAudioSource* source)
         return;
 
     double rate;
-    int blockSize;
+    int block;
     {
         const juce::ScopedLock sl (sourcesLock);
         rate = currentSampleRate;
-        blockSize = currentBlockSize;
+        block = currentBlockSize;
     }
 
     if (rate > 0.0)
-        source->prepareToPlay (blockSize, rate);
+        source->prepareToPlay (block, rate);
 
     const juce::ScopedLock sl (sourcesLock);
     gestureSources.add (source);

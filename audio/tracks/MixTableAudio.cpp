@@ -14,18 +14,17 @@ void MixTableAudio::addTrack (juce::AudioProcessor* track)
         return;
 
     double rate;
-    int blockSize;
+    int block;
     {
         const juce::ScopedLock sl (lock);
         rate = currentSampleRate;
-        blockSize = currentBlockSize;
+        block = currentBlockSize;
     }
 
     if (rate > 0.0)
-        track->prepareToPlay (rate, blockSize);
+        track->prepareToPlay (rate, block);
 
     const juce::ScopedLock sl (lock);
-    deleteWhenRemoved.setBit (tracks.size(), false);
     tracks.add (track);
 }
 
@@ -36,23 +35,13 @@ void MixTableAudio::removeTrack (juce::AudioProcessor* track)
     if (index < 0)
         return;
 
-    deleteWhenRemoved.shiftBits (-1, index);
     tracks.remove (index);
 }
 
 void MixTableAudio::removeAllTracks()
 {
-    juce::OwnedArray<juce::AudioProcessor> toDelete;
-    {
-        const juce::ScopedLock sl (lock);
-        for (int i = tracks.size(); --i >= 0;)
-            if (deleteWhenRemoved[i])
-                toDelete.add (tracks.getUnchecked (i));
-        tracks.clear();
-    }
-
-    for (auto* track : toDelete)
-        track->releaseResources();
+    const juce::ScopedLock sl (lock);
+    tracks.clear();
 }
 
 int MixTableAudio::getNumTracks() const

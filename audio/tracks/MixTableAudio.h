@@ -3,7 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // The master mix: runs every track processor once per block and adds their
-// outputs. It holds no nodes; only its processor side is used.
+// outputs. It holds no nodes; only its processor side is used. The tracks are
+// not owned: each belongs to its track graph.
 //
 // The track list is guarded by the mix's lock, which processBlock holds for the
 // whole block, so a track taken out with removeTrack is never processed again.
@@ -35,7 +36,6 @@ public:
 
 private:
     juce::Array<juce::AudioProcessor*> tracks;
-    juce::BigInteger deleteWhenRemoved;
     juce::CriticalSection lock;
     juce::AudioBuffer<float> scratch { 2, 0 };
     double currentSampleRate = 0.0;

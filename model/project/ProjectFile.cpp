@@ -33,7 +33,7 @@ bool ProjectFile::save (AudioMediator& document, const juce::File& file, juce::S
 
 bool ProjectFile::load (AudioMediator& document, const juce::File& file, juce::String& error)
 {
-    auto xml = SafeXml::load (file, error, "Sondrel");
+    auto xml = SafeXml::load (file, error, Keys::Sondrel.toString());
     if (xml == nullptr)
         return false;
 
@@ -51,15 +51,15 @@ bool ProjectFile::load (AudioMediator& document, const juce::File& file, juce::S
     document.deleteAllParamEnvelopeEditors();
 
     auto& projectTree = document.getProjectTree();
-    auto settings = loaded.getChildWithName ("ProjectSettings");
+    auto settings = loaded.getChildWithName (Keys::ProjectSettings);
     if (settings.isValid())
     {
-        projectTree.removeChild (projectTree.getChildWithName ("ProjectSettings"), nullptr);
+        projectTree.removeChild (projectTree.getChildWithName (Keys::ProjectSettings), nullptr);
         projectTree.addChild (settings.createCopy(), 0, nullptr);
     }
 
     auto target = document.getGesturesTree();
-    for (auto entry : loaded.getChildWithName ("Gestures"))
+    for (auto entry : loaded.getChildWithName (Keys::Gestures))
         if (entry.hasType (Keys::Gesture))
             target.appendChild (entry.createCopy(), nullptr);
 
