@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# every test; the tests run under a virtual display.
+# every test; the tests run under a virtual display. Then the audio tests run
+# again built with ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+scripts/check-includes.sh
 jobs=$(nproc)
 cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=Debug -DSONDREL_SANITIZE=ON -DSONDREL_BENCH=ON >/dev/null
 cmake --build build-tests -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build-tests --output-on-failure -j"$jobs"
+
+# The audio thread's data under ThreadSanitizer: any race fails the run.
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DSONDREL_TSAN=ON -DSONDREL_BENCH=OFF >/dev/null
+cmake --build build-tsan -j"$jobs" --target audio_tests
+TSAN_OPTIONS=halt_on_error=1:exitcode=66 xvfb-run -a -s "-screen 0 1920x1080x24" build-tsan/tests/audio_tests
