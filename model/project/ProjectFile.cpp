@@ -4,6 +4,7 @@
 #include "model/AudioMediator.h"
 #include "model/Keys.h"
 #include "model/SafeXml.h"
+#include "model/project/LegacyProjectConversion.h"
 
 juce::File ProjectFile::temporaryFileFor (const juce::File& target)
 {
@@ -60,8 +61,13 @@ bool ProjectFile::load (AudioMediator& document, const juce::File& file, juce::S
 
     auto target = document.getGesturesTree();
     for (auto entry : loaded.getChildWithName (Keys::Gestures))
-        if (entry.hasType (Keys::Gesture))
-            target.appendChild (entry.createCopy(), nullptr);
+    {
+        if (! entry.hasType (Keys::Gesture))
+            continue;
+        auto copy = entry.createCopy();
+        LegacyProjectConversion::convertGestureEntry (copy, nullptr);
+        target.appendChild (copy, nullptr);
+    }
 
     document.getUndoManager().clearUndoHistory();
     return true;
