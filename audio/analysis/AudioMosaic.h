@@ -3,21 +3,53 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 #include "model/Envelope.h"
+#include "audio/analysis/MosaicFrame.h"
+#include "audio/analysis/MosaicSegment.h"
+
 #include <atomic>
+#include <memory>
+
+class AudioMosaicJob;
 
 // An analysed sound file: shared by reference count between the document's
 // cache, the gestures that use it and their audio sources.
+//
+// The constructor queues the analysis ("Analysis", an AudioMosaicJob) on the
+// given pool, which must outlive the sound. The job fills every member on a
+// pool thread and publishes by making the state analysed, after which nothing
+// changes any more; then it sends one change message (received on the message
+// thread). A failed analysis sends none. Every reader tests isAnalysed before
+// it touches the segments, the pitch curve or the resampled sound.
+//
+// Lengths, positions and the pitch curve count in samples at the sound's
+// sample rate (the project's when it was created), not the file's.
 class AudioMosaic : public juce::ReferenceCountedObject,
                     public juce::ChangeBroadcaster
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<AudioMosaic>;
 
-    // Analysis states: 0 new, 1 reading, 2 analysing, 3 analysed, 4 failed.
-    enum State { stateNew = 0, stateReading = 1, stateAnalysing = 2, stateAnalysed = 3, stateFailed = 4 };
+    // Analysis states: 0 new, 1 reading, 2 read, 3 analysed, 4 failed.
+    enum State { stateNew = 0, stateReading = 1, stateRead = 2, stateAnalysed = 3, stateFailed = 4 };
 
+    // Segment classes; a tonal segment is replayed at the drawn pitch.
+    enum SegmentClass
+    {
+        classSilence = MosaicFrame::silence,
+        classAttack = MosaicFrame::attack,
+        classOther = MosaicFrame::other,
+        classTonal = MosaicFrame::tonal
+    };
+
+    // The rate a sound is analysed at when the given one is not a positive number.
+    static constexpr double fallbackSampleRate = 48000.0;
+
+    // Queues the analysis of the reader's sound at the given rate. Without a
+    // reader (the file can't be opened) the sound fails at once and nothing
+    // is queued.
     AudioMosaic (const juce::String& placeholderPath, std::unique_ptr<juce::AudioFormatReader> reader,
                  juce::ThreadPool& pool, double sampleRate);
+    // Takes a queued or running analysis out of the pool, waiting for it.
     ~AudioMosaic() override;
 
     const juce::String& getPlaceholderPath() const { return placeholderPath; }
@@ -25,37 +57,55 @@ public:
     int getState() const { return state.load(); }
     bool isAnalysed() const { return getState() == stateAnalysed; }
 
-    // Segment classes; a tonal segment is replayed at the drawn pitch.
-    enum SegmentClass { classSilence = 0, classAttack = 1, classOther = 2, classTonal = 3 };
+    // The sound's length in samples at its sample rate; 0 until it has been read.
+    juce::int64 getLengthInSamples() const { return lengthInSamples.load(); }
 
-    // The segment at a position 0..1 of the sound, or -1 when there is none.
+    // Read only once the sound is analysed.
+    // The sound's pitch in hertz by sample index (read the points under its lock).
+    Envelope<int, double>& getPitchEnvelope() { return pitchEnvelope; }
+    const juce::OwnedArray<MosaicSegment>& getSegments() const { return segments; }
+    const juce::AudioBuffer<float>& getResampledSound() const { return resampled; }
+
+    // The segment under a position 0..1 of the sound: the first that ends at
+    // or after it, else the last; -1 when there are none.
     int getSegmentIndexAt (float position) const;
     // The class of a segment; classSilence for an index without a segment.
     int getSegmentClass (int segmentIndex) const;
 
-    // Render one grain at a position 0..1 into both channels of the buffer and
-    // return its length u, 2 * crossfade <= u <= the buffer's length. The pitched
-    // form resamples a tonal grain to the given pitch (MIDI); the other writes silence.
-    int renderPitchedGrain (juce::AudioBuffer<float>& grain, float position, double pitch, int crossfade);
-    int renderGrain (juce::AudioBuffer<float>& grain, float position, double pitch, int crossfade);
+    // Audio thread, once analysed. Write one grain for a position 0..1 from
+    // sample 0 of both channels of out and return its length u, which is the
+    // whole buffer when the sound has no pitch there, else at most its length
+    // (and 2 * overlap whenever the buffer holds that). The pitched grain
+    // resamples the sound to the given pitch (MIDI); the other is silent.
+    // Neither allocates.
+    int renderPitchedGrain (juce::AudioBuffer<float>& out, double position, double midiPitch, int overlap) const;
+    int renderGrain (juce::AudioBuffer<float>& out, double position, double midiPitch, int overlap) const;
 
-    // The sound's pitch in hertz by sample index; read it once the sound is analysed.
-    Envelope<int, double>& getPitchEnvelope() { return pitchEnvelope; }
-
-    // The source length in samples at the project rate.
-    juce::int64 getLengthInSamples() const { return lengthInSamples.load(); }
-
-    // Ends a successful analysis whose pitch curve is filled: stores the
-    // length, makes the state analysed and broadcasts a change.
+    // Publishes a pitch curve filled from outside, for a sound that has no
+    // analysis of its own (no reader): stores the length, makes the state
+    // analysed and broadcasts a change.
     void publishAnalysis (juce::int64 lengthInSamplesToUse);
 
 private:
-    juce::String placeholderPath;
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    double sampleRate;
-    std::atomic<int> state { stateNew };
+    friend class AudioMosaicJob;
+
+    // The grain's first sample and resampling ratio; false when the pitch
+    // curve has no usable pitch at the position.
+    bool findGrainStart (int grainLength, double position, double midiPitch, int& start, double& ratio) const;
+
+    const juce::String placeholderPath;
+    juce::int64 sourceLength = 0;
+    double sourceSampleRate = 0.0;
+    const double sampleRate;
+    int numChannels = 0;
+    juce::AudioBuffer<float> resampled;
     Envelope<int, double> pitchEnvelope;
+    juce::OwnedArray<MosaicSegment> segments;
+    std::atomic<int> state { stateNew };
     std::atomic<juce::int64> lengthInSamples { 0 };
+
+    juce::ThreadPool& pool;
+    std::unique_ptr<AudioMosaicJob> job;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioMosaic)
 };

@@ -1,0 +1,523 @@
+#include "AudioTestSupport.h"
+
+#include "audio/analysis/AudioMosaic.h"
+#include "audio/analysis/AudioMosaicJob.h"
+#include "audio/pitch/PyinCpp.h"
+#include "model/Folders.h"
+#include "model/SharedAudioFormatManager.h"
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+constexpr double cdRate = 44100.0;
+
+std::function<float (int)> sine (double hertz, double amplitude, double sampleRate = cdRate)
+{
+    return [=] (int i) { return (float) (amplitude * std::sin (twoPi * hertz * i / sampleRate)); };
+}
+
+juce::String classString (const std::vector<int>& classes)
+{
+    juce::String s;
+    for (auto c : classes)
+        s << c;
+    return s;
+}
+
+std::vector<int> classesOf (const juce::String& s)
+{
+    std::vector<int> classes;
+    for (auto c : s)
+        classes.push_back ((int) (c - '0'));
+    return classes;
+}
+
+// A reader that claims what it is given and reads silence.
+struct ClaimingReader : juce::AudioFormatReader
+{
+    ClaimingReader (juce::int64 length, int channels, double rate)
+        : juce::AudioFormatReader (nullptr, "Claiming")
+    {
+        lengthInSamples = length;
+        numChannels = (unsigned int) channels;
+        sampleRate = rate;
+        bitsPerSample = 32;
+        usesFloatingPointData = true;
+    }
+
+    bool readSamples (int* const* dest, int numDest, int offset, juce::int64, int numSamples) override
+    {
+        for (int c = 0; c < numDest; ++c)
+            if (dest[c] != nullptr)
+                std::fill_n (dest[c] + offset, numSamples, 0);
+        return true;
+    }
+};
+
+// Holds the pool's only thread until released, so that a listener can be
+// added before an analysis queued behind it runs.
+struct GateJob : juce::ThreadPoolJob
+{
+    GateJob() : juce::ThreadPoolJob ("Gate") {}
+    JobStatus runJob() override
+    {
+        open.wait (-1);
+        return jobHasFinished;
+    }
+    juce::WaitableEvent open;
+};
+
+// One analysis on a pool of its own, counting the change messages it sends.
+struct Analysis : juce::ChangeListener
+{
+    Analysis (std::unique_ptr<juce::AudioFormatReader> reader, double projectRate)
+    {
+        pool.addJob (&gate, false);
+        mosaic = new AudioMosaic ("%UserSounds%/fixture.wav", std::move (reader), pool, projectRate);
+        mosaic->addChangeListener (this);
+        gate.open.signal();
+    }
+
+    ~Analysis() override
+    {
+        gate.open.signal();
+        mosaic->removeChangeListener (this);
+        mosaic = nullptr;
+        pool.removeJob (&gate, true, -1);
+    }
+
+    // Waits for the job to leave the pool, then delivers its messages.
+    int finish()
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 300000;
+        while (pool.getNumJobs() > 0 && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep (2);
+        pumpMessages (100);
+        return mosaic->getState();
+    }
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++messages; }
+
+    juce::ThreadPool pool { 1 };
+    GateJob gate;
+    AudioMosaic::Ptr mosaic;
+    int messages = 0;
+};
+
+struct AudioMosaicTest : ::testing::Test
+{
+    AudioMosaicTest() { getUserSoundsFolder().createDirectory(); }
+
+    // A WAV file in the user-sounds folder; returns its reader, made as the
+    // program makes every sound reader.
+    std::unique_ptr<juce::AudioFormatReader> fixture (const juce::String& name, double fileRate, int numSamples,
+                                                      std::function<float (int channel, int i)> sample, int channels = 1)
+    {
+        juce::AudioBuffer<float> buffer (channels, numSamples);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < numSamples; ++i)
+                buffer.setSample (c, i, sample (c, i));
+
+        const auto file = getUserSoundsFolder().getChildFile (name);
+        file.deleteFile();
+        {
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                wav.createWriterFor (new juce::FileOutputStream (file), fileRate, (unsigned int) channels, 24, {}, 0));
+            if (writer == nullptr)
+                return nullptr;
+            writer->writeFromAudioSampleBuffer (buffer, 0, numSamples);
+        }
+        return formats->createSoundReader (SoundLocation (name, SoundLocation::userSounds));
+    }
+
+    std::unique_ptr<juce::AudioFormatReader> oneSecondOfTone()
+    {
+        const auto tone = sine (440.5, 0.5);
+        return fixture ("tone.wav", cdRate, 44100, [&] (int, int i) { return tone (i); });
+    }
+
+    TestContext ctx;
+    juce::SharedResourcePointer<SharedAudioFormatManager> formats;
+};
+
+struct SegmentShape
+{
+    int start, end, segmentClass;
+    bool operator== (const SegmentShape& o) const { return start == o.start && end == o.end && segmentClass == o.segmentClass; }
+};
+
+void PrintTo (const SegmentShape& s, std::ostream* os)
+{
+    *os << '[' << s.start << ".." << s.end << " class " << s.segmentClass << ']';
+}
+
+std::vector<SegmentShape> shapesOf (const AudioMosaic& mosaic)
+{
+    std::vector<SegmentShape> shapes;
+    for (auto* s : mosaic.getSegments())
+        shapes.push_back ({ s->getStart(), s->getEnd(), s->getClass() });
+    return shapes;
+}
+
+// The whole-hertz pitch of the curve at every 256th sample of [from, to].
+std::vector<int> wholeHertz (AudioMosaic& mosaic, int from, int to)
+{
+    std::vector<int> values;
+    for (int x = from; x <= to; x += 256)
+        values.push_back ((int) mosaic.getPitchEnvelope().getValueAt (x));
+    return values;
+}
+} // namespace
+
+//==============================================================================
+TEST (MosaicFrameMeasures, Table)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<float (int)> left, right; // right null: one channel
+        double rms, energy, crossing;
+        int frameClass;
+        double tolerance = 0.005; // relative
+    };
+
+    juce::Random random (7);
+    std::vector<float> noise (MosaicFrame::size);
+    for (auto& v : noise)
+        v = random.nextFloat() - 0.5f;
+
+    const auto zeros = [] (int) { return 0.0f; };
+    const std::vector<Case> cases {
+        { "sine 440.5 Hz at 0.5", sine (440.5, 0.5), nullptr, 0.3535, 48.0, 0.0100, 3 },
+        { "same sine, left only", sine (440.5, 0.5), zeros, 0.1768, 24.0, 0.0050, 3 },
+        { "low level", sine (440.5, 0.009), nullptr, 0.00636, 0.0156, 0.0100, 0 },
+        { "7 kHz", sine (7000.0, 0.5), nullptr, 0.3535, 48.0, 0.1582, 2 },
+        { "noise", [&] (int i) { return noise[(size_t) i]; }, nullptr, 0.2887, 32.0, 0.25, 2, 0.05 },
+        { "zeros", zeros, nullptr, 0.0, 0.0, 0.0, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        MosaicFrame frame;
+        frame.samples.setSize (c.right != nullptr ? 2 : 1, MosaicFrame::size);
+        for (int i = 0; i < MosaicFrame::size; ++i)
+        {
+            frame.samples.setSample (0, i, c.left (i));
+            if (c.right != nullptr)
+                frame.samples.setSample (1, i, c.right (i));
+        }
+
+        frame.measure();
+        EXPECT_NEAR (frame.rms, c.rms, c.rms * c.tolerance + 1.0e-9);
+        EXPECT_NEAR (frame.energy, c.energy, c.energy * c.tolerance + 1.0e-9);
+        EXPECT_NEAR (frame.crossing, c.crossing, 0.0005 + c.crossing * c.tolerance);
+        EXPECT_EQ (frame.frameClass, c.frameClass);
+    }
+}
+
+TEST (MosaicFrameClasses, ShortRunsTakeTheClassOfTheLatestLongRun)
+{
+    const std::vector<std::pair<const char*, const char*>> cases {
+        { "000002200000", "000000000000" },       // no long run yet: frame 0's class
+        { "033333332200000", "033333333300000" }, // the run before it had a fifth frame
+        { "3220000000", "3330000000" },           // frame 0 is the anchor until then
+        { "0000022300000", "0000000000000" },     // relabelled runs are not compared again
+        { "2200000", "2200000" },                 // frames 0 and 1 are never a run
+        { "033332222000", "033332222000" },       // runs of four stay
+        { "000000033", "000000033" },             // nor is the last run relabelled
+    };
+
+    for (const auto& [in, out] : cases)
+    {
+        auto classes = classesOf (in);
+        AudioMosaicJob::smoothShortRuns (classes, AudioMosaicJob::minimumRun);
+        EXPECT_EQ (classString (classes), juce::String (out)) << in;
+    }
+}
+
+TEST (MosaicFrameClasses, AttacksStartEveryRunOfOtherFrames)
+{
+    const std::vector<std::tuple<const char*, std::vector<double>, const char*>> cases {
+        { "0222220", { 0, 0.5, 0.4, 0.3, 0.2, 0.1, 0 }, "0122220" },      // falling: one attack
+        { "02220", { 0, 0.1, 0.2, 0.3, 0 }, "01110" },                    // rising throughout
+        { "0222223", { 0, 0.1, 0.2, 0.15, 0.3, 0.4, 0.5 }, "0112223" },   // a rise after a fall stays
+        { "22022", { 0.1, 0.2, 0, 0.3, 0.1 }, "11012" },
+        { "0313", { 0, 0.1, 0.2, 0.3 }, "0313" },
+        { "0222", { 0, 0.2, 0.2, 0.3 }, "0122" },                         // strictly rising only
+    };
+
+    for (const auto& [in, rms, out] : cases)
+    {
+        auto classes = classesOf (in);
+        AudioMosaicJob::markAttacks (classes, rms);
+        EXPECT_EQ (classString (classes), juce::String (out)) << in;
+    }
+}
+
+TEST (MosaicSegmentPitches, OctaveJumpsAreCleanedInPlaceAndInOrder)
+{
+    const std::vector<std::pair<std::vector<float>, std::vector<float>>> cases {
+        { { 440, 880, 440, 440 }, { 440, 880, 440, 440 } },                 // ratios of exactly 2 stay
+        { { -1, 440, 441, 442 }, { 440, 440, 441, 441 } },                   // and the last nears the mean
+        { { 220, 221, 450, 222, 223 }, { 220, 220, 222, 222, 223 } },        // the changed value is read next
+        { { -1 }, { -1 } },
+        { { -1, -1 }, { -1, -1 } },
+    };
+
+    for (auto [in, out] : cases)
+    {
+        auto pitches = in;
+        MosaicSegment::cleanPitches (pitches);
+        EXPECT_EQ (pitches, out);
+    }
+}
+
+//==============================================================================
+TEST_F (AudioMosaicTest, OneSecondOfToneAnalysesToTwoSegmentsAt440Hz)
+{
+    Analysis analysis (oneSecondOfTone(), cdRate);
+    ASSERT_EQ (analysis.finish(), AudioMosaic::stateAnalysed);
+    EXPECT_EQ (analysis.messages, 1);
+    pumpMessages (100);
+    EXPECT_EQ (analysis.messages, 1);
+
+    auto& mosaic = *analysis.mosaic;
+    EXPECT_EQ (mosaic.getSampleRate(), cdRate);
+    EXPECT_EQ (mosaic.getLengthInSamples(), 44101);
+
+    auto frames = AudioMosaicJob::cutFrames (mosaic.getResampledSound());
+    AudioMosaicJob::classifyFrames (frames);
+    std::vector<int> classes;
+    for (const auto& f : frames)
+        classes.push_back (f.frameClass);
+    EXPECT_EQ (classString (classes), "0" + juce::String::repeatedString ("3", 43) + "1");
+    EXPECT_EQ (frames.front().firstSample, -1024);
+    EXPECT_EQ (frames.back().lastSample, 45055);
+
+    EXPECT_EQ (shapesOf (mosaic), (std::vector<SegmentShape> { { -1024, -1, 0 }, { 0, 45055, 3 } }));
+    for (auto* segment : mosaic.getSegments())
+        EXPECT_TRUE (segment->getFrames().empty()); // released once analysed
+
+    EXPECT_EQ (mosaic.getPitchEnvelope().points.front().first, 0);
+    EXPECT_EQ (mosaic.getPitchEnvelope().getLastX(), 44032);
+    const auto pitch = wholeHertz (mosaic, 0, 44032);
+    EXPECT_EQ (pitch, std::vector<int> (pitch.size(), 440));
+
+    // The leading frame ends before the sound: position 0 is already the tone.
+    EXPECT_EQ (mosaic.getSegmentIndexAt (0.0f), 1);
+    EXPECT_EQ (mosaic.getSegmentIndexAt (1.0f), 1);
+    EXPECT_EQ (mosaic.getSegmentClass (1), AudioMosaic::classTonal);
+
+    // The non-tonal grain is silence on both channels, at least two overlaps long.
+    juce::AudioBuffer<float> grain (2, 7200);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (grain.getWritePointer (c), 7.0f, 7200);
+    const int u = mosaic.renderGrain (grain, 0.5, 69.0, 2400);
+    EXPECT_GE (u, 4800);
+    EXPECT_LE (u, 7200);
+    EXPECT_EQ (grain.getMagnitude (0, 0, u), 0.0f);
+    EXPECT_EQ (grain.getMagnitude (1, 0, u), 0.0f);
+}
+
+TEST_F (AudioMosaicTest, PitchedGrainSoundsAtTheAskedPitch)
+{
+    Analysis analysis (oneSecondOfTone(), cdRate);
+    ASSERT_EQ (analysis.finish(), AudioMosaic::stateAnalysed);
+
+    // The curve says 440 Hz (whole hertz), so the grain is resampled by 1.5.
+    juce::AudioBuffer<float> grain (2, 8192);
+    const double midi = 69.0 + 12.0 * std::log2 (660.0 / 440.0);
+    ASSERT_EQ (analysis.mosaic->renderPitchedGrain (grain, 0.5, midi, 4096), 8192);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        PyinCpp tracker ((int) cdRate, 2048, 256);
+        const auto* x = grain.getReadPointer (c);
+        auto pitches = tracker.feed (std::vector<float> (x, x + 8192));
+        ASSERT_GE (pitches.size(), 20u);
+        std::sort (pitches.begin(), pitches.end());
+        const auto median = pitches[pitches.size() / 2];
+        EXPECT_NEAR (1200.0 * std::log2 (median / 660.75), 0.0, 2.0) << median;
+    }
+}
+
+TEST_F (AudioMosaicTest, SilenceToneSilenceGivesThreeSegments)
+{
+    // 10 frames of silence, 20 of tone, 10 of silence.
+    const auto tone = sine (440.5, 0.5);
+    Analysis analysis (fixture ("sts.wav", cdRate, 40960,
+                                [&] (int, int i) { return i >= 10240 && i < 30720 ? tone (i) : 0.0f; }),
+                       cdRate);
+    ASSERT_EQ (analysis.finish(), AudioMosaic::stateAnalysed);
+    auto& mosaic = *analysis.mosaic;
+
+    // The resampler delays the sound by two samples, so the frame after the
+    // tone holds its last two: a run of one frame, which joins the tone.
+    EXPECT_EQ (shapesOf (mosaic),
+               (std::vector<SegmentShape> { { -1024, 10239, 0 }, { 10240, 31743, 3 }, { 31744, 41983, 0 } }));
+
+    EXPECT_EQ (mosaic.getSegmentIndexAt (0.0f), 0);
+    EXPECT_EQ (mosaic.getSegmentIndexAt (0.5f), 1);
+    EXPECT_EQ (mosaic.getSegmentIndexAt (0.9f), 2);
+    EXPECT_EQ (mosaic.getSegmentIndexAt (1.0f), 2);
+
+    // A frame's point stands after it. The silence before the tone takes its
+    // pitch; the silence after has none.
+    const auto before = wholeHertz (mosaic, 0, 10240);
+    EXPECT_EQ (before, std::vector<int> (before.size(), 440));
+    const auto after = wholeHertz (mosaic, 32768, 41984);
+    EXPECT_EQ (after, std::vector<int> (after.size(), 50));
+}
+
+TEST_F (AudioMosaicTest, SoundsAreAnalysedAtTheProjectRate)
+{
+    // Half a second of tone, then half a second of silence, at the file's rate.
+    struct Case { double fileRate, projectRate, analysedRate; };
+    const std::vector<Case> cases {
+        { 22050.0, 44100.0, 44100.0 },
+        { 48000.0, 44100.0, 44100.0 },
+        { 44100.0, 0.0, 48000.0 },   // no rate: the fallback
+        { 44100.0, std::numeric_limits<double>::quiet_NaN(), 48000.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.fileRate) + " Hz in " + juce::String (c.projectRate));
+        const int length = (int) c.fileRate;
+        const auto tone = sine (440.5, 0.5, c.fileRate);
+        Analysis analysis (fixture ("rate.wav", c.fileRate, length,
+                                    [&] (int, int i) { return i < length / 2 ? tone (i) : 0.0f; }),
+                           c.projectRate);
+        ASSERT_EQ (analysis.finish(), AudioMosaic::stateAnalysed);
+        auto& mosaic = *analysis.mosaic;
+
+        const auto expectedLength = (juce::int64) (length / (c.fileRate / c.analysedRate) + 1.0);
+        EXPECT_EQ (mosaic.getSampleRate(), c.analysedRate);
+        EXPECT_EQ (mosaic.getLengthInSamples(), expectedLength);
+        EXPECT_EQ (mosaic.getResampledSound().getNumSamples(), expectedLength);
+
+        // Positions span the whole resampled sound, and the pitch survives resampling.
+        EXPECT_EQ (mosaic.getSegmentClass (mosaic.getSegmentIndexAt (0.25f)), AudioMosaic::classTonal);
+        EXPECT_EQ (mosaic.getSegmentClass (mosaic.getSegmentIndexAt (0.75f)), AudioMosaic::classSilence);
+        EXPECT_EQ ((int) mosaic.getPitchEnvelope().getValueAt ((int) (expectedLength / 4)), 440);
+
+        // Grains anywhere stay inside the sound.
+        juce::AudioBuffer<float> grain (2, 7200);
+        for (double p = 0.0; p <= 1.0; p += 0.125)
+        {
+            EXPECT_EQ (mosaic.renderPitchedGrain (grain, p, 81.0, 2400), 4800);
+            const int u = mosaic.renderGrain (grain, p, 57.0, 2400);
+            EXPECT_GE (u, 4800);
+            EXPECT_LE (u, 7200);
+        }
+    }
+}
+
+TEST_F (AudioMosaicTest, SoundsThatCannotBeReadFailWithoutAMessage)
+{
+    {
+        Analysis analysis (nullptr, cdRate);
+        EXPECT_EQ (analysis.mosaic->getState(), AudioMosaic::stateFailed);
+        EXPECT_EQ (analysis.finish(), AudioMosaic::stateFailed);
+        EXPECT_EQ (analysis.messages, 0);
+        EXPECT_EQ (analysis.mosaic->getLengthInSamples(), 0);
+
+        // A pitch curve published from outside has no sound to cut grains from.
+        analysis.mosaic->getPitchEnvelope().addPoint (0, 440.0);
+        analysis.mosaic->publishAnalysis (1000);
+        EXPECT_EQ (analysis.mosaic->getSegmentIndexAt (0.5f), -1);
+        juce::AudioBuffer<float> grain (2, 7200);
+        grain.applyGain (0.0f);
+        grain.setSample (1, 7199, 1.0f);
+        EXPECT_EQ (analysis.mosaic->renderPitchedGrain (grain, 0.5, 69.0, 2400), 7200);
+        EXPECT_EQ (grain.getMagnitude (0, 7200), 0.0f);
+    }
+
+    struct Case { const char* name; juce::int64 length; int channels; double rate; };
+    const std::vector<Case> refused {
+        { "2^31 samples", juce::int64 (1) << 31, 1, cdRate },
+        { "more than the memory", juce::int64 (1) << 30, 64, cdRate },
+        { "no channels", 1000, 0, cdRate },
+        { "rate 0", 1000, 1, 0.0 },
+        { "rate NaN", 1000, 1, std::numeric_limits<double>::quiet_NaN() },
+        { "rate so low the length overflows", 1000000, 1, 1.0e-3 },
+    };
+
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE (c.name);
+        Analysis analysis (std::make_unique<ClaimingReader> (c.length, c.channels, c.rate), cdRate);
+        EXPECT_EQ (analysis.finish(), AudioMosaic::stateFailed);
+        EXPECT_EQ (analysis.messages, 0);
+    }
+}
+
+TEST_F (AudioMosaicTest, AnEmptySoundIsOneSilentSegment)
+{
+    Analysis analysis (std::make_unique<ClaimingReader> (0, 1, cdRate), cdRate);
+    ASSERT_EQ (analysis.finish(), AudioMosaic::stateAnalysed);
+    EXPECT_EQ (analysis.messages, 1);
+    EXPECT_EQ (analysis.mosaic->getLengthInSamples(), 1);
+    EXPECT_EQ (shapesOf (*analysis.mosaic), (std::vector<SegmentShape> { { -1024, 1023, 0 } }));
+
+    juce::AudioBuffer<float> grain (2, 7200);
+    EXPECT_GE (analysis.mosaic->renderGrain (grain, 1.0, 69.0, 2400), 4800);
+    EXPECT_EQ (analysis.mosaic->renderPitchedGrain (grain, 0.0, 69.0, 2400), 4800);
+}
+
+TEST_F (AudioMosaicTest, SoundsDestroyedWhileTheirAnalysisIsQueuedOrRunning)
+{
+    const auto tone = sine (440.5, 0.5);
+    auto longTone = [&] { return fixture ("long.wav", cdRate, 10 * 44100, [&] (int, int i) { return tone (i); }); };
+
+    juce::ThreadPool pool (1);
+    GateJob gate;
+    pool.addJob (&gate, false);
+
+    // Queued behind a busy pool, destroyed at once.
+    for (int i = 0; i < 3; ++i)
+        AudioMosaic::Ptr queued (new AudioMosaic ("%UserSounds%/long.wav", longTone(), pool, cdRate));
+    EXPECT_EQ (pool.getNumJobs(), 1);
+
+    // Destroyed while its analysis runs (once the file has been read, so
+    // that the analysis itself is cut short).
+    AudioMosaic::Ptr running (new AudioMosaic ("%UserSounds%/long.wav", longTone(), pool, cdRate));
+    gate.open.signal();
+    const auto end = juce::Time::getMillisecondCounter() + 60000;
+    while (running->getState() < AudioMosaic::stateRead && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::yield();
+    running = nullptr;
+    EXPECT_EQ (pool.getNumJobs(), 0);
+}
+
+TEST_F (AudioMosaicTest, EveryFactorySoundIsAnalysed)
+{
+    const auto folder = getDefaultSoundsFolder();
+    const auto files = folder.findChildFiles (juce::File::findFiles, true, "*.wav;*.aif;*.aiff;*.flac;*.ogg");
+    ASSERT_FALSE (files.isEmpty());
+
+    juce::ThreadPool pool (3);
+    juce::ReferenceCountedArray<AudioMosaic> sounds;
+    for (const auto& file : files)
+    {
+        const SoundLocation location (nativePathToStored (file.getRelativePathFrom (folder)), SoundLocation::factorySounds);
+        sounds.add (new AudioMosaic (location.toPlaceholderPath(), formats->createSoundReader (location), pool,
+                                     AudioMosaic::fallbackSampleRate));
+    }
+
+    const auto end = juce::Time::getMillisecondCounter() + 600000;
+    while (pool.getNumJobs() > 0 && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (5);
+
+    for (auto* sound : sounds)
+    {
+        EXPECT_EQ (sound->getState(), AudioMosaic::stateAnalysed) << sound->getPlaceholderPath();
+        EXPECT_GE (sound->getPitchEnvelope().getNumPoints(), 2) << sound->getPlaceholderPath();
+    }
+}
