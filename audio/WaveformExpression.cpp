@@ -32,6 +32,19 @@ double smallest (const double* values, int count)
     return result;
 }
 
+double total (const double* values, int count)
+{
+    double result = values[0];
+    for (int i = 1; i < count; ++i)
+        result += values[i];
+    return result;
+}
+
+double average (const double* values, int count)
+{
+    return total (values, count) / count;
+}
+
 double largest (const double* values, int count)
 {
     double result = values[0];
@@ -72,14 +85,16 @@ double areaTangent (double x) { return std::atanh (x); }
 double absolute (double x)   { return std::abs (x); }
 double exponential (double x) { return std::exp (x); }
 double naturalLog (double x) { return std::log (x); }
+double log2Of (double x)     { return std::log2 (x); }
+double log10Of (double x)    { return std::log10 (x); }
 double squareRoot (double x) { return std::sqrt (x); }
 double floorOf (double x)    { return std::floor (x); }
 double ceilOf (double x)     { return std::ceil (x); }
 double truncOf (double x)    { return std::trunc (x); }
 
-// muparser's own operators (assignment "=", "&&", "||") and functions (rint,
-// sign, ln, sum, ...) are left out: each name accepted here means what it
-// means in ExprTk.
+// muparser's own operators (assignment "=", "&&", "||"), functions (rint,
+// sign, ln) and constants (_pi, _e) are left out: each name accepted here
+// means what it means in ExprTk.
 void defineLanguage (mu::Parser& p, double* x)
 {
     p.ClearFun();
@@ -117,6 +132,8 @@ void defineLanguage (mu::Parser& p, double* x)
     p.DefineFun ("not", logicalNot);
     p.DefineFun ("min", smallest);
     p.DefineFun ("max", largest);
+    p.DefineFun ("sum", total);
+    p.DefineFun ("avg", average);
     p.DefineFun ("clamp", clampBetween);
     p.DefineFun ("abs", absolute);
     p.DefineFun ("sgn", signOf);
@@ -127,6 +144,8 @@ void defineLanguage (mu::Parser& p, double* x)
     p.DefineFun ("frac", fractionalPart);
     p.DefineFun ("exp", exponential);
     p.DefineFun ("log", naturalLog);
+    p.DefineFun ("log2", log2Of);
+    p.DefineFun ("log10", log10Of);
     p.DefineFun ("pow", power);
     p.DefineFun ("sqrt", squareRoot);
     p.DefineFun ("sin", sine);

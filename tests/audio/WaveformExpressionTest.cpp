@@ -41,10 +41,13 @@ TEST (WaveformExpression, ValuesAtThreePhases)
         { "clamp(0.25, x/4, 0.75)", { 0.25, 0.5, 0.75 } },
         { "min(x, 3, 1)", { 0.5, 1.0, 1.0 } },
         { "max(x, 1)", { 1.0, 2.0, 4.0 } },
+        { "sum(x, 1, 2)", { 3.5, 5.0, 7.0 } },
+        { "avg(x, 1)", { 0.75, 1.5, 2.5 } },
         { "abs(x-2)", { 1.5, 0.0, 2.0 } },
 
         { "exp(x-2)", { 0.22313016014842982, 1.0, 7.38905609893065 } },
         { "log(x)", { -0.6931471805599453, 0.6931471805599453, 1.3862943611198906 } },
+        { "log2(x) + log10(x*25)", { -1.0 + 1.0969100130080565, 1.0 + 1.6989700043360187, 2.0 + 2.0 } },
         { "pow(x, 2)", { 0.25, 4.0, 16.0 } },
         { "2^3^x", { 3.3219970854839125, 512.0, 2.4178516392292583e+24 } },
         { "sqrt(x)", { 0.7071067811865476, 1.4142135623730951, 2.0 } },
@@ -121,7 +124,7 @@ TEST (WaveformExpression, RefusesWhatIsNotOneExpressionOfXInTheLanguage)
 {
     // muparser's own operators, functions and constants are not part of the language.
     for (auto* text : { "", "  \n", "sin(x", "y + 1", "x +* 2", "2x", "1, 2", "x; 1", "if(x, 1)", "clamp(x, 1)",
-                        "sin()", "x && 1", "x || 1", "rint(x)", "sign(x)", "ln(x)", "sum(x, 1)", "_pi",
+                        "sin()", "x && 1", "x || 1", "rint(x)", "sign(x)", "ln(x)", "_pi", "_e",
                         "x := 1" })
     {
         juce::String error;
