@@ -1,12 +1,10 @@
 #include "audio/GestureAudioSource.h"
+#include "audio/WaveformExpression.h"
 #include "model/Folders.h"
-
-#include <muParser.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 namespace
 {
@@ -129,25 +127,9 @@ void GestureAudioSource::loadOscillator (const juce::String& originalFile)
     if (file.existsAsFile())
         expressionText = file.loadFileAsString().toStdString();
 
-    // muparser parses on first evaluation, so one evaluation here finds every
-    // error (an empty or malformed text) before the audio thread sees it.
-    expressionIsUsable = false;
-    try
-    {
-        auto parser = std::make_unique<mu::Parser>();
-        parser->DefineVar ("x", &phase);
-        parser->DefineConst ("pi", juce::MathConstants<double>::pi);
-        parser->DefineConst ("epsilon", 1e-10);
-        parser->DefineConst ("inf", std::numeric_limits<double>::infinity());
-        parser->SetExpr (expressionText);
-        parser->Eval();
-        expression = std::move (parser);
-        expressionIsUsable = true;
-    }
-    catch (...)
-    {
-        expression.reset();
-    }
+    // Compiled here, so the audio thread never parses.
+    expression = WaveformExpression::compile (expressionText);
+    expressionIsUsable = expression != nullptr;
 }
 
 double GestureAudioSource::lengthInSeconds() const
@@ -374,13 +356,12 @@ void GestureAudioSource::renderOscillatorBlock (const juce::AudioSourceChannelIn
         case expressionWave:
         default:
         {
-            auto& parser = *expression;
+            auto& formula = *expression;
             try
             {
-                renderOscillator (left, right, n, startGain, endGain, eachSample ([this, &parser] (double x)
+                renderOscillator (left, right, n, startGain, endGain, eachSample ([&formula] (double x)
                 {
-                    phase = x;
-                    const auto value = (float) parser.Eval();
+                    const auto value = (float) formula.evaluate (x);
                     return std::isfinite (value) ? value : 0.0f;
                 }));
             }

@@ -9,10 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace mu
-{
-class Parser;
-}
+class WaveformExpression;
 
 // Renders the sound of one gesture, a block at a time, on the audio thread:
 // an oscillator (sine, saw, square or an expression of the phase "x") for a
@@ -110,7 +107,7 @@ private:
     int readPosition = 0, writePosition = 0;
     std::string expressionText;
     int waveform = grains;
-    std::unique_ptr<mu::Parser> expression;
+    std::unique_ptr<WaveformExpression> expression;
     bool expressionIsUsable = false;
 
     std::vector<double> phaseScratch; // one block's phases and gains, sized at prepare

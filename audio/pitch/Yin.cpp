@@ -4,26 +4,15 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <vector>
-
-namespace
-{
-// The normalised difference function of one frame, over W lags.
-std::vector<double> normalisedDifference(const double* input, size_t W)
-{
-    std::vector<double> buffer(W);
-    yinDifference(input, buffer.data(), W);
-    yinNormalise(buffer.data(), W);
-    return buffer;
-}
-} // namespace
 
 Yin::Yin(size_t frameSize, size_t sampleRate, double threshold)
     : m_frameSize(frameSize),
       m_sampleRate(sampleRate),
       m_threshold(threshold),
       m_thresholdDistr(2),
-      m_bufferSize(frameSize / 2)
+      m_bufferSize(frameSize / 2),
+      m_difference(m_bufferSize),
+      m_buffer(m_bufferSize)
 {
 }
 
@@ -48,6 +37,11 @@ int Yin::setFrameSize(size_t frameSize)
 {
     m_frameSize = frameSize;
     m_bufferSize = frameSize / 2;
+    if (m_difference.getBufferSize() != m_bufferSize)
+    {
+        m_difference = YinDifference(m_bufferSize);
+        m_buffer.assign(m_bufferSize, 0.0);
+    }
     return 0;
 }
 
@@ -55,12 +49,12 @@ YinResult Yin::process(const double* input) const
 {
     const size_t W = m_bufferSize;
     YinResult result;
-    auto buffer = normalisedDifference(input, W);
+    const double* buffer = normalisedDifference(input);
 
-    const int tau = yinFirstDip(buffer.data(), W, m_threshold);
+    const int tau = yinFirstDip(buffer, W, m_threshold);
     const int lag = std::abs(tau);
     if (tau != 0)
-        result.f0 = static_cast<double>(m_sampleRate) / yinInterpolateLag(buffer.data(), lag, W);
+        result.f0 = static_cast<double>(m_sampleRate) / yinInterpolateLag(buffer, lag, W);
     if (tau < 0)
         result.f0 = -result.f0;
 
@@ -80,17 +74,24 @@ YinResult Yin::processProbabilisticYin(const double* input) const
 {
     const size_t W = m_bufferSize;
     YinResult result;
-    auto buffer = normalisedDifference(input, W);
+    const double* buffer = normalisedDifference(input);
 
-    result.salience = yinLagProbabilities(buffer.data(), static_cast<int>(m_thresholdDistr), W);
+    result.salience = yinLagProbabilities(buffer, static_cast<int>(m_thresholdDistr), W);
     for (size_t tau = 0; tau < W; ++tau)
     {
         const double probability = result.salience[tau];
         if (probability > 0.0)
         {
-            const double lag = yinInterpolateLag(buffer.data(), static_cast<int>(tau), W);
+            const double lag = yinInterpolateLag(buffer, static_cast<int>(tau), W);
             result.candidates.emplace_back(static_cast<double>(m_sampleRate) / lag, probability);
         }
     }
     return result;
+}
+
+const double* Yin::normalisedDifference(const double* input) const
+{
+    m_difference.process(input, m_buffer.data());
+    yinNormalise(m_buffer.data(), m_bufferSize);
+    return m_buffer.data();
 }

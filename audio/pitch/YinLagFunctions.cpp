@@ -1,6 +1,6 @@
 #include "YinLagFunctions.h"
 
-#include <vamp-sdk/FFT.h>
+#include "YinDifference.h"
 
 #include <array>
 #include <cmath>
@@ -9,42 +9,7 @@ void yinDifference(const double* input, double* buffer, size_t W)
 {
     if (W == 0)
         return;
-    const size_t n = 2 * W;
-
-    // Energy of the window at lag 0 and of each shifted window.
-    std::vector<double> power(W);
-    double p = 0.0;
-    for (size_t j = 0; j < W; ++j)
-        p += input[j] * input[j];
-    power[0] = p;
-    for (size_t tau = 1; tau < W; ++tau)
-    {
-        p = p - input[tau - 1] * input[tau - 1] + input[tau + W] * input[tau + W];
-        power[tau] = p;
-    }
-
-    // Cross terms r(tau) = sum x[j] x[j + tau] by circular convolution with the reversed window.
-    std::vector<double> audioRe(input, input + n);
-    std::vector<double> audioTransRe(n), audioTransIm(n);
-    std::vector<double> kernel(n, 0.0);
-    std::vector<double> kernelTransRe(n), kernelTransIm(n);
-    std::vector<double> productRe(n), productIm(n);
-    std::vector<double> convRe(n), convIm(n);
-    for (size_t i = 0; i < W; ++i)
-        kernel[i] = input[W - 1 - i];
-
-    const auto size = static_cast<unsigned int>(n);
-    Vamp::FFT::forward(size, audioRe.data(), nullptr, audioTransRe.data(), audioTransIm.data());
-    Vamp::FFT::forward(size, kernel.data(), nullptr, kernelTransRe.data(), kernelTransIm.data());
-    for (size_t i = 0; i < n; ++i)
-    {
-        productRe[i] = audioTransRe[i] * kernelTransRe[i] - audioTransIm[i] * kernelTransIm[i];
-        productIm[i] = audioTransRe[i] * kernelTransIm[i] + audioTransIm[i] * kernelTransRe[i];
-    }
-    Vamp::FFT::inverse(size, productRe.data(), productIm.data(), convRe.data(), convIm.data());
-
-    for (size_t tau = 0; tau < W; ++tau)
-        buffer[tau] = power[0] + power[tau] - 2.0 * convRe[W - 1 + tau];
+    YinDifference(W).process(input, buffer);
 }
 
 void yinNormalise(double* buffer, size_t W)

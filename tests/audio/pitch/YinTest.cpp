@@ -49,6 +49,37 @@ TEST(Yin, ProbabilisticAnalysisOfASine)
     EXPECT_EQ(result.f0, 0.0);
 }
 
+TEST(Yin, ReusedAcrossFramesSizesAndCopiesMatchesAFreshAnalyser)
+{
+    // The difference function's transforms are prepared once per frame size and reused.
+    const std::vector<double> noise = toDouble(gaussianNoise(4096, 0.3, 11));
+    const std::vector<double> tone = toDouble(saw(196.0, 44100, 0.1));
+    const auto expectSame = [](const YinResult& a, const YinResult& b, size_t frame) {
+        EXPECT_EQ(a.salience, b.salience) << frame;
+        EXPECT_EQ(a.candidates, b.candidates) << frame;
+        EXPECT_EQ(a.f0, b.f0) << frame;
+    };
+
+    Yin reused(2048, 44100, 0.15);
+    for (size_t frame : {2048u, 4096u, 1024u, 2048u})
+    {
+        reused.setFrameSize(frame);
+        const Yin fresh(frame, 44100, 0.15);
+        for (const auto* input : {&noise, &tone, &noise})
+        {
+            expectSame(reused.processProbabilisticYin(input->data()), fresh.processProbabilisticYin(input->data()), frame);
+            expectSame(reused.process(input->data()), fresh.process(input->data()), frame);
+        }
+    }
+
+    Yin assigned(4096, 44100, 0.15);
+    assigned = reused;
+    const Yin copy(reused);
+    const Yin fresh(2048, 44100, 0.15);
+    expectSame(assigned.processProbabilisticYin(tone.data()), fresh.processProbabilisticYin(tone.data()), 2048);
+    expectSame(copy.processProbabilisticYin(tone.data()), fresh.processProbabilisticYin(tone.data()), 2048);
+}
+
 TEST(VampYin, DescribesItself)
 {
     VampYin plugin(44100.0f);
