@@ -539,3 +539,35 @@ TEST (ReverbPluginTest, ProcessesTwoChannelsAndSilencesTheRest)
     process (*reverb, mono);
     EXPECT_GT (mono.getMagnitude (0, 1, length - 1), 0.0f);
 }
+
+TEST (ReverbPluginTest, SoundsExactlyAsTheFrameworkReverb)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    for (const int channels : { 2, 1 })
+    {
+        SCOPED_TRACE (channels);
+        auto plugin = create ("Reverb");
+        plugin->prepareToPlay (rate, blockSize);
+        juce::Reverb reference;
+        reference.setSampleRate (rate);
+
+        juce::Random random (7);
+        for (int block = 0; block < 200; ++block) // 2 s, past every delay's length
+        {
+            juce::AudioBuffer<float> buffer (channels, blockSize);
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (c, i, block < 20 ? random.nextFloat() - 0.5f : 0.0f);
+            auto expected = buffer;
+            if (channels == 2)
+                reference.processStereo (expected.getWritePointer (0), expected.getWritePointer (1), blockSize);
+            else
+                reference.processMono (expected.getWritePointer (0), blockSize);
+
+            process (*plugin, buffer);
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    ASSERT_EQ (buffer.getSample (c, i), expected.getSample (c, i)) << block << ":" << c << ":" << i;
+        }
+    }
+}
