@@ -16,10 +16,13 @@ constexpr float wetGain2 = 0.5f * wetLevel * (1.0f - defaults.width);
 //==============================================================================
 void ReverbPlugin::DelayLine::setSize (int size)
 {
-    length = juce::jmax (1, size);
-    buffer.assign ((size_t) length, 0.0f);
-    index = 0;
-    last = 0.0f;
+    if (juce::jmax (1, size) != length)
+    {
+        length = juce::jmax (1, size);
+        buffer.assign ((size_t) length, 0.0f);
+        index = 0;
+    }
+    clear();
 }
 
 void ReverbPlugin::DelayLine::clear()

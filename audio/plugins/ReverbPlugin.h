@@ -10,7 +10,7 @@
 //
 // The reverb is computed here, sample for sample as the framework's with its
 // default settings, because the framework's filters wrap their positions with
-// a division per sample, which costs about a third of a block's time.
+// a division per sample, which costs nearly half of a block's time.
 class ReverbPlugin : public juce::AudioProcessor
 {
 public:

@@ -385,6 +385,33 @@ TEST (NoiseGatePlugin, WithoutSideChainChannelsTheLevelStaysUsable)
     EXPECT_EQ (out.back(), 1.0f);
 }
 
+TEST (NoiseGatePlugin, InAGraphHearsItsSideChainOnTheChannelsAfterTheMainOnes)
+{
+    using IO = juce::AudioProcessorGraph::AudioGraphIOProcessor;
+    juce::AudioProcessorGraph graph;
+    graph.setPlayConfigDetails (4, 2, rate, blockSize);
+    auto input = graph.addNode (std::make_unique<IO> (IO::audioInputNode));
+    auto gate = graph.addNode (makeGate());
+    auto output = graph.addNode (std::make_unique<IO> (IO::audioOutputNode));
+    for (int c = 0; c < 4; ++c)
+        ASSERT_TRUE (graph.addConnection ({ { input->nodeID, c }, { gate->nodeID, c } }));
+    for (int c = 0; c < 2; ++c)
+        ASSERT_TRUE (graph.addConnection ({ { gate->nodeID, c }, { output->nodeID, c } }));
+    graph.prepareToPlay (rate, blockSize);
+
+    auto buffer = filled (4, blockSize, 1.0f);
+    buffer.clear (2, 0, blockSize);
+    buffer.clear (3, 0, blockSize);
+    process (graph, buffer);
+    EXPECT_EQ (buffer.getMagnitude (0, 0, blockSize), 0.0f);
+
+    buffer = filled (4, blockSize, 1.0f);
+    process (graph, buffer);
+    EXPECT_EQ (buffer.getSample (0, 0), 1.0f);
+    EXPECT_EQ (buffer.getSample (1, blockSize - 1), 1.0f);
+    graph.releaseResources();
+}
+
 //==============================================================================
 TEST (SurroundPlugin, ChecksTheChannelsThatBothThePreparationAndTheBufferHave)
 {
