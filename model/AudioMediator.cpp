@@ -258,8 +258,8 @@ void AudioMediator::clearGestures()
 
     if (auto* player = AppContext::getSoundsPlayer())
     {
-        for (auto* track : player->getTrackGraphs())
-            track->removeAllGestureSources();
+        for (auto* graph : player->getTrackGraphs())
+            graph->getTrack().removeAllGestureSources();
         player->removeAllGestureSources();
     }
 
