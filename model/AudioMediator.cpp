@@ -584,6 +584,45 @@ bool AudioMediator::loadProject (const juce::File& file, juce::String& error)
     if (! ProjectFile::load (*this, file, error))
         return false;
 
+    sendProjectReplaced();
     listeners.call ([&file] (Listener& l) { l.projectFileChanged (file); });
     return true;
+}
+
+void AudioMediator::sendProjectReplaced()
+{
+    listeners.call ([] (Listener& l) { l.projectReplaced(); });
+    sendChangeMessage();
+}
+
+//==============================================================================
+void AudioMediator::newProject()
+{
+    // Nothing the audio thread walks is deleted before it is out of its reach:
+    // the transport stops, the tracks leave the mix, then they are deleted.
+    if (auto* player = AppContext::getSoundsPlayer())
+        player->setTransportState (SoundsPlayer::stopped);
+
+    clearGestures();
+    deleteAllParamEnvelopeEditors();
+    resetTracks();
+    undoManager.clearUndoHistory();
+    sendProjectReplaced();
+}
+
+void AudioMediator::resetTracks()
+{
+    auto tracks = getTracksTree();
+    tracks.removeAllChildren (nullptr);
+
+    auto* player = AppContext::getSoundsPlayer();
+    if (player != nullptr)
+        player->removeAllTrackGraphs();
+
+    for (int number : { 0, 1 })
+    {
+        if (player != nullptr)
+            player->createTrack (number);
+        tracks.appendChild (juce::ValueTree (Keys::Track, { { Keys::TrackNumber, number }, { Keys::TrackOnOff, true } }), nullptr);
+    }
 }

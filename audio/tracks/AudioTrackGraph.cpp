@@ -457,8 +457,11 @@ std::unique_ptr<juce::XmlElement> AudioTrackGraph::toXml (int trackNumber) const
                 filter->setAttribute (key + name, node->properties[juce::String (key) + name].toString());
         }
 
+        // When an instance was made is no property of the graph: left out, so
+        // that saving again gives the same file.
         juce::PluginDescription description;
         plugin->fillInPluginDescription (description);
+        description.lastInfoUpdateTime = juce::Time();
         filter->addChildElement (description.createXml().release());
 
         juce::MemoryBlock state;
@@ -538,14 +541,19 @@ void AudioTrackGraph::addNodeFromXml (const juce::XmlElement& filter, juce::Stri
         return;
     }
 
+    // The graph's input and output follow the graph's own layout.
     const bool isGraphIO = dynamic_cast<juce::AudioProcessorGraph::AudioGraphIOProcessor*> (instance.get()) != nullptr;
-    if (auto* layout = filter.getChildByName ("LAYOUT"); layout != nullptr && ! isGraphIO)
+    if (isGraphIO)
+        instance->enableAllBuses();
+    else if (auto* layout = filter.getChildByName ("LAYOUT"))
         readLayout (*instance, *layout);
 
     const auto uid = (juce::uint32) juce::jmax (0, filter.getIntAttribute ("uid", 0));
     auto node = track.addNode (std::move (instance), track.getNodeForId (NodeID (uid)) == nullptr ? NodeID (uid) : NodeID());
     if (node == nullptr)
         return;
+    if (isGraphIO)
+        node->getProcessor()->enableAllBuses();
 
     if (auto* state = filter.getChildByName ("STATE"))
     {
@@ -556,7 +564,9 @@ void AudioTrackGraph::addNodeFromXml (const juce::XmlElement& filter, juce::Stri
 
     node->properties.set (xKey, filter.getDoubleAttribute ("x"));
     node->properties.set (yKey, filter.getDoubleAttribute ("y"));
-    node->properties.set (dpiAwareKey, filter.getDoubleAttribute ("DPIAware"));
+    // An empty "DPIAware" (the node had none) stays absent, so the node writes the same again.
+    if (filter.getStringAttribute ("DPIAware").isNotEmpty())
+        node->properties.set (dpiAwareKey, filter.getDoubleAttribute ("DPIAware"));
     node->properties.set (trackIdKey, trackId);
 
     for (int type = 0; type < numWindowTypes; ++type)
