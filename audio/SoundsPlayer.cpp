@@ -229,6 +229,7 @@ AudioTrackGraph* SoundsPlayer::createTrack (int trackId)
         trackGraphs.add (graph.release());
     }
     mix.addTrack (&result->getTrack());
+    trackListeners.call ([result] (TrackListener& l) { l.trackAdded (*result); });
     return result;
 }
 
@@ -244,6 +245,7 @@ void SoundsPlayer::removeTrackGraph (AudioTrackGraph* graph)
         mix.removeTrack (&graph->getTrack());
         removed.reset (trackGraphs.removeAndReturn (index));
     }
+    trackListeners.call ([graph] (TrackListener& l) { l.trackRemoved (*graph); });
 }
 
 void SoundsPlayer::removeAllTrackGraphs()
@@ -254,6 +256,8 @@ void SoundsPlayer::removeAllTrackGraphs()
         mix.removeAllTracks();
         removed.swapWith (trackGraphs);
     }
+    for (int i = removed.size(); --i >= 0;)
+        trackListeners.call ([graph = removed[i]] (TrackListener& l) { l.trackRemoved (*graph); });
 }
 
 AudioTrackGraph* SoundsPlayer::getTrackGraph (int trackId) const

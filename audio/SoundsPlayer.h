@@ -78,6 +78,18 @@ public:
     void removeAllGestureSources();
     const juce::OwnedArray<GestureAudioSource>& getGestureSources() const { return gestureSources; }
 
+    // What the mixer hears of tracks coming and going (message thread).
+    class TrackListener
+    {
+    public:
+        virtual ~TrackListener() = default;
+        virtual void trackAdded (AudioTrackGraph&) {}
+        // Before the graph is deleted.
+        virtual void trackRemoved (AudioTrackGraph&) {}
+    };
+    void addTrackListener (TrackListener* listener) { trackListeners.add (listener); }
+    void removeTrackListener (TrackListener* listener) { trackListeners.remove (listener); }
+
     // Tracks, in track order; an index names a track for the gestures ("AssignedTrack"),
     // a track id names it for the project's entries.
     // A new track's graph has its default chain (see AudioTrackGraph).
@@ -133,6 +145,7 @@ private:
     juce::CriticalSection callbackLock;
     juce::OwnedArray<GestureAudioSource> gestureSources;
     juce::OwnedArray<AudioTrackGraph> trackGraphs;
+    juce::ListenerList<TrackListener> trackListeners;
     MixTableAudio mix;
     juce::MidiBuffer emptyMidi;
 
