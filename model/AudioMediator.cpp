@@ -536,6 +536,10 @@ void AudioMediator::deleteAllParamEnvelopeEditors()
 {
 }
 
+void AudioMediator::deleteParamEnvelopeEditorsOf (int, int)
+{
+}
+
 //==============================================================================
 juce::ValueTree AudioMediator::getDisplaySettingsTree()
 {

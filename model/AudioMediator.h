@@ -123,6 +123,9 @@ public:
     ParamEnvelopeEditor* createParamEnvelopeEditorFromTree (const PluginParamKey& key, juce::ValueTree curvePoints);
     void addParameterCurveTree (const juce::Identifier& name, juce::ValueTree curve, const PluginParamKey& key);
     void deleteAllParamEnvelopeEditors();
+    // Deletes the curves of a plug-in block (a node id), or of every block of the
+    // track when nodeId is -1: a deleted block or a replaced graph takes its curves with it.
+    void deleteParamEnvelopeEditorsOf (int trackId, int nodeId);
 
     //==============================================================================
     // Display and automaton settings entries (never undoable).
