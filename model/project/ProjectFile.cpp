@@ -100,6 +100,8 @@ bool ProjectFile::load (AudioMediator& document, const juce::File& file, juce::S
     }
     else if (player != nullptr)
     {
+        // The curves first, then the graphs whose parameters they drive.
+        document.createParamEnvelopeEditorsFromProject();
         if (auto* filterGraphs = xml->getChildByName ("FilterGraphs"))
             for (int j = 0; j < player->getTrackGraphs().size(); ++j)
                 player->getTrackGraphs()[j]->loadFromProject (*filterGraphs, j);
