@@ -98,11 +98,11 @@ bool ProjectFile::load (AudioMediator& document, const juce::File& file, juce::S
         for (auto* gesture : document.getGestures())
             gesture->routeToTrack (0);
     }
-    else if (player != nullptr)
+    else
     {
         // The curves first, then the graphs whose parameters they drive.
         document.createParamEnvelopeEditorsFromProject();
-        if (auto* filterGraphs = xml->getChildByName ("FilterGraphs"))
+        if (auto* filterGraphs = xml->getChildByName ("FilterGraphs"); filterGraphs != nullptr && player != nullptr)
             for (int j = 0; j < player->getTrackGraphs().size(); ++j)
                 player->getTrackGraphs()[j]->loadFromProject (*filterGraphs, j);
     }
