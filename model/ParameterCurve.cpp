@@ -31,7 +31,6 @@ ParameterCurve::ParameterCurve (const PluginParamKey& keyToUse, juce::ValueTree 
 {
     if (auto points = curveTree.getChildWithName (Keys::Pitch); points.isValid())
         curve.readFromTree (points);
-    curve.addChangeListener (this);
     curveTree.addListener (this);
 }
 
@@ -45,14 +44,15 @@ ParameterCurve::ParameterCurve (const PluginParamKey& keyToUse, float currentVal
     const auto value = std::isfinite (currentValue) ? (double) juce::jlimit (0.0f, 1.0f, currentValue) : 0.0;
     curve.addPoint (0.0, value);
     curve.addPoint (extentSeconds, value);
-    curve.addChangeListener (this);
+    // In the tree from the start, so undoing the first edit finds the flat curve again.
+    auto points = getOrCreatePoints (nullptr);
+    curve.writeToTree (points, nullptr);
     curveTree.addListener (this);
 }
 
 ParameterCurve::~ParameterCurve()
 {
     curveTree.removeListener (this);
-    curve.removeChangeListener (this);
 }
 
 double ParameterCurve::getValueAt (double seconds) const
@@ -61,21 +61,22 @@ double ParameterCurve::getValueAt (double seconds) const
     return lo + curve.getValueAt (seconds) * (valueMax.load() - lo);
 }
 
-void ParameterCurve::changeListenerCallback (juce::ChangeBroadcaster*)
-{
-    // After a read from the tree this writes the same values, which adds no undo step.
-    writePoints();
-}
-
-void ParameterCurve::writePoints()
+juce::ValueTree ParameterCurve::getOrCreatePoints (juce::UndoManager* undo)
 {
     auto points = curveTree.getChildWithName (Keys::Pitch);
     if (! points.isValid())
     {
         points = juce::ValueTree (Keys::Pitch);
-        curveTree.appendChild (points, undoManager);
+        curveTree.appendChild (points, undo);
     }
-    curve.writeToTree (points, undoManager);
+    return points;
+}
+
+void ParameterCurve::pointsEdited()
+{
+    auto* undo = undoManager != nullptr && ! undoManager->isPerformingUndoRedo() ? undoManager : nullptr;
+    auto points = getOrCreatePoints (undo);
+    curve.writeToTree (points, undo);
 
     if (onWritten)
         onWritten (*this);

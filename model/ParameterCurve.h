@@ -15,12 +15,11 @@
 //
 // The document owns the curves; the player reads getValueAt and isActive on
 // the audio thread (the curve under its own lock, the rest atomic); the strip
-// shows each through a ParamEnvelopeEditor. Every change of the points is
-// written into the curve's tree through the undo manager, and a change of the
-// tree that the curve did not write (an undo or redo) is read back, so what is
-// shown, played and saved stay one.
-class ParameterCurve : private juce::ChangeListener,
-                       private juce::ValueTree::Listener
+// shows each through a ParamEnvelopeEditor. The points are in the curve's tree
+// from the start (written without undo); each edit is written into it through
+// the undo manager, and a change of the tree that the curve did not write (an
+// undo or redo) is read back, so what is shown, played and saved stay one.
+class ParameterCurve : private juce::ValueTree::Listener
 {
 public:
     using Curve = Envelope<double, double>;
@@ -45,6 +44,10 @@ public:
     bool isActive() const { return active.load(); }
     void setActive (bool shouldBeActive) { active = shouldBeActive; }
 
+    // Writes the points into the tree, one undoable step with whatever else the
+    // edit does; the curve's editor calls it when a point edit ends.
+    void pointsEdited();
+
     // Called after each write of the points into the tree (the document files
     // the tree under the parameter's entry).
     std::function<void (ParameterCurve&)> onWritten;
@@ -55,13 +58,12 @@ public:
     static juce::Array<double> readDiscreteValues (const juce::ValueTree& parameterEntry);
 
 private:
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&) override;
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int) override;
     void valueTreeChildOrderChanged (juce::ValueTree& parent, int, int) override;
     void rereadUnlessWriting (const juce::ValueTree& changed);
-    void writePoints();
+    juce::ValueTree getOrCreatePoints (juce::UndoManager* undo);
 
     const PluginParamKey key;
     juce::UndoManager* undoManager;

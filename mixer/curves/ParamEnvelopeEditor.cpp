@@ -82,6 +82,8 @@ void ParamEnvelopeEditor::resized()
 
 void ParamEnvelopeEditor::changeListenerCallback (juce::ChangeBroadcaster*)
 {
+    // A point edit has ended: into the project, one undo step.
+    curve.pointsEdited();
     if (onCurveEdited)
         onCurveEdited();
 }
