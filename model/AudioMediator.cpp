@@ -15,9 +15,6 @@
 AudioMediator::AudioMediator()
     : projectTree (Keys::Sondrel)
 {
-    // Every project has its settings and its gestures, in this order.
-    projectTree.appendChild (juce::ValueTree (Keys::ProjectSettings), nullptr);
-    projectTree.appendChild (juce::ValueTree (Keys::Gestures), nullptr);
     projectTree.addListener (this);
     startTimer (500);
 }
@@ -518,8 +515,6 @@ void AudioMediator::addParameterCurve (ParameterCurve* curve, bool visible)
         addParameterCurveTree (Keys::PluginParamCurvePoints, written.getCurveTree(), written.getKey());
     };
     parameterCurves.add (curve);
-    // A new curve is part of the project at once, so a curve switched on survives a save.
-    addParameterCurveTree (Keys::PluginParamCurvePoints, curve->getCurveTree(), curve->getKey());
 
     // The player reaches the curve from now on; it lets go before the curve is deleted.
     if (auto* player = AppContext::getSoundsPlayer())

@@ -21,6 +21,10 @@ std::unique_ptr<juce::XmlElement> ProjectFile::createXml (AudioMediator& documen
     if (xml == nullptr)
         return {};
 
+    // A project without gestures still says so, so that it opens again.
+    if (xml->getChildByName (Keys::Gestures) == nullptr)
+        xml->addChildElement (new juce::XmlElement (Keys::Gestures));
+
     // Each track's graph, in track order, under "FilterGraphs".
     auto* graphs = xml->createNewChildElement ("FilterGraphs");
     if (auto* player = AppContext::getSoundsPlayer())

@@ -144,6 +144,7 @@ TEST_F (Automation, CurvesComeBackFromAProjectWithTheirInterpolationAndDiscreteV
 
     document.setParameterCurveState (mode, 0.5f, true, true, 0, { 0.0, 0.5, 1.0 });
     document.setParameterCurveState (depth, 0.25f, true, true, 2, {});
+    document.getParamEnvelopeEditors()[1]->pointsEdited();
     auto* modeCurve = document.getParamEnvelopeEditors()[0];
     modeCurve->getCurve().movePoint (0, 0.0, 0.9); // snaps to 1
     modeCurve->pointsEdited();
@@ -202,6 +203,7 @@ TEST_F (Automation, TheTableBindsByIndexWhenTwoParametersShareAName)
 TEST_F (Automation, NewProjectsAndLoadsWhilePlayingWithCurves)
 {
     document.setParameterCurveState (gainKey(), 1.0f, true, true, 1, {});
+    document.getParamEnvelopeEditors()[0]->pointsEdited(); // a curve joins the project at its first edit
     const auto file = folder.getChildFile ("busy.yarvxml");
     juce::String error;
     ASSERT_TRUE (document.saveProject (file, error)) << error;
