@@ -10,3 +10,17 @@ cmake --build build-tests -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build-tests --output-on-failure -j"$jobs"
+
+# The XML loader under libFuzzer for a minute, from the sample files; clang builds
+# it apart from the rest. Inputs it finds go to build-fuzz/corpus, failures to build-fuzz/.
+cmake -S tests/fuzz -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build build-fuzz -j"$jobs"
+mkdir -p build-fuzz/corpus
+if ! ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 build-fuzz/safexml_fuzzer -max_total_time=60 -timeout=10 \
+        -dict=tests/fuzz/xml.dict -artifact_prefix=build-fuzz/ -print_final_stats=1 \
+        build-fuzz/corpus tests/fuzz/corpus >build-fuzz/fuzz.log 2>&1; then
+    tail -n 60 build-fuzz/fuzz.log
+    echo "The XML loader's fuzz target failed; its log is build-fuzz/fuzz.log" >&2
+    exit 1
+fi
+grep -E "^(Done|stat::peak_rss_mb)" build-fuzz/fuzz.log
