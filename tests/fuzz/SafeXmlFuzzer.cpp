@@ -17,7 +17,10 @@ int depthOf (const juce::XmlElement& element)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const auto text = juce::String::createStringFromData (data, (int) size);
+    // Through a stream, as the loader reads a file (which also keeps the text's
+    // decoder from looking one byte past an input that holds only a byte-order mark).
+    juce::MemoryInputStream stream (data, size, false);
+    const auto text = stream.readEntireStreamAsString();
     juce::String error;
     auto xml = SafeXml::parse (text, error);
 

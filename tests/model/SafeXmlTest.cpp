@@ -2,6 +2,7 @@
 #include "model/SafeXml.h"
 
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -104,6 +105,14 @@ TEST (SafeXml, LoadsFilesAndReportsMissingOnes)
     EXPECT_NE (SafeXml::load (temp.getFile(), error, "FILTERGRAPH0"), nullptr);
     EXPECT_EQ (SafeXml::load (temp.getFile().getSiblingFile ("absent.xml"), error), nullptr);
     EXPECT_TRUE (error.contains ("does not exist"));
+
+    // A file of whitespace, or only a byte-order mark, holds no document.
+    for (auto* bytes : { "\xef\xbb\xbf", "\xef\xbb\xbf \r\n", " " })
+    {
+        ASSERT_TRUE (temp.getFile().replaceWithData (bytes, std::strlen (bytes)));
+        EXPECT_EQ (SafeXml::load (temp.getFile(), error), nullptr);
+        EXPECT_TRUE (error.contains ("empty")) << error;
+    }
 
     // Only regular files are read: a pipe would wait for a writer for ever, a device never ends.
     juce::TemporaryFile pipe;
