@@ -99,6 +99,16 @@ AutomataSettingsData::Kind AutomataSettingsData::kindOf (Setting setting)
     return entryOf (setting).kind;
 }
 
+const char* AutomataSettingsData::labelOf (Setting setting)
+{
+    return entryOf (setting).label;
+}
+
+juce::String AutomataSettingsData::noNumberMessage (Setting setting, const juce::String& text)
+{
+    return TRANS ("The value of") + " " + named (setting) + " " + TRANS ("holds no number") + ": \"" + text + "\".";
+}
+
 juce::var AutomataSettingsData::get (Setting setting) const
 {
     switch (setting)
@@ -229,15 +239,13 @@ bool AutomataSettingsData::fromTree (const juce::ValueTree& tree, AutomataSettin
                 break;
             case Kind::integer:
                 if (! missing && ! integerOf (v, integer))
-                    return refuse (TRANS ("The value of") + " " + named (setting) + " " + TRANS ("holds no number") + ": \""
-                                   + v.toString() + "\".");
+                    return refuse (noNumberMessage (setting, v.toString()));
                 if (auto problem = checkInteger (setting, integer); problem.isNotEmpty())
                     return refuse (problem);
                 break;
             case Kind::number:
                 if (! missing && ! numberOf (v, number))
-                    return refuse (TRANS ("The value of") + " " + named (setting) + " " + TRANS ("holds no number") + ": \""
-                                   + v.toString() + "\".");
+                    return refuse (noNumberMessage (setting, v.toString()));
                 if (auto problem = checkNumber (setting, number); problem.isNotEmpty())
                     return refuse (problem);
                 break;

@@ -38,6 +38,8 @@ struct AutomataSettingsData
 
     static const juce::Identifier& keyOf (Setting setting);
     static Kind kindOf (Setting setting);
+    // The text of the setting's label on the panel (untranslated).
+    static const char* labelOf (Setting setting);
 
     // Limits of the work one run may take.
     static constexpr int maximumLine = 1000;
@@ -52,6 +54,7 @@ struct AutomataSettingsData
     // constraint, does not fit in an integer. Durations and pitch bounds are
     // checked when the automaton is launched (checkLaunch).
     static juce::String checkInteger (Setting setting, int64_t value);
+    static juce::String noNumberMessage (Setting setting, const juce::String& text);
     static juce::String checkNumber (Setting setting, double value);
 
     // Everything the range checks above and the launch need: an event duration

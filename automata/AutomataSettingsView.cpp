@@ -32,12 +32,6 @@ const Choice* choiceFor (Data::Setting setting)
     return nullptr;
 }
 
-const char* const labelTexts[Data::numSettings] = {
-    "operation type", "suite type", "enter suite", "value constraint", "column constraint",
-    "starting note (midics)", "duration of each event", "choosen line", "how many elements (periodic case)",
-    "first seed", "second seed", "start time", "time distribution", "lowest pitch output", "highest pitch output",
-};
-
 // The fields whose text is read with an integer conversion.
 bool committedAsInteger (Data::Setting setting)
 {
@@ -59,7 +53,7 @@ AutomataSettingsView::AutomataSettingsView (AudioMediator* documentToUse, Host* 
 
     for (int i = 0; i < Data::numSettings; ++i)
     {
-        auto label = std::make_unique<juce::Label> (juce::String(), TRANS (labelTexts[i]));
+        auto label = std::make_unique<juce::Label> (juce::String(), TRANS (Data::labelOf ((Setting) i)));
         label->setJustificationType (juce::Justification::bottomLeft);
         label->setColour (juce::Label::backgroundColourId, juce::Colour (0xffff8c00).withAlpha (0.25f));
         addAndMakeVisible (*label);
@@ -113,14 +107,13 @@ LineEditor* AutomataSettingsView::getEditor (Setting setting) const
     return editors[(size_t) setting].get();
 }
 
-juce::ComboBox* AutomataSettingsView::getChoiceBox (Setting setting) const
+juce::ComboBox* AutomataSettingsView::getChoiceBox (Setting setting)
 {
-    auto* self = const_cast<AutomataSettingsView*> (this);
     switch (setting)
     {
-        case Data::operationTypeSetting:        return &self->operationBox;
-        case Data::suiteTypeSetting:            return &self->suiteTypeBox;
-        case Data::timeDistributionTypeSetting: return &self->timeDistributionBox;
+        case Data::operationTypeSetting:        return &operationBox;
+        case Data::suiteTypeSetting:            return &suiteTypeBox;
+        case Data::timeDistributionTypeSetting: return &timeDistributionBox;
         default:                                return nullptr;
     }
 }
@@ -206,8 +199,7 @@ void AutomataSettingsView::commitField (Setting setting)
 {
     auto* editor = getEditor (setting);
     const auto text = editor->getLastCommittedText();
-    const auto noNumber = TRANS ("The value of") + " \"" + TRANS (labelTexts[setting]) + "\" " + TRANS ("holds no number")
-                          + ": \"" + text + "\".";
+    const auto noNumber = Data::noNumberMessage (setting, text);
 
     if (committedAsInteger (setting))
     {

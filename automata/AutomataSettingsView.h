@@ -82,8 +82,7 @@ public:
 
     // The controls and values, by setting.
     LineEditor* getEditor (Setting setting) const;
-    juce::ComboBox* getChoiceBox (Setting setting) const;
-    juce::Label& getLabel (Setting setting) { return *labels[(size_t) setting]; }
+    juce::ComboBox* getChoiceBox (Setting setting);
     juce::Value& getValue (Setting setting) { return values[(size_t) setting]; }
 
     void paint (juce::Graphics&) override {}
