@@ -4,6 +4,7 @@
 #include "app/MainCommands.h"
 #include "app/SideBar.h"
 #include "app/SondrelApp.h"
+#include "app/windows/SettingsWindow.h"
 #include "audio/SoundsPlayer.h"
 #include "model/AudioMediator.h"
 #include "model/Folders.h"
@@ -38,6 +39,10 @@ MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, A
 
     sideBar = std::make_unique<SideBar> (document);
     addAndMakeVisible (*sideBar);
+
+    automataView = std::make_unique<AutomataSettingsView> (document, this);
+    automataView->setSettings (AutomataSettingsData {});
+    automataWindow = std::make_unique<SettingsWindow> ("Automaton Settings", *automataView);
 
     // Audio: the active inputs and at most two outputs.
     const auto setup = deviceManager.getAudioDeviceSetup();
@@ -84,6 +89,8 @@ MainContentComponent::~MainContentComponent()
         document->deleteAllParamEnvelopeEditors();
     }
     webBrowser = nullptr;
+    automataWindow = nullptr;
+    automataView = nullptr;
     canvas = nullptr;
     sideBar = nullptr;
     toolbar = nullptr;
@@ -228,6 +235,71 @@ void MainContentComponent::projectReplaced()
     canvas->setDisplaySettings (settings);
     canvas->getDrawingView()->setDisplaySettings (settings);
     canvas->getDrawingView()->refreshGestureBounds();
+
+    // The automaton panel adopts the project's settings; an entry holding a
+    // refused value keeps the panel's own.
+    if (automataView != nullptr)
+    {
+        juce::String error;
+        if (! automataView->loadSettings (document->getAutomataSettingsTree(), error))
+            warn (TRANS ("The automaton settings of the project were not used"), error);
+    }
+}
+
+void MainContentComponent::showAutomataMessage (const juce::String& title, const juce::String& message)
+{
+    warn (title, message);
+}
+
+juce::Component* MainContentComponent::getGestureParent()
+{
+    return canvas != nullptr ? canvas->getDrawingView() : nullptr;
+}
+
+void MainContentComponent::generateGesturesFromAutomata()
+{
+    if (automataView != nullptr)
+        automataView->launch();
+}
+
+void MainContentComponent::openAutomataSettings()
+{
+    auto* d = dialogs();
+    if (d == nullptr)
+        return;
+
+    juce::Component::SafePointer<MainContentComponent> safe (this);
+    d->chooseFileToOpen (TRANS ("Open Automata Settings..."), getProjectFilesFolder(), "*.ayarvxml", [safe] (juce::File file)
+    {
+        if (safe == nullptr || safe->automataView == nullptr || ! file.existsAsFile())
+            return;
+
+        juce::String error;
+        if (! safe->automataView->openSettingsFile (file, error))
+            warn (TRANS ("The automaton settings could not be opened"), error);
+    });
+}
+
+void MainContentComponent::saveAutomataSettingsAs()
+{
+    auto* d = dialogs();
+    if (d == nullptr)
+        return;
+
+    juce::Component::SafePointer<MainContentComponent> safe (this);
+    d->chooseFileToSave (TRANS ("Save Automata Settings..."), getProjectFilesFolder(), "*.ayarvxml", [safe] (juce::File chosen)
+    {
+        if (safe == nullptr || safe->automataView == nullptr || chosen == juce::File())
+            return;
+
+        const auto target = AutomataSettingsView::settingsFileFor (chosen);
+        safe->fileDialogs.confirmReplacing (chosen, target, [safe, target]
+        {
+            juce::String error;
+            if (safe != nullptr && safe->automataView != nullptr && ! safe->automataView->saveSettingsFile (target, error))
+                warn (TRANS ("The automaton settings were not saved"), error);
+        });
+    });
 }
 
 void MainContentComponent::projectFileChanged (const juce::File& file)
@@ -332,8 +404,15 @@ void MainContentComponent::hideWebBrowser()
     }
 }
 
-// The settings, plug-in list, mixer and automaton windows are shown here once they exist.
+// The settings, plug-in list and mixer windows are shown here once they exist.
 void MainContentComponent::showSettingsWindow (bool) {}
 void MainContentComponent::showPluginListWindow() {}
 void MainContentComponent::showMixTableWindow() {}
-void MainContentComponent::showAutomataSettingsWindow() {}
+void MainContentComponent::showAutomataSettingsWindow()
+{
+    if (automataWindow != nullptr)
+    {
+        automataWindow->setVisible (true);
+        automataWindow->toFront (true);
+    }
+}

@@ -3,13 +3,14 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 #include "app/ProjectFileDialogs.h"
+#include "automata/AutomataSettingsView.h"
 #include "model/AudioMediator.h"
 
 class AudioMediator;
 class SoundsPlayer;
 class DisplayArea;
 class MixTableWindow;
-class AutomataSettingsView;
+class SettingsWindow;
 class SettingsGUI;
 class DraxelToolbar;
 class SideBar;
@@ -23,7 +24,8 @@ class MainContentComponent : public juce::AudioAppComponent,
                              public juce::ApplicationCommandTarget,
                              public juce::DragAndDropContainer,
                              public juce::ChangeBroadcaster,
-                             private AudioMediator::Listener
+                             private AudioMediator::Listener,
+                             public AutomataSettingsView::Host
 {
 public:
     MainContentComponent (juce::AudioDeviceManager& deviceManager, AudioMediator* document);
@@ -48,7 +50,8 @@ public:
     DraxelToolbar* getToolbar() const { return toolbar.get(); }
     SideBar* getSideBar() const { return sideBar.get(); }
     MixTableWindow* getMixTableWindow() const { return nullptr; }
-    AutomataSettingsView* getAutomataSettingsView() const { return nullptr; }
+    AutomataSettingsView* getAutomataSettingsView() const { return automataView.get(); }
+    SettingsWindow* getAutomataSettingsWindow() const { return automataWindow.get(); }
     SettingsGUI* getSettingsGUI() const { return nullptr; }
 
     AudioMediator* getDocument() const { return document; }
@@ -67,8 +70,10 @@ public:
     void exportAudio();
     static juce::File exportFileFor (const juce::File& chosen) { return ProjectFileDialogs::exportFileFor (chosen); }
 
-    void openAutomataSettings() { fileDialogs.openAutomataSettings(); }
-    void saveAutomataSettingsAs() { fileDialogs.saveAutomataSettingsAs(); }
+    void openAutomataSettings();
+    void saveAutomataSettingsAs();
+    // Draws the gestures of the automaton's current settings.
+    void generateGesturesFromAutomata();
 
     // Removes the drawing view's selection, or else the edited gesture.
     void deleteSelectedGestures();
@@ -105,6 +110,8 @@ private:
     void showPage (const juce::File& page);
     void projectFileChanged (const juce::File& file) override;
     void projectReplaced() override;
+    void showAutomataMessage (const juce::String& title, const juce::String& message) override;
+    juce::Component* getGestureParent() override;
     // Until the mixer window exists, the player's tracks and their entries are made here.
     void addDefaultTracks();
 
@@ -115,6 +122,8 @@ private:
     std::unique_ptr<DisplayArea> canvas;
     std::unique_ptr<SideBar> sideBar;
     std::unique_ptr<juce::WebBrowserComponent> webBrowser;
+    std::unique_ptr<AutomataSettingsView> automataView;
+    std::unique_ptr<SettingsWindow> automataWindow;
     bool sideBarShown = false;
     int rememberedLibraryTab = 0;
 

@@ -1,4 +1,5 @@
 #include "app/SondrelApp.h"
+#include "app/DesktopAtoms.h"
 #include "app/MainCommands.h"
 #include "app/MainContentComponent.h"
 #include "app/SideBar.h"
@@ -29,6 +30,8 @@ void SondrelApp::initialise (const juce::String&)
         quit();
         return;
     }
+
+    DesktopAtoms::ensure();
 
     context.commandManager = &commandManager;
     context.deviceManager = &deviceManager;
