@@ -19,6 +19,14 @@ void store (const juce::Identifier& name, const juce::var& value)
     if (auto* context = AppContext::current(); context != nullptr && context->audioMediator != nullptr)
         context->audioMediator->setDisplaySetting (name, value);
 }
+
+// A density stored as text or number; one that reads as the integer 0 (or holds no number) is ignored.
+void readDensity (const juce::var& stored, double highest, float& field)
+{
+    const double value = stored;
+    if (std::isfinite (value) && std::abs (value) >= 1.0)
+        field = (float) juce::jlimit (1.0, highest, value);
+}
 } // namespace
 
 int DisplaySettings::timeLinesPerSecond() const
@@ -68,4 +76,21 @@ void DisplaySettings::writeToProject() const
     store (Keys::pitchStyle, pitchStyle);
     store (Keys::onlyPitchCurvesAreDisplayed, onlyPitchCurvesAreDisplayed);
     store (Keys::shouldShowGrid, showGrid);
+}
+
+DisplaySettings readDisplaySettings (const juce::ValueTree& entry)
+{
+    DisplaySettings settings;
+    readDensity (entry[Keys::vertLinesPerSec], 25.0, settings.vertLinesPerSec);
+    readDensity (entry[Keys::horizLinesPerOct], 72.0, settings.horizLinesPerOct);
+
+    const auto style = entry[Keys::pitchStyle].toString();
+    if (style == "PitchNames" || style == "PitchMidics" || style == "PitchFrequency")
+        settings.pitchStyle = style;
+
+    if (entry[Keys::onlyPitchCurvesAreDisplayed].toString().isNotEmpty())
+        settings.onlyPitchCurvesAreDisplayed = (bool) entry[Keys::onlyPitchCurvesAreDisplayed];
+    if (entry[Keys::shouldShowGrid].toString().isNotEmpty())
+        settings.showGrid = (bool) entry[Keys::shouldShowGrid];
+    return settings;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_data_structures/juce_data_structures.h>
 #include <juce_graphics/juce_graphics.h>
 
 // Display options of the canvas views. A plain value: each holder owns its copy.
@@ -39,3 +40,10 @@ struct DisplaySettings
     // Writes the five storable values into the project's "DisplaySettings" entry.
     void writeToProject() const;
 };
+
+// The record a project's "DisplaySettings" entry stands for, starting from the
+// defaults: a grid density replaces its default when it reads as a whole number
+// other than 0 (then kept within 1..25 per second and 1..72 per octave), the pitch
+// style when it is one of the three, each flag when it is not empty. The colours
+// and the drawn grid flags keep their defaults.
+DisplaySettings readDisplaySettings (const juce::ValueTree& entry);
