@@ -4,6 +4,8 @@
 #include "app/MainCommands.h"
 #include "app/SideBar.h"
 #include "app/SondrelApp.h"
+#include "app/windows/SettingsGUI.h"
+#include "app/windows/SettingsGUIWindow.h"
 #include "audio/SoundsPlayer.h"
 #include "model/AudioMediator.h"
 #include "model/Folders.h"
@@ -39,6 +41,10 @@ MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, A
     sideBar = std::make_unique<SideBar> (document);
     addAndMakeVisible (*sideBar);
 
+    // Shown only inside the settings window, which borrows it.
+    settingsPanel = std::make_unique<SettingsGUI> (canvas->getDrawingView(), deviceManager);
+    addChildComponent (*settingsPanel);
+
     // Audio: the active inputs and at most two outputs.
     const auto setup = deviceManager.getAudioDeviceSetup();
     int inputs = 0, outputs = 0;
@@ -72,6 +78,8 @@ MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, A
 
 MainContentComponent::~MainContentComponent()
 {
+    settingsWindow = nullptr;
+
     // The audio thread stops reaching the player before anything it plays is deleted.
     shutdownAudio();
 
@@ -84,6 +92,7 @@ MainContentComponent::~MainContentComponent()
         document->deleteAllParamEnvelopeEditors();
     }
     webBrowser = nullptr;
+    settingsPanel = nullptr;
     canvas = nullptr;
     sideBar = nullptr;
     toolbar = nullptr;
@@ -250,6 +259,11 @@ void MainContentComponent::projectFileChanged (const juce::File& file)
 {
     if (auto* app = SondrelApp::getApp())
         app->setMainWindowTitle (file.getFileName());
+
+    // After a load the entry holds the file's settings; after a save it holds the
+    // views' own, and applying them changes nothing.
+    if (settingsPanel != nullptr && document != nullptr)
+        settingsPanel->setFromDisplaySettings (readDisplaySettings (document->getDisplaySettingsTree()));
 }
 
 void MainContentComponent::deleteSelectedGestures()
@@ -284,6 +298,8 @@ void MainContentComponent::showSideBar (int tab)
         sideBar->setVisible (true);
         sideBar->getTabs().setCurrentTabIndex (tab);
     }
+    if (settingsWindow != nullptr)
+        settingsWindow->toFront (false);
     resized();
 }
 
@@ -325,6 +341,8 @@ void MainContentComponent::showPage (const juce::File& page)
     }
 
     hideSideBar();
+    if (settingsWindow != nullptr)
+        settingsWindow->toFront (false);
     if (webBrowser == nullptr)
         webBrowser = std::make_unique<juce::WebBrowserComponent>();
     if (webBrowser->getParentComponent() != this)
@@ -348,8 +366,29 @@ void MainContentComponent::hideWebBrowser()
     }
 }
 
-// The settings, plug-in list, mixer and automaton windows are shown here once they exist.
-void MainContentComponent::showSettingsWindow (bool) {}
+void MainContentComponent::showSettingsWindow (bool create)
+{
+    if (settingsWindow == nullptr)
+    {
+        if (! create || settingsPanel == nullptr)
+            return;
+        settingsWindow = std::make_unique<SettingsGUIWindow> (this, settingsPanel.get());
+    }
+    settingsWindow->toFront (true);
+}
+
+void MainContentComponent::closeSettingsWindow()
+{
+    settingsWindow = nullptr;
+}
+
+void MainContentComponent::showSettingsWindowWithoutDevice()
+{
+    if (deviceManager.getCurrentAudioDevice() == nullptr)
+        showSettingsWindow (true);
+}
+
+// The plug-in list, mixer and automaton windows are shown here once they exist.
 void MainContentComponent::showPluginListWindow() {}
 void MainContentComponent::showMixTableWindow() {}
 void MainContentComponent::showAutomataSettingsWindow() {}
