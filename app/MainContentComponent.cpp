@@ -374,7 +374,9 @@ void MainContentComponent::showSettingsWindow (bool create)
             return;
         settingsWindow = std::make_unique<SettingsGUIWindow> (this, settingsPanel.get());
     }
-    settingsWindow->toFront (true);
+    // Asked for, the window takes the keyboard focus; brought up along with another
+    // action (a toolbar button), it leaves the focus where it is.
+    settingsWindow->toFront (create);
 }
 
 void MainContentComponent::closeSettingsWindow()
