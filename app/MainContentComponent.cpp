@@ -4,6 +4,8 @@
 #include "app/MainCommands.h"
 #include "app/SideBar.h"
 #include "app/SondrelApp.h"
+#include "app/windows/SettingsGUI.h"
+#include "app/windows/SettingsGUIWindow.h"
 #include "app/windows/SettingsWindow.h"
 #include "audio/SoundsPlayer.h"
 #include "model/AudioMediator.h"
@@ -44,6 +46,10 @@ MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, A
     automataView->setSettings (AutomataSettingsData {});
     automataWindow = std::make_unique<SettingsWindow> ("Automaton Settings", *automataView);
 
+    // Shown only inside the settings window, which borrows it.
+    settingsPanel = std::make_unique<SettingsGUI> (canvas->getDrawingView(), deviceManager);
+    addChildComponent (*settingsPanel);
+
     // Audio: the active inputs and at most two outputs.
     const auto setup = deviceManager.getAudioDeviceSetup();
     int inputs = 0, outputs = 0;
@@ -77,6 +83,8 @@ MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, A
 
 MainContentComponent::~MainContentComponent()
 {
+    settingsWindow = nullptr;
+
     // The audio thread stops reaching the player before anything it plays is deleted.
     shutdownAudio();
 
@@ -91,6 +99,8 @@ MainContentComponent::~MainContentComponent()
     webBrowser = nullptr;
     automataWindow = nullptr;
     automataView = nullptr;
+    settingsWindow = nullptr;
+    settingsPanel = nullptr;
     canvas = nullptr;
     sideBar = nullptr;
     toolbar = nullptr;
@@ -230,8 +240,10 @@ void MainContentComponent::projectReplaced()
     if (document == nullptr || canvas == nullptr)
         return;
 
-    // The loaded display settings reach the views whether or not they differ.
+    // The loaded display settings reach the panel and the views whether or not they differ.
     const auto settings = readDisplaySettings (document->getDisplaySettingsTree());
+    if (settingsPanel != nullptr)
+        settingsPanel->setFromDisplaySettings (settings);
     canvas->setDisplaySettings (settings);
     canvas->getDrawingView()->setDisplaySettings (settings);
     canvas->getDrawingView()->refreshGestureBounds();
@@ -340,6 +352,8 @@ void MainContentComponent::showSideBar (int tab)
         sideBar->setVisible (true);
         sideBar->getTabs().setCurrentTabIndex (tab);
     }
+    if (settingsWindow != nullptr)
+        settingsWindow->toFront (false);
     resized();
 }
 
@@ -381,6 +395,8 @@ void MainContentComponent::showPage (const juce::File& page)
     }
 
     hideSideBar();
+    if (settingsWindow != nullptr)
+        settingsWindow->toFront (false);
     if (webBrowser == nullptr)
         webBrowser = std::make_unique<juce::WebBrowserComponent>();
     if (webBrowser->getParentComponent() != this)
@@ -404,8 +420,31 @@ void MainContentComponent::hideWebBrowser()
     }
 }
 
-// The settings, plug-in list and mixer windows are shown here once they exist.
-void MainContentComponent::showSettingsWindow (bool) {}
+void MainContentComponent::showSettingsWindow (bool create)
+{
+    if (settingsWindow == nullptr)
+    {
+        if (! create || settingsPanel == nullptr)
+            return;
+        settingsWindow = std::make_unique<SettingsGUIWindow> (this, settingsPanel.get());
+    }
+    // Asked for, the window takes the keyboard focus; brought up along with another
+    // action (a toolbar button), it leaves the focus where it is.
+    settingsWindow->toFront (create);
+}
+
+void MainContentComponent::closeSettingsWindow()
+{
+    settingsWindow = nullptr;
+}
+
+void MainContentComponent::showSettingsWindowWithoutDevice()
+{
+    if (deviceManager.getCurrentAudioDevice() == nullptr)
+        showSettingsWindow (true);
+}
+
+// The plug-in list and mixer windows are shown here once they exist.
 void MainContentComponent::showPluginListWindow() {}
 void MainContentComponent::showMixTableWindow() {}
 void MainContentComponent::showAutomataSettingsWindow()

@@ -12,6 +12,7 @@ class DisplayArea;
 class MixTableWindow;
 class SettingsWindow;
 class SettingsGUI;
+class SettingsGUIWindow;
 class DraxelToolbar;
 class SideBar;
 
@@ -52,7 +53,7 @@ public:
     MixTableWindow* getMixTableWindow() const { return nullptr; }
     AutomataSettingsView* getAutomataSettingsView() const { return automataView.get(); }
     SettingsWindow* getAutomataSettingsWindow() const { return automataWindow.get(); }
-    SettingsGUI* getSettingsGUI() const { return nullptr; }
+    SettingsGUI* getSettingsGUI() const { return settingsPanel.get(); }
 
     AudioMediator* getDocument() const { return document; }
 
@@ -94,7 +95,14 @@ public:
     static juce::File getAboutPage();
     static juce::File getHelpPage();
 
+    // Brings the settings window to the front, creating it first when there is none and create is true.
     void showSettingsWindow (bool create);
+    // Deletes the settings window; the panel stays, with its values.
+    void closeSettingsWindow();
+    SettingsGUIWindow* getSettingsWindow() const { return settingsWindow.get(); }
+    // Shows the settings window when the device manager has no open device, so
+    // that the user can choose one. The main window calls it once it is built.
+    void showSettingsWindowWithoutDevice();
     void showPluginListWindow();
     void showMixTableWindow();
     void showAutomataSettingsWindow();
@@ -124,6 +132,8 @@ private:
     std::unique_ptr<juce::WebBrowserComponent> webBrowser;
     std::unique_ptr<AutomataSettingsView> automataView;
     std::unique_ptr<SettingsWindow> automataWindow;
+    std::unique_ptr<SettingsGUI> settingsPanel;
+    std::unique_ptr<SettingsGUIWindow> settingsWindow;
     bool sideBarShown = false;
     int rememberedLibraryTab = 0;
 

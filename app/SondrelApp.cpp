@@ -298,6 +298,7 @@ SondrelApp::MainWindow::MainWindow (const juce::String& name, juce::AudioDeviceM
     setMenuBar (menuModel.get());
     centreWithSize (getWidth(), getHeight() - 40);
     setVisible (true);
+    content->showSettingsWindowWithoutDevice();
 }
 
 SondrelApp::MainWindow::~MainWindow()

@@ -92,6 +92,8 @@ void DisplayArea::showWholeProject()
 void DisplayArea::setDisplaySettings (const DisplaySettings& settings)
 {
     displaySettings = settings;
+    if (parameterStrip != nullptr)
+        parameterStrip->setDisplaySettings (settings);
     repaint();
 }
 

@@ -118,6 +118,29 @@ struct RunningSondrel
             if (window.isEmpty())
                 juce::Thread::sleep (100);
         }
+
+        // Without an audio device the program opens its settings window over the main
+        // window; it is moved aside, so that the clicks of the tests reach the main
+        // window. While it starts, the program may place it once more: the move is
+        // repeated until the window stays where it was put.
+        for (int i = 0, settled = 0; i < 40 && settled < 4 && window.isNotEmpty(); ++i)
+        {
+            const auto settings = runAndRead ("xdotool search --onlyvisible --name ^Settings$").trim()
+                                      .upToFirstOccurrenceOf ("\n", false, false);
+            if (settings.isEmpty() && i >= 20)
+                break; // a device opened: no settings window
+            if (settings.isNotEmpty())
+            {
+                if (runAndRead ("xdotool getwindowgeometry " + settings).contains ("Position: 960,380"))
+                    ++settled;
+                else
+                {
+                    settled = 0;
+                    runAndRead ("xdotool windowmove " + settings + " 960 380");
+                }
+            }
+            juce::Thread::sleep (100);
+        }
     }
 
     ~RunningSondrel()
