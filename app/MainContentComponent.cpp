@@ -241,11 +241,8 @@ void MainContentComponent::projectReplaced()
         return;
 
     // The loaded display settings reach the panel and the views whether or not they differ.
-    const auto settings = readDisplaySettings (document->getDisplaySettingsTree());
     if (settingsPanel != nullptr)
-        settingsPanel->setFromDisplaySettings (settings);
-    canvas->setDisplaySettings (settings);
-    canvas->getDrawingView()->setDisplaySettings (settings);
+        settingsPanel->setFromDisplaySettings (readDisplaySettings (document->getDisplaySettingsTree()));
     canvas->getDrawingView()->refreshGestureBounds();
 
     // The automaton panel adopts the project's settings; an entry holding a

@@ -20,9 +20,11 @@ TEST (ReadDisplaySettings, StoredTextBecomesTheRecordOrKeepsTheDefault)
         { "3", "24", "PitchMidics", "1", "0", 3.0f, 24.0f, "PitchMidics", true, false },
         { "", "", "", "", "", 1.0f, 12.0f, "PitchNames", false, true },          // missing: defaults
         { "0", "0.5", "Pitch", "true", "false", 1.0f, 12.0f, "PitchNames", true, false }, // 0 and unknown styles ignored
-        { "abc", "1e9", "PitchFrequency", "0", "1", 1.0f, 72.0f, "PitchFrequency", false, true }, // within range
+        { "abc", "1e9", "PitchFrequency", "0", "1", 1.0f, 12.0f, "PitchFrequency", false, true }, // beyond the range: default
         { "-4", "inf", "PitchNames", "", "", 1.0f, 12.0f, "PitchNames", false, true },
-        { "2.9", "100", "", "", "", 2.9f, 72.0f, "PitchNames", false, true },
+        { "2.9", "100", "", "", "", 2.9f, 12.0f, "PitchNames", false, true },
+        { "25", "72", "", "", "", 25.0f, 72.0f, "PitchNames", false, true },
+        { "26", "73", "", "", "", 1.0f, 12.0f, "PitchNames", false, true },
     };
 
     for (auto& c : cases)
