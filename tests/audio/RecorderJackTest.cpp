@@ -1,0 +1,273 @@
+#include "common/TestContext.h"
+#include "audio/recording/AudioRecorder.h"
+
+#include <jack/jack.h>
+
+#include <cmath>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// Records from a real input: a JACK server with its dummy driver, the JACK
+// device "system" opened through JUCE, and a JACK client of the test playing
+// a known tone into JUCE's input port beside the dummy driver's silent capture.
+namespace
+{
+constexpr int rate = 48000;
+constexpr int period = 48;              // 1000 Hz at 48000 Hz
+constexpr float amplitude = 0.5f;
+
+juce::File findOnPath (const juce::String& program)
+{
+    for (auto& dir : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"), ":", {}))
+    {
+        const auto file = juce::File::createFileWithoutCheckingPath (dir).getChildFile (program);
+        if (file.existsAsFile())
+            return file;
+    }
+    return {};
+}
+
+// A private jackd, stopped by the destructor and killed with the test process.
+class JackServer
+{
+public:
+    explicit JackServer (const juce::File& jackd)
+        : name ("sondrel-test-" + juce::String (getpid())), log (".log")
+    {
+        // The server, JUCE's JACK device and the tone client all find it by this name.
+        setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
+        setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
+
+        const std::string program = jackd.getFullPathName().toStdString();
+        const std::string logPath = log.getFile().getFullPathName().toStdString();
+        const char* argv[] = { program.c_str(), "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "512", nullptr };
+
+        pid = fork();
+        if (pid == 0)
+        {
+            prctl (PR_SET_PDEATHSIG, SIGTERM);
+            const int fd = open (logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd >= 0)
+            {
+                dup2 (fd, 1);
+                dup2 (fd, 2);
+            }
+            execv (program.c_str(), const_cast<char* const*> (argv));
+            _exit (127);
+        }
+    }
+
+    ~JackServer()
+    {
+        if (pid > 0)
+        {
+            kill (pid, SIGTERM);
+            for (int i = 0; i < 100 && waitpid (pid, nullptr, WNOHANG) == 0; ++i)
+                juce::Thread::sleep (50);
+            if (waitpid (pid, nullptr, WNOHANG) == 0)
+            {
+                kill (pid, SIGKILL);
+                waitpid (pid, nullptr, 0);
+            }
+        }
+        unsetenv ("JACK_DEFAULT_SERVER");
+    }
+
+    // Waits until a client can connect; false when the server ended or never answered.
+    bool waitUntilRunning()
+    {
+        // The probes' failures to connect while the server starts are expected.
+        jack_set_error_function ([] (const char*) {});
+        for (int i = 0; i < 100; ++i)
+        {
+            if (pid <= 0 || waitpid (pid, nullptr, WNOHANG) != 0)
+            {
+                pid = -1;
+                return false;
+            }
+            jack_status_t status {};
+            if (auto* probe = jack_client_open ("sondrel-probe", JackNoStartServer, &status))
+            {
+                jack_client_close (probe);
+                return true;
+            }
+            juce::Thread::sleep (100);
+        }
+        return false;
+    }
+
+    juce::String getLog() const { return log.getFile().loadFileAsString(); }
+
+private:
+    juce::String name;
+    juce::TemporaryFile log;
+    pid_t pid = -1;
+};
+
+// A JACK client with one output port that plays amplitude * sin(2 pi n / period).
+class ToneClient
+{
+public:
+    ToneClient()
+    {
+        jack_status_t status {};
+        client = jack_client_open ("sondrel-tone", JackNoStartServer, &status);
+        if (client == nullptr)
+            return;
+        port = jack_port_register (client, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        jack_set_process_callback (client, process, this);
+        if (port == nullptr || jack_activate (client) != 0)
+        {
+            jack_client_close (client);
+            client = nullptr;
+        }
+    }
+
+    ~ToneClient()
+    {
+        if (client != nullptr)
+        {
+            jack_deactivate (client);
+            jack_client_close (client);
+        }
+    }
+
+    bool isRunning() const { return client != nullptr; }
+
+    // Connects the tone to every port that the system capture port feeds; the number connected.
+    int connectToReadersOf (const char* capturePort)
+    {
+        int connected = 0;
+        if (auto* source = jack_port_by_name (client, capturePort))
+        {
+            if (const char** readers = jack_port_get_all_connections (client, source))
+            {
+                for (auto** r = readers; *r != nullptr; ++r)
+                    if (jack_connect (client, jack_port_name (port), *r) == 0)
+                        ++connected;
+                jack_free (readers);
+            }
+        }
+        return connected;
+    }
+
+private:
+    static int process (jack_nframes_t n, void* arg)
+    {
+        auto& self = *static_cast<ToneClient*> (arg);
+        auto* out = static_cast<float*> (jack_port_get_buffer (self.port, n));
+        for (jack_nframes_t i = 0; i < n; ++i)
+        {
+            out[i] = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * self.phase / period);
+            self.phase = (self.phase + 1) % period;
+        }
+        return 0;
+    }
+
+    jack_client_t* client = nullptr;
+    jack_port_t* port = nullptr;
+    int phase = 0;
+};
+} // namespace
+
+TEST (AudioRecorderOnJack, RecordsTwoSecondsOfAToneFromTheSystemInput)
+{
+    const auto jackd = findOnPath ("jackd");
+    if (! jackd.existsAsFile())
+        GTEST_SKIP() << "jackd is not installed (Debian package jackd2): no real input to record from";
+
+    JackServer server (jackd);
+    ASSERT_TRUE (server.waitUntilRunning()) << "jackd did not start:\n" << server.getLog();
+
+    juce::TemporaryFile folder;
+    folder.getFile().createDirectory();
+    const auto file = folder.getFile().getChildFile ("Snd.wav");
+    juce::int64 recorded = 0;
+    {
+        // Only the JACK device type, so no other audio system is probed.
+        juce::AudioDeviceManager devices;
+        std::unique_ptr<juce::AudioIODeviceType> jack (juce::AudioIODeviceType::createAudioIODeviceType_JACK());
+        ASSERT_NE (jack, nullptr);
+        jack->scanForDevices();
+        EXPECT_TRUE (jack->getDeviceNames (true).contains ("system"));
+        devices.addAudioDeviceType (std::move (jack));
+        devices.setCurrentAudioDeviceType ("JACK", true);
+        auto setup = devices.getAudioDeviceSetup();
+        setup.inputDeviceName = "system";
+        setup.outputDeviceName = "system";
+        setup.useDefaultInputChannels = false;
+        setup.useDefaultOutputChannels = false;
+        setup.inputChannels.setRange (0, 2, true);
+        setup.outputChannels.setRange (0, 2, true);
+        const auto error = devices.setAudioDeviceSetup (setup, true);
+        ASSERT_TRUE (error.isEmpty()) << error;
+        auto* device = devices.getCurrentAudioDevice();
+        ASSERT_NE (device, nullptr);
+        EXPECT_EQ (device->getName(), "system");
+        EXPECT_EQ (device->getCurrentSampleRate(), (double) rate);
+
+        ToneClient tone;
+        ASSERT_TRUE (tone.isRunning());
+        ASSERT_EQ (tone.connectToReadersOf ("system:capture_1"), 1) << "JUCE's first input port";
+        juce::Thread::sleep (100);
+
+        AudioRecorder recorder;
+        devices.addAudioCallback (&recorder);
+        ASSERT_EQ (recorder.startRecording (file), AudioRecorder::StartResult::recording);
+        for (int i = 0; i < 200 && recorder.getNumSamplesRecorded() < 2 * rate; ++i)
+            juce::Thread::sleep (50);
+        recorder.stop();
+        devices.removeAudioCallback (&recorder);
+        recorded = recorder.getNumSamplesRecorded();
+        EXPECT_EQ (recorder.getNumBlocksDropped(), 0);
+        devices.closeAudioDevice();
+    }
+
+    // About two seconds: blocks of 512 go on arriving while the stop waits for the lock.
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_GE (recorded, 2 * rate);
+    EXPECT_LE (recorded, 2 * rate + 8 * 512);
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->numChannels, 1u);
+    EXPECT_EQ (reader->bitsPerSample, 16u);
+    EXPECT_EQ (reader->sampleRate, (double) rate);
+    ASSERT_EQ (reader->lengthInSamples, recorded);
+
+    juce::AudioBuffer<float> samples (1, (int) recorded);
+    reader->read (&samples, 0, (int) recorded, 0, true, true);
+    const auto* data = samples.getReadPointer (0);
+
+    // The level of the tone.
+    EXPECT_NEAR (samples.getRMSLevel (0, 0, (int) recorded), amplitude / std::sqrt (2.0f), 0.002f);
+    EXPECT_NEAR (samples.getMagnitude (0, 0, (int) recorded), amplitude, 0.002f);
+
+    // The tone itself, sample by sample in one phase throughout: no block lost or repeated.
+    const auto errorAt = [data] (int i, int phase)
+    {
+        return std::abs (data[i] - amplitude * std::sin (juce::MathConstants<double>::twoPi * ((phase + i) % period) / period));
+    };
+    int bestPhase = 0;
+    double bestError = 1.0e9;
+    for (int phase = 0; phase < period; ++phase)
+    {
+        double error = 0.0;
+        for (int i = 0; i < period; ++i)
+            error = std::max (error, errorAt (i, phase));
+        if (error < bestError)
+        {
+            bestError = error;
+            bestPhase = phase;
+        }
+    }
+    double worst = 0.0;
+    for (int i = 0; i < (int) recorded; ++i)
+        worst = std::max (worst, errorAt (i, bestPhase));
+    EXPECT_LT (worst, 1.0e-3);
+}
