@@ -1,5 +1,6 @@
 #include "common/TestContext.h"
 #include "audio/recording/AudioRecorder.h"
+#include "audio/recording/RecordingThumbnail.h"
 #include "audio/recording/SilenceTrimmer.h"
 
 #include <atomic>
@@ -438,4 +439,18 @@ TEST (AudioRecorder, StartAndStopWhileTheDeviceCalls)
     }
     running = false;
     audio.join();
+}
+
+// The waveform grows from the left over 30 s until the recording is longer.
+TEST (RecordingThumbnail, ShowsThirtySecondsUntilTheRecordingIsLonger)
+{
+    struct Case { double seconds; bool full; double shown; };
+    const Case cases[] = { { 10.0, false, 30.0 }, { 40.0, false, 40.0 }, { 10.0, true, 10.0 } };
+    for (auto& c : cases)
+    {
+        RecordingThumbnail display;
+        display.getAudioThumbnail().reset (1, 48000.0, (juce::int64) (c.seconds * 48000.0));
+        display.setDisplayFullThumbnail (c.full);
+        EXPECT_DOUBLE_EQ (display.getShownSeconds(), c.shown) << c.seconds << (c.full ? " full" : "");
+    }
 }
