@@ -4,8 +4,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "audio/tracks/AudioTrack.h"
+#include "audio/tracks/AudioTrackGraph.h"
 #include "audio/tracks/MixTableAudio.h"
+#include "model/ParameterCurve.h"
 
 #include <atomic>
 #include <functional>
@@ -28,7 +29,8 @@ class GestureAudioSource;
 // transport state made on the message thread is broadcast.
 class SoundsPlayer : public juce::AudioSource,
                      public juce::ApplicationCommandTarget,
-                     public juce::ChangeBroadcaster
+                     public juce::ChangeBroadcaster,
+                     private juce::ChangeListener
 {
 public:
     static constexpr double fallbackSampleRate = 48000.0;
@@ -79,19 +81,45 @@ public:
     void removeAllGestureSources();
     const juce::OwnedArray<GestureAudioSource>& getGestureSources() const { return gestureSources; }
 
+    // What the mixer hears of tracks coming and going (message thread).
+    class TrackListener
+    {
+    public:
+        virtual ~TrackListener() = default;
+        virtual void trackAdded (AudioTrackGraph&) {}
+        // Before the graph is deleted.
+        virtual void trackRemoved (AudioTrackGraph&) {}
+    };
+    void addTrackListener (TrackListener* listener) { trackListeners.add (listener); }
+    void removeTrackListener (TrackListener* listener) { trackListeners.remove (listener); }
+
     // Tracks, in track order; an index names a track for the gestures ("AssignedTrack"),
     // a track id names it for the project's entries.
-    // A new track has its "Audio Input" node connected in stereo to its "Audio Output" node.
-    AudioTrack* createTrack (int trackId);
-    // Takes the track out of the mix, then deletes it; a track not in the list is left alone.
-    void removeTrackGraph (AudioTrack* track);
-    AudioTrack* getTrackGraph (int trackId) const;
-    const juce::OwnedArray<AudioTrack>& getTrackGraphs() const { return trackGraphs; }
+    // A new track's graph has its default chain (see AudioTrackGraph).
+    AudioTrackGraph* createTrack (int trackId);
+    // Takes the track out of the mix, then deletes its graph; a graph not in the list is left alone.
+    void removeTrackGraph (AudioTrackGraph* graph);
+    void removeAllTrackGraphs();
+    AudioTrackGraph* getTrackGraph (int trackId) const;
+    const juce::OwnedArray<AudioTrackGraph>& getTrackGraphs() const { return trackGraphs; }
     void removeAllTracksFromMix() { mix.removeAllTracks(); }
     MixTableAudio& getMix() { return mix; }
     // Puts the source on exactly that track and records the track's index in its
-    // gesture's timing; a track that is not in the list changes nothing.
-    void moveSourceToTrack (GestureAudioSource* source, AudioTrack* track);
+    // gesture's timing; a graph that is not in the list changes nothing.
+    void moveSourceToTrack (GestureAudioSource* source, AudioTrackGraph* graph);
+
+    // Automation: at the start of every block each active curve sets its
+    // parameter (the curve's track, node and parameter index) to its value at
+    // the playhead, clamped to 0..1; a non-finite value is ignored. The curves
+    // are the document's; a curve leaves the player before it is deleted.
+    void addParameterCurve (ParameterCurve* curve);
+    void removeParameterCurve (ParameterCurve* curve);
+    // Binds every curve to its parameter again (after tracks or their nodes changed).
+    void updateAutomation();
+    int getNumAutomatedParameters() const;
+    // One automation pass at that time, as each block makes it first (with the
+    // callback lock held).
+    void applyAutomation (double seconds);
 
     // Plug-ins.
     void restoreKnownPluginList();
@@ -123,6 +151,7 @@ public:
 
 private:
     void changeTransportState (int newState);
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { updateAutomation(); }
     // One block of the mix at the playhead; called with the callback lock held.
     void renderBlock (const juce::AudioSourceChannelInfo& info, int state);
     void followGestures (double seconds, float gainFactor);
@@ -134,7 +163,18 @@ private:
 
     juce::CriticalSection callbackLock;
     juce::OwnedArray<GestureAudioSource> gestureSources;
-    juce::OwnedArray<AudioTrack> trackGraphs;
+    juce::OwnedArray<AudioTrackGraph> trackGraphs;
+    juce::ListenerList<TrackListener> trackListeners;
+
+    // A curve bound to its parameter; the node is held so its processor outlives the binding.
+    struct AutomationTarget
+    {
+        ParameterCurve* curve;
+        juce::AudioProcessorGraph::Node::Ptr node;
+        juce::AudioProcessorParameter* parameter;
+    };
+    juce::Array<ParameterCurve*> parameterCurves;    // changed under callbackLock
+    std::vector<AutomationTarget> automationTargets; // swapped under callbackLock
     MixTableAudio mix;
     juce::MidiBuffer emptyMidi;
 

@@ -27,6 +27,7 @@ AudioMediator::~AudioMediator()
     projectTree = {};
     editedGesture = nullptr;
     gestures.clear();
+    deleteAllParamEnvelopeEditors();
 }
 
 juce::ValueTree AudioMediator::getGesturesTree()
@@ -111,13 +112,10 @@ juce::String AudioMediator::makeUniqueGestureName (const juce::String& name) con
     return candidate;
 }
 
-void AudioMediator::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
+void AudioMediator::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
 {
-    if (property != Keys::PluginParamIsEditableByCurve && property != Keys::PluginParamCurveIsVisible)
-        return;
-
-    // The parameter chooser and the generic editors refresh their curve toggles
-    // here once the mixer exists.
+    // The parameter chooser and the generic editors follow the curve flags by
+    // listening to the project tree themselves.
 }
 
 void AudioMediator::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
@@ -258,8 +256,8 @@ void AudioMediator::clearGestures()
 
     if (auto* player = AppContext::getSoundsPlayer())
     {
-        for (auto* track : player->getTrackGraphs())
-            track->removeAllGestureSources();
+        for (auto* graph : player->getTrackGraphs())
+            graph->getTrack().removeAllGestureSources();
         player->removeAllGestureSources();
     }
 
@@ -474,7 +472,7 @@ void AudioMediator::setParameterCurveState (const PluginParamKey& key, float cur
     // Switching editing on shows the curve, switching it off hides it.
     const bool show = editable != wasEditable ? editable : visible;
 
-    if (interpolation == 0 && ! discreteValues.isEmpty() && entry.isValid())
+    if (interpolation == Envelope<double, double>::hold && ! discreteValues.isEmpty() && entry.isValid())
     {
         entry.removeChild (entry.getChildWithName (Keys::DiscretValues), nullptr);
         juce::ValueTree values (Keys::DiscretValues);
@@ -488,8 +486,12 @@ void AudioMediator::setParameterCurveState (const PluginParamKey& key, float cur
         createParamEnvelopeEditor (key, currentValue, interpolation, discreteValues);
         sendChangeMessage();
     }
-    // An existing curve is shown or hidden here once curve editors exist; switching
-    // editing off never deletes one.
+    else if (auto* curve = parameterCurves[index])
+    {
+        // Switching editing off never deletes a curve.
+        curve->setActive (editable && show);
+        listeners.call ([curve, show] (Listener& l) { l.parameterCurveShown (*curve, show); });
+    }
 
     if (entry.isValid())
     {
@@ -498,23 +500,84 @@ void AudioMediator::setParameterCurveState (const PluginParamKey& key, float cur
     }
 }
 
-// Parameter curve editors are a separate component; until it exists no curve
-// is kept, and every parameter reads as having none.
-int AudioMediator::findParamEnvelopeEditor (const PluginParamKey&) const
+int AudioMediator::findParamEnvelopeEditor (const PluginParamKey& key) const
 {
+    for (int i = 0; i < parameterCurves.size(); ++i)
+        if (parameterCurves.getUnchecked (i)->getKey().sameParameterAs (key))
+            return i;
     return -1;
 }
 
-ParamEnvelopeEditor* AudioMediator::createParamEnvelopeEditor (const PluginParamKey&, float, int, const juce::Array<double>&)
+void AudioMediator::addParameterCurve (ParameterCurve* curve, bool visible)
 {
-    const juce::ScopedLock sl (paramEditorsLock);
-    return nullptr;
+    curve->onWritten = [this] (ParameterCurve& written)
+    {
+        addParameterCurveTree (Keys::PluginParamCurvePoints, written.getCurveTree(), written.getKey());
+    };
+    parameterCurves.add (curve);
+
+    // The player reaches the curve from now on; it lets go before the curve is deleted.
+    if (auto* player = AppContext::getSoundsPlayer())
+        player->addParameterCurve (curve);
+
+    listeners.call ([curve, visible] (Listener& l) { l.parameterCurveAdded (*curve, visible); });
+    setEditedParamEnvelope (curve);
 }
 
-ParamEnvelopeEditor* AudioMediator::createParamEnvelopeEditorFromTree (const PluginParamKey&, juce::ValueTree)
+ParameterCurve* AudioMediator::createParamEnvelopeEditor (const PluginParamKey& key, float currentValue, int interpolation,
+                                                          const juce::Array<double>& discreteValues)
 {
     const juce::ScopedLock sl (paramEditorsLock);
-    return nullptr;
+    auto* curve = new ParameterCurve (key, currentValue, interpolation, discreteValues, &undoManager);
+    curve->setActive (true);
+    addParameterCurve (curve, true);
+    return curve;
+}
+
+ParameterCurve* AudioMediator::createParamEnvelopeEditorFromTree (const PluginParamKey& key, juce::ValueTree curvePoints)
+{
+    const juce::ScopedLock sl (paramEditorsLock);
+    const auto entry = curvePoints.getParent();
+    const bool visible = entry[Keys::PluginParamCurveIsVisible].toString() != "1";
+    const bool editable = entry[Keys::PluginParamIsEditableByCurve].toString() != "1";
+
+    auto* curve = new ParameterCurve (key, curvePoints, &undoManager);
+    curve->setActive (visible && editable);
+    addParameterCurve (curve, visible);
+    return curve;
+}
+
+void AudioMediator::createParamEnvelopeEditorsFromProject()
+{
+    for (auto track : getTracksTree())
+    {
+        for (auto block : track)
+        {
+            for (auto parameter : block)
+            {
+                auto points = parameter.getChildWithName (Keys::PluginParamCurvePoints);
+                if (! points.isValid() || points.getNumChildren() == 0)
+                    continue;
+
+                PluginParamKey key;
+                key.trackId = track[Keys::TrackNumber].toString().getIntValue();
+                key.nodeId = block[Keys::NodeUniqueID].toString().getIntValue();
+                key.paramIndex = parameter[Keys::parameterID].toString().getIntValue();
+                key.name = "Track" + juce::String (key.trackId) + "_Plugin" + parameter[Keys::PluginParamName].toString()
+                           + "_Param" + juce::String (key.paramIndex);
+                if (findParamEnvelopeEditor (key) < 0)
+                    createParamEnvelopeEditorFromTree (key, points);
+            }
+        }
+    }
+}
+
+void AudioMediator::setEditedParamEnvelope (ParameterCurve* curve)
+{
+    if (curve == editedParamEnvelope)
+        return;
+    editedParamEnvelope = curve;
+    listeners.call ([curve] (Listener& l) { l.editedParameterCurveChanged (curve); });
 }
 
 void AudioMediator::addParameterCurveTree (const juce::Identifier& name, juce::ValueTree curve, const PluginParamKey& key)
@@ -532,8 +595,35 @@ void AudioMediator::addParameterCurveTree (const juce::Identifier& name, juce::V
     entry.addChild (curve, 0, nullptr);
 }
 
+void AudioMediator::deleteParameterCurveAt (int index)
+{
+    auto* curve = parameterCurves[index];
+    if (curve == nullptr)
+        return;
+
+    // Out of the player's reach and the views first, then deleted.
+    if (auto* player = AppContext::getSoundsPlayer())
+        player->removeParameterCurve (curve);
+    listeners.call ([curve] (Listener& l) { l.parameterCurveRemoved (*curve); });
+    if (editedParamEnvelope == curve)
+        setEditedParamEnvelope (nullptr);
+    parameterCurves.remove (index);
+}
+
 void AudioMediator::deleteAllParamEnvelopeEditors()
 {
+    while (! parameterCurves.isEmpty())
+        deleteParameterCurveAt (parameterCurves.size() - 1);
+}
+
+void AudioMediator::deleteParamEnvelopeEditorsOf (int trackId, int nodeId)
+{
+    for (int i = parameterCurves.size(); --i >= 0;)
+    {
+        const auto& key = parameterCurves.getUnchecked (i)->getKey();
+        if (key.trackId == trackId && (nodeId == -1 || key.nodeId == nodeId))
+            deleteParameterCurveAt (i);
+    }
 }
 
 //==============================================================================
@@ -584,6 +674,45 @@ bool AudioMediator::loadProject (const juce::File& file, juce::String& error)
     if (! ProjectFile::load (*this, file, error))
         return false;
 
+    sendProjectReplaced();
     listeners.call ([&file] (Listener& l) { l.projectFileChanged (file); });
     return true;
+}
+
+void AudioMediator::sendProjectReplaced()
+{
+    listeners.call ([] (Listener& l) { l.projectReplaced(); });
+    sendChangeMessage();
+}
+
+//==============================================================================
+void AudioMediator::newProject()
+{
+    // Nothing the audio thread walks is deleted before it is out of its reach:
+    // the transport stops, the tracks leave the mix, then they are deleted.
+    if (auto* player = AppContext::getSoundsPlayer())
+        player->setTransportState (SoundsPlayer::stopped);
+
+    clearGestures();
+    deleteAllParamEnvelopeEditors();
+    resetTracks();
+    undoManager.clearUndoHistory();
+    sendProjectReplaced();
+}
+
+void AudioMediator::resetTracks()
+{
+    auto tracks = getTracksTree();
+    tracks.removeAllChildren (nullptr);
+
+    auto* player = AppContext::getSoundsPlayer();
+    if (player != nullptr)
+        player->removeAllTrackGraphs();
+
+    for (int number : { 0, 1 })
+    {
+        if (player != nullptr)
+            player->createTrack (number);
+        tracks.appendChild (juce::ValueTree (Keys::Track, { { Keys::TrackNumber, number }, { Keys::TrackOnOff, true } }), nullptr);
+    }
 }
