@@ -244,6 +244,8 @@ TEST (AudioRecorderOnJack, RecordsTwoSecondsOfAToneFromTheSystemInput)
     const auto file = folder.getFile().getChildFile ("Snd.wav");
     juce::int64 recorded = 0;
     {
+        // Outlives the device, which it may still be registered on when a check fails.
+        AudioRecorder recorder;
         // Only the JACK device type, so no other audio system is probed.
         juce::AudioDeviceManager devices;
         std::unique_ptr<juce::AudioIODeviceType> jack (juce::AudioIODeviceType::createAudioIODeviceType_JACK());
@@ -271,7 +273,6 @@ TEST (AudioRecorderOnJack, RecordsTwoSecondsOfAToneFromTheSystemInput)
         ASSERT_EQ (tone.connectToReadersOf ("system:capture_1"), 1) << "JUCE's first input port";
         juce::Thread::sleep (100);
 
-        AudioRecorder recorder;
         devices.addAudioCallback (&recorder);
         ASSERT_EQ (recorder.startRecording (file), AudioRecorder::StartResult::recording);
         for (int i = 0; i < 200 && recorder.getNumSamplesRecorded() < 2 * rate; ++i)
@@ -283,7 +284,7 @@ TEST (AudioRecorderOnJack, RecordsTwoSecondsOfAToneFromTheSystemInput)
         devices.closeAudioDevice();
     }
 
-    // About two seconds: blocks go on arriving while the stop waits for the lock.
+    // Two seconds and the few blocks that arrive before the next look at the count.
     ASSERT_TRUE (file.existsAsFile());
     EXPECT_GE (recorded, 2 * rate);
     EXPECT_LE (recorded, 2 * rate + 8 * blockSize);
