@@ -8,9 +8,13 @@
 #include "app/windows/SettingsGUIWindow.h"
 #include "app/windows/SettingsWindow.h"
 #include "audio/SoundsPlayer.h"
+#include "audio/recording/AudioRecorder.h"
+#include "audio/recording/RecordingThumbnail.h"
+#include "audio/recording/SilenceTrimmer.h"
 #include "model/AudioMediator.h"
 #include "model/Folders.h"
 #include "model/Keys.h"
+#include "model/SharedAudioFormatManager.h"
 
 namespace
 {
@@ -75,6 +79,9 @@ MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, A
     toolbar = std::make_unique<DraxelToolbar> (this);
     addAndMakeVisible (*toolbar);
 
+    if (player != nullptr)
+        player->onRecord = [this] { startRecording(); };
+
     setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr
                    ? juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea
                    : juce::Rectangle<int> (0, 0, 1200, 800));
@@ -84,6 +91,10 @@ MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, A
 MainContentComponent::~MainContentComponent()
 {
     settingsWindow = nullptr;
+    // A running recording is closed and off the device before anything goes.
+    removeRecorder();
+    if (player != nullptr)
+        player->onRecord = nullptr;
 
     // The audio thread stops reaching the player before anything it plays is deleted.
     shutdownAudio();
@@ -150,6 +161,9 @@ void MainContentComponent::resized()
         canvas->setBounds (layout.canvas);
     if (webBrowser != nullptr)
         webBrowser->setBounds (layout.canvas);
+    if (recordingThumbnail != nullptr)
+        recordingThumbnail->setBounds (layout.canvas.getX() + 100, layout.canvas.getY() + 100,
+                                       juce::jmax (layout.canvas.getWidth() - 200, 0), 180);
 }
 
 //==============================================================================
@@ -326,6 +340,7 @@ void MainContentComponent::deleteSelectedGestures()
 //==============================================================================
 void MainContentComponent::startPlayback()
 {
+    stopRecording();
     if (player == nullptr || canvas == nullptr)
         return;
     player->setPlayheadSeconds (canvas->getPlayheadStartTime());
@@ -334,8 +349,93 @@ void MainContentComponent::startPlayback()
 
 void MainContentComponent::stopPlayback()
 {
+    stopRecording();
     if (player != nullptr && canvas != nullptr)
         player->stop ((int) canvas->getPlayheadStartTime());
+}
+
+//==============================================================================
+void MainContentComponent::startRecording()
+{
+    if (recorder != nullptr)
+    {
+        sendChangeMessage();
+        return;
+    }
+
+    if (auto* d = dialogs())
+        d->askOkCancel ("Do you want to record a sound?", "(Monophonic and clear sound is recommended)", {}, {},
+                        [safe = juce::Component::SafePointer<MainContentComponent> (this)] (bool ok)
+                        {
+                            if (ok && safe != nullptr)
+                                safe->beginRecording();
+                        });
+}
+
+void MainContentComponent::beginRecording()
+{
+    if (recorder != nullptr)
+    {
+        sendChangeMessage();
+        return;
+    }
+
+    recordingThumbnail = std::make_unique<RecordingThumbnail>();
+    recorder = std::make_unique<AudioRecorder> (&recordingThumbnail->getAudioThumbnail());
+    addAndMakeVisible (*recordingThumbnail);
+    resized();
+
+    const auto folder = getRecordedSoundsFolder();
+    folder.createDirectory();
+    const auto file = AudioRecorder::getNextRecordingFile (folder);
+    recordingPath = file.getFullPathName();
+    recordingThumbnail->setDisplayFullThumbnail (false);
+
+    // Added to a running device, the recorder learns its rate and inputs at once.
+    deviceManager.addAudioCallback (recorder.get());
+    const auto result = recorder->startRecording (file);
+    if (result != AudioRecorder::StartResult::recording)
+    {
+        removeRecorder();
+        juce::String why;
+        if (result == AudioRecorder::StartResult::noDevice)
+            why = TRANS ("No audio device is running: nothing can be recorded.");
+        else if (result == AudioRecorder::StartResult::noInput)
+            why = TRANS ("The audio device has no input channel: nothing can be recorded.");
+        else
+            why = TRANS ("The recording file cannot be created:") + "\n" + recordingPath;
+        warn (TRANS ("Recording"), why);
+    }
+    sendChangeMessage();
+}
+
+void MainContentComponent::stopRecording()
+{
+    if (recorder != nullptr)
+    {
+        removeRecorder();
+
+        // The recording stays as it was when it can't be trimmed.
+        juce::SharedResourcePointer<SharedAudioFormatManager> formats;
+        SilenceTrimmer::trimRecording (getRecordingFile(), *formats);
+        if (document != nullptr)
+            document->updateMaxPolyphony();
+        if (sideBar != nullptr)
+            sideBar->getTree (SideBar::recordingsTab).refresh();
+    }
+    sendChangeMessage();
+}
+
+void MainContentComponent::removeRecorder()
+{
+    if (recorder == nullptr)
+        return;
+    recorder->stop();
+    deviceManager.removeAudioCallback (recorder.get());
+    recorder = nullptr;
+    if (recordingThumbnail != nullptr)
+        removeChildComponent (recordingThumbnail.get());
+    recordingThumbnail = nullptr;
 }
 
 void MainContentComponent::showSideBar (int tab)

@@ -15,6 +15,8 @@ class SettingsGUI;
 class SettingsGUIWindow;
 class DraxelToolbar;
 class SideBar;
+class AudioRecorder;
+class RecordingThumbnail;
 
 // The main window's content: lays out the toolbar, the side bar and the canvas
 // (with the help browser over it), feeds the audio device from the player,
@@ -79,9 +81,19 @@ public:
     // Removes the drawing view's selection, or else the edited gesture.
     void deleteSelectedGestures();
 
+    // Both end a running recording first.
     void startPlayback();
     void stopPlayback();
-    bool isRecording() const { return false; }
+
+    // Recording from the device's first input into the recorded-sounds folder:
+    // start asks first; stop trims the recording's silences and shows it in the
+    // side bar's Recordings tab. Both send a change message.
+    void startRecording();
+    void stopRecording();
+    bool isRecording() const { return recorder != nullptr; }
+    juce::File getRecordingFile() const { return recordingPath.isEmpty() ? juce::File() : juce::File (recordingPath); }
+    AudioRecorder* getRecorder() const { return recorder.get(); }
+    RecordingThumbnail* getRecordingThumbnail() const { return recordingThumbnail.get(); }
 
     void showSideBar (int tab);
     void hideSideBar();
@@ -122,6 +134,9 @@ private:
     juce::Component* getGestureParent() override;
     // Until the mixer window exists, the player's tracks and their entries are made here.
     void addDefaultTracks();
+    void beginRecording();
+    // Ends the writing and takes the recorder off the device, then deletes it and its display.
+    void removeRecorder();
 
     AudioMediator* document;
     SoundsPlayer* player;
@@ -136,6 +151,9 @@ private:
     std::unique_ptr<SettingsGUIWindow> settingsWindow;
     bool sideBarShown = false;
     int rememberedLibraryTab = 0;
+    juce::String recordingPath;
+    std::unique_ptr<RecordingThumbnail> recordingThumbnail;
+    std::unique_ptr<AudioRecorder> recorder;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
 };

@@ -471,6 +471,10 @@ bool SoundsPlayer::perform (const InvocationInfo& info)
         case returnCommand:
             playhead.exchange (0);
             break;
+        case recordCommand:
+            if (onRecord)
+                onRecord();
+            break;
         case muteCommand:
             muted = ! muted.load();
             break;

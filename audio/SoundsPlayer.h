@@ -9,6 +9,7 @@
 #include "model/ParameterCurve.h"
 
 #include <atomic>
+#include <functional>
 
 class GestureAudioSource;
 
@@ -145,6 +146,8 @@ public:
     void getAllCommands (juce::Array<juce::CommandID>& commands) override;
     void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
     bool perform (const InvocationInfo& info) override;
+    // What the record command does (the main window's content starts a recording).
+    std::function<void()> onRecord;
 
 private:
     void changeTransportState (int newState);
