@@ -5,6 +5,8 @@
 #include "app/SideBar.h"
 #include "app/SondrelApp.h"
 #include "audio/SoundsPlayer.h"
+#include "mixer/AvailablePluginListWindow.h"
+#include "mixer/MixTableWindow.h"
 #include "model/AudioMediator.h"
 #include "model/Folders.h"
 #include "model/Keys.h"
@@ -68,12 +70,23 @@ MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, A
                    ? juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea
                    : juce::Rectangle<int> (0, 0, 1200, 800));
     showSideBar (0);
+
+    // The program's one mixer window; a content built without the application
+    // (a test's) opens no windows of its own.
+    if (SondrelApp::getApp() != nullptr && player != nullptr)
+    {
+        mixTableWindow = new MixTableWindow (*player, SondrelApp::getPluginFormatManager(), deviceManager);
+        mixTableWindow->setUsingNativeTitleBar (true);
+        mixTableWindow->setSize (1400, 200);
+    }
 }
 
 MainContentComponent::~MainContentComponent()
 {
     // The audio thread stops reaching the player before anything it plays is deleted.
     shutdownAudio();
+    pluginListWindow = nullptr;
+    mixTableWindow = nullptr;
 
     if (document != nullptr)
     {
@@ -332,8 +345,35 @@ void MainContentComponent::hideWebBrowser()
     }
 }
 
-// The settings, plug-in list, mixer and automaton windows are shown here once they exist.
+MixTableWindow* MainContentComponent::getMixTableWindow() const
+{
+    return mixTableWindow.get();
+}
+
+void MainContentComponent::showMixTableWindow()
+{
+    if (mixTableWindow != nullptr)
+    {
+        mixTableWindow->setVisible (true);
+        mixTableWindow->toFront (true);
+    }
+}
+
+void MainContentComponent::showPluginListWindow()
+{
+    if (pluginListWindow == nullptr && player != nullptr)
+        pluginListWindow = std::make_unique<AvailablePluginListWindow> (SondrelApp::getPluginFormatManager(),
+                                                                        player->getKnownPluginList(),
+                                                                        [this] { closePluginListWindow(); });
+    if (pluginListWindow != nullptr)
+        pluginListWindow->toFront (true);
+}
+
+void MainContentComponent::closePluginListWindow()
+{
+    pluginListWindow = nullptr;
+}
+
+// The settings and automaton windows are shown here once they exist.
 void MainContentComponent::showSettingsWindow (bool) {}
-void MainContentComponent::showPluginListWindow() {}
-void MainContentComponent::showMixTableWindow() {}
 void MainContentComponent::showAutomataSettingsWindow() {}

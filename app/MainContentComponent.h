@@ -9,6 +9,7 @@ class AudioMediator;
 class SoundsPlayer;
 class DisplayArea;
 class MixTableWindow;
+class AvailablePluginListWindow;
 class AutomataSettingsView;
 class SettingsGUI;
 class DraxelToolbar;
@@ -47,7 +48,7 @@ public:
     DisplayArea* getDisplayArea() const { return canvas.get(); }
     DraxelToolbar* getToolbar() const { return toolbar.get(); }
     SideBar* getSideBar() const { return sideBar.get(); }
-    MixTableWindow* getMixTableWindow() const { return nullptr; }
+    MixTableWindow* getMixTableWindow() const;
     AutomataSettingsView* getAutomataSettingsView() const { return nullptr; }
     SettingsGUI* getSettingsGUI() const { return nullptr; }
 
@@ -91,6 +92,8 @@ public:
 
     void showSettingsWindow (bool create);
     void showPluginListWindow();
+    void closePluginListWindow();
+    AvailablePluginListWindow* getPluginListWindow() const { return pluginListWindow.get(); }
     void showMixTableWindow();
     void showAutomataSettingsWindow();
 
@@ -115,6 +118,8 @@ private:
     std::unique_ptr<DisplayArea> canvas;
     std::unique_ptr<SideBar> sideBar;
     std::unique_ptr<juce::WebBrowserComponent> webBrowser;
+    juce::ReferenceCountedObjectPtr<MixTableWindow> mixTableWindow;
+    std::unique_ptr<AvailablePluginListWindow> pluginListWindow;
     bool sideBarShown = false;
     int rememberedLibraryTab = 0;
 
