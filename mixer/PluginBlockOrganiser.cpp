@@ -367,7 +367,8 @@ void PluginBlockOrganiser::PluginBlock::completeEntry()
                 && ! childWithNumber (entry, Keys::PluginParameter, Keys::parameterID, parameter->getParameterIndex()).isValid())
                 entry.addChild (parameterEntry (*parameter), 0, nullptr);
 
-    if (entry.hasProperty (Keys::PluginBypass))
+    // The input's bypass is the track's loudspeaker, which the track editor restores.
+    if (pluginBlock && entry.hasProperty (Keys::PluginBypass))
         node->setBypassed ((bool) entry[Keys::PluginBypass]);
     entry.setProperty (Keys::NodeItemID, itemId, nullptr);
 }

@@ -13,8 +13,9 @@
 // Each block keeps its node's "PluginBlock" entry, with one "PluginParameter" per
 // automatable parameter, in the project's "Track" entry of the track. A block
 // whose node arrives with an entry of the same id and plug-in already there (a
-// loaded project) takes that entry over and restores the node's bypass from it;
-// otherwise it adds a fresh one. A deleted block removes its entry.
+// loaded project) takes that entry over and restores a plug-in's bypass from it
+// (the input's bypass is the track editor's loudspeaker); otherwise it adds a
+// fresh one. A deleted block removes its entry.
 //
 // Message thread only.
 class PluginBlockOrganiser : public juce::Component,

@@ -21,6 +21,10 @@ std::unique_ptr<juce::XmlElement> ProjectFile::createXml (AudioMediator& documen
     if (xml == nullptr)
         return {};
 
+    // A project that never had a gesture still writes its "Gestures", or it would not load again.
+    if (xml->getChildByName (Keys::Gestures) == nullptr)
+        xml->createNewChildElement (Keys::Gestures);
+
     // Each track's graph, in track order, under "FilterGraphs".
     auto* graphs = xml->createNewChildElement ("FilterGraphs");
     if (auto* player = AppContext::getSoundsPlayer())
