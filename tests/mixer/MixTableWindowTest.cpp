@@ -1,5 +1,6 @@
 #include "MixerFixture.h"
 
+#include "mixer/AvailablePluginListWindow.h"
 #include "model/Gesture.h"
 
 namespace
@@ -205,4 +206,33 @@ TEST_F (MixTableWindowTest, SelectingATrackClearsItsOverlayAndTellsTheDocument)
     EXPECT_TRUE (second->isSelected());
     EXPECT_FALSE (mixer->getTrackEditor (0)->isSelected());
     EXPECT_EQ (document.getTracksTree()[Keys::SelectedTrack].toString(), "1");
+}
+
+TEST_F (MixTableWindowTest, ThePluginListWindowKeepsItsPedalAndPlaceBesideTheSettings)
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Juce Audio Plugin Host";
+    options.filenameSuffix = "settings";
+    options.folderName = ctx.documents.getFile().getChildFile ("settings").getFullPathName();
+    juce::ApplicationProperties properties;
+    properties.setStorageParameters (options);
+    ctx.context.properties = &properties;
+    const auto settingsFile = properties.getUserSettings()->getFile();
+
+    {
+        AvailablePluginListWindow window (ctx.pluginFormatManager, player.getKnownPluginList(), [] {});
+        EXPECT_EQ (window.getName(), "Available Plugins");
+        ASSERT_NE (window.getList(), nullptr);
+        EXPECT_EQ (AvailablePluginListWindow::getDeadMansPedalFile(), settingsFile.getSiblingFile ("RecentlyCrashedPluginsList"));
+        EXPECT_EQ (window.getPosition(), juce::Point<int> (60, 60));
+        window.setTopLeftPosition (200, 150);
+    }
+    EXPECT_TRUE (properties.getUserSettings()->containsKey ("listWindowPos"));
+
+    bool closed = false;
+    AvailablePluginListWindow again (ctx.pluginFormatManager, player.getKnownPluginList(), [&closed] { closed = true; });
+    EXPECT_EQ (again.getPosition(), juce::Point<int> (200, 150));
+    again.closeButtonPressed();
+    EXPECT_TRUE (closed);
+    ctx.context.properties = nullptr;
 }
