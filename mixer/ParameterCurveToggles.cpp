@@ -15,8 +15,6 @@ ParameterCurveToggles::ParameterCurveToggles (juce::AudioProcessorGraph::Node::P
                                               juce::ValueTree e, int interp, juce::Array<double> values)
     : node (std::move (n)), parameter (p), entry (std::move (e)), interpolation (interp), discreteValues (std::move (values))
 {
-    editableToggle.setTooltip (TRANS ("Edit this parameter with a curve"));
-    visibleToggle.setTooltip (TRANS ("Show the parameter's curve"));
     addAndMakeVisible (editableToggle);
     addAndMakeVisible (visibleToggle);
     editableToggle.onClick = [this] { editableClicked(); };

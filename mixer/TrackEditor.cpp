@@ -20,8 +20,6 @@ TrackEditor::TrackEditor (juce::AudioDeviceManager& devices, AudioTrackGraph& g,
     : graph (g), deviceManager (devices), trackNumber (number), organiser (g, number)
 {
     eye.onClick = [this] { showGestures (eye.getToggleState()); };
-    eye.setTooltip (TRANS ("Show or hide the track's gestures"));
-    loudSpeaker.setTooltip (TRANS ("Switch the track on or off"));
 
     if (auto* document = AppContext::getAudioMediator())
         document->setTrackProperty (Keys::TrackNumber, trackNumber);
