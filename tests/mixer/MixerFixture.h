@@ -73,8 +73,22 @@ struct MixerFixture : ::testing::Test
         ctx.context.audioMediator = nullptr;
     }
 
-    // Lets plug-ins arrive and the block rows follow.
-    static void settle() { pumpMessages (150); }
+    // Lets plug-ins arrive and the block rows follow (up to three seconds on a busy machine).
+    void settle()
+    {
+        pumpMessages (60);
+        for (int i = 0; i < 150 && ! isSettled(); ++i)
+            pumpMessages (20);
+        pumpMessages (40);
+    }
+
+    bool isSettled()
+    {
+        for (int i = 0; i < mixer->getNumTrackEditors(); ++i)
+            if (graph (i).getTrack().getNumNodes() < 4 || blocks (i) != chain (i))
+                return false;
+        return true;
+    }
 
     AudioTrackGraph& graph (int track) { return mixer->getTrackEditor (track)->getGraph(); }
     PluginBlockOrganiser& organiser (int track) { return mixer->getTrackEditor (track)->getOrganiser(); }
