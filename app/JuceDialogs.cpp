@@ -24,6 +24,19 @@ void JuceDialogs::askOkCancel (const juce::String& title, const juce::String& me
                                         }));
 }
 
+void JuceDialogs::askSaveDiscardCancel (const juce::String& title, const juce::String& message,
+                                        std::function<void (SaveAnswer)> onAnswer)
+{
+    juce::AlertWindow::showYesNoCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message, TRANS ("Save"),
+                                           TRANS ("Discard changes"), TRANS ("Cancel"), nullptr,
+                                           juce::ModalCallbackFunction::create ([onAnswer] (int result)
+                                           {
+                                               if (onAnswer)
+                                                   onAnswer (result == 1 ? SaveAnswer::save
+                                                                         : result == 2 ? SaveAnswer::discard : SaveAnswer::cancel);
+                                           }));
+}
+
 void JuceDialogs::chooseFileToOpen (const juce::String& title, const juce::File& initial,
                                     const juce::String& patterns, std::function<void (juce::File)> onChosen)
 {

@@ -9,6 +9,7 @@ public:
     void showMessage (Icon, const juce::String&, const juce::String&, std::function<void()>) override;
     void askOkCancel (const juce::String&, const juce::String&, const juce::String&, const juce::String&,
                       std::function<void (bool)>) override;
+    void askSaveDiscardCancel (const juce::String&, const juce::String&, std::function<void (SaveAnswer)>) override;
     void chooseFileToOpen (const juce::String&, const juce::File&, const juce::String&, std::function<void (juce::File)>) override;
     void chooseFileToSave (const juce::String&, const juce::File&, const juce::String&, std::function<void (juce::File)>) override;
 

@@ -11,6 +11,8 @@
 #include "audio/recording/AudioRecorder.h"
 #include "audio/recording/RecordingThumbnail.h"
 #include "audio/recording/SilenceTrimmer.h"
+#include "mixer/AvailablePluginListWindow.h"
+#include "mixer/MixTableWindow.h"
 #include "model/AudioMediator.h"
 #include "model/Folders.h"
 #include "model/Keys.h"
@@ -86,6 +88,15 @@ MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, A
                    ? juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea
                    : juce::Rectangle<int> (0, 0, 1200, 800));
     showSideBar (0);
+
+    // The program's one mixer window; a content built without the application
+    // (a test's) opens no windows of its own.
+    if (SondrelApp::getApp() != nullptr && player != nullptr)
+    {
+        mixTableWindow = new MixTableWindow (*player, SondrelApp::getPluginFormatManager(), deviceManager);
+        mixTableWindow->setUsingNativeTitleBar (true);
+        mixTableWindow->setSize (1400, 200);
+    }
 }
 
 MainContentComponent::~MainContentComponent()
@@ -98,6 +109,8 @@ MainContentComponent::~MainContentComponent()
 
     // The audio thread stops reaching the player before anything it plays is deleted.
     shutdownAudio();
+    pluginListWindow = nullptr;
+    mixTableWindow = nullptr;
 
     if (document != nullptr)
     {
@@ -541,9 +554,6 @@ void MainContentComponent::showSettingsWindowWithoutDevice()
         showSettingsWindow (true);
 }
 
-// The plug-in list and mixer windows are shown here once they exist.
-void MainContentComponent::showPluginListWindow() {}
-void MainContentComponent::showMixTableWindow() {}
 void MainContentComponent::showAutomataSettingsWindow()
 {
     if (automataWindow != nullptr)
@@ -552,3 +562,33 @@ void MainContentComponent::showAutomataSettingsWindow()
         automataWindow->toFront (true);
     }
 }
+
+MixTableWindow* MainContentComponent::getMixTableWindow() const
+{
+    return mixTableWindow.get();
+}
+
+void MainContentComponent::showMixTableWindow()
+{
+    if (mixTableWindow != nullptr)
+    {
+        mixTableWindow->setVisible (true);
+        mixTableWindow->toFront (true);
+    }
+}
+
+void MainContentComponent::showPluginListWindow()
+{
+    if (pluginListWindow == nullptr && player != nullptr)
+        pluginListWindow = std::make_unique<AvailablePluginListWindow> (SondrelApp::getPluginFormatManager(),
+                                                                        player->getKnownPluginList(),
+                                                                        [this] { closePluginListWindow(); });
+    if (pluginListWindow != nullptr)
+        pluginListWindow->toFront (true);
+}
+
+void MainContentComponent::closePluginListWindow()
+{
+    pluginListWindow = nullptr;
+}
+

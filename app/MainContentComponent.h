@@ -11,6 +11,7 @@ class SoundsPlayer;
 class DisplayArea;
 class MixTableWindow;
 class SettingsWindow;
+class AvailablePluginListWindow;
 class SettingsGUI;
 class SettingsGUIWindow;
 class DraxelToolbar;
@@ -52,7 +53,7 @@ public:
     DisplayArea* getDisplayArea() const { return canvas.get(); }
     DraxelToolbar* getToolbar() const { return toolbar.get(); }
     SideBar* getSideBar() const { return sideBar.get(); }
-    MixTableWindow* getMixTableWindow() const { return nullptr; }
+    MixTableWindow* getMixTableWindow() const;
     AutomataSettingsView* getAutomataSettingsView() const { return automataView.get(); }
     SettingsWindow* getAutomataSettingsWindow() const { return automataWindow.get(); }
     SettingsGUI* getSettingsGUI() const { return settingsPanel.get(); }
@@ -116,6 +117,8 @@ public:
     // that the user can choose one. The main window calls it once it is built.
     void showSettingsWindowWithoutDevice();
     void showPluginListWindow();
+    void closePluginListWindow();
+    AvailablePluginListWindow* getPluginListWindow() const { return pluginListWindow.get(); }
     void showMixTableWindow();
     void showAutomataSettingsWindow();
 
@@ -149,6 +152,8 @@ private:
     std::unique_ptr<SettingsWindow> automataWindow;
     std::unique_ptr<SettingsGUI> settingsPanel;
     std::unique_ptr<SettingsGUIWindow> settingsWindow;
+    juce::ReferenceCountedObjectPtr<MixTableWindow> mixTableWindow;
+    std::unique_ptr<AvailablePluginListWindow> pluginListWindow;
     bool sideBarShown = false;
     int rememberedLibraryTab = 0;
     juce::String recordingPath;
