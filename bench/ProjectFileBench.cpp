@@ -49,8 +49,13 @@ struct ProjectFixture
 
 ProjectFixture& fixture()
 {
-    static ProjectFixture instance;
-    return instance;
+    static std::unique_ptr<ProjectFixture> instance;
+    if (instance == nullptr)
+    {
+        instance = std::make_unique<ProjectFixture>();
+        benchTeardowns().push_back ([] { instance = nullptr; });
+    }
+    return *instance;
 }
 
 void parseOnly (benchmark::State& state)

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "app/DesktopAtoms.h"
 #include "model/AppContext.h"
 #include "audio/SoundsPlayer.h"
 #include "audio/plugins/InternalPluginFormat.h"
@@ -86,15 +87,26 @@ struct BenchSetup
     std::unique_ptr<SoundsPlayer> player;
 };
 
+// What a benchmark program must tear down before JUCE shuts down (fixtures kept
+// for the whole run).
+inline std::vector<std::function<void()>>& benchTeardowns()
+{
+    static std::vector<std::function<void()>> teardowns;
+    return teardowns;
+}
+
 // JUCE's message manager lives for the whole run (gestures are components).
 #define SONDREL_BENCHMARK_MAIN()                                     \
     int main (int argc, char** argv)                                 \
     {                                                                \
+        DesktopAtoms::ensure();                                      \
         juce::ScopedJuceInitialiser_GUI juce;                        \
         benchmark::Initialize (&argc, argv);                         \
         if (benchmark::ReportUnrecognizedArguments (argc, argv))     \
             return 1;                                                \
         benchmark::RunSpecifiedBenchmarks();                         \
+        for (auto& teardown : benchTeardowns())                      \
+            teardown();                                              \
         benchmark::Shutdown();                                       \
         return 0;                                                    \
     }
