@@ -5,8 +5,7 @@
 SettingsGUI::SettingsGUI (DisplayGestures* view, juce::AudioDeviceManager& deviceManager)
     : drawingView (view)
 {
-    deviceSelector = std::make_unique<juce::AudioDeviceSelectorComponent> (deviceManager, 0, 256, 0, 256, true, true, true, false);
-    addAndMakeVisible (*deviceSelector);
+    makeDeviceSelector (deviceManager);
 
     // The values shown at first are the drawing view's, set before anyone listens.
     const DisplaySettings initial = drawingView != nullptr ? drawingView->getDisplaySettings() : DisplaySettings();
@@ -64,6 +63,16 @@ void SettingsGUI::retranslate()
 
     for (int i = 0; i < open.size(); ++i)
         propertyPanel->setSectionOpen (i, open[i]);
+
+    // The device selector names its controls when it is built.
+    makeDeviceSelector (deviceSelector->deviceManager);
+    resized();
+}
+
+void SettingsGUI::makeDeviceSelector (juce::AudioDeviceManager& deviceManager)
+{
+    deviceSelector = std::make_unique<juce::AudioDeviceSelectorComponent> (deviceManager, 0, 256, 0, 256, true, true, true, false);
+    addAndMakeVisible (*deviceSelector);
 }
 
 SettingsGUI::~SettingsGUI()

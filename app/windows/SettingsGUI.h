@@ -26,7 +26,7 @@ public:
     // drawing view's settings and, through it, to the canvas's copy.
     void setFromDisplaySettings (const DisplaySettings& settings);
 
-    // Section titles and labels again in the current language; the values stay.
+    // Section titles, labels and the device selector again in the current language; the values stay.
     void retranslate();
 
     void valueChanged (juce::Value& value) override;
@@ -47,6 +47,7 @@ public:
 
 private:
     void fillPropertyPanel();
+    void makeDeviceSelector (juce::AudioDeviceManager& deviceManager);
 
     DisplayGestures* drawingView;
     std::unique_ptr<juce::AudioDeviceSelectorComponent> deviceSelector;
