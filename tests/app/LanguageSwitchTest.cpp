@@ -69,6 +69,17 @@ juce::String settingsSection (LanguageSwitch& f, int index)
     return f.content->getSettingsGUI()->getPropertyPanel().getSectionNames()[index];
 }
 
+// The texts of every label inside a component.
+juce::StringArray labelTexts (juce::Component& c)
+{
+    juce::StringArray texts;
+    if (auto* label = dynamic_cast<juce::Label*> (&c))
+        texts.add (label->getText());
+    for (auto* child : c.getChildren())
+        texts.addArray (labelTexts (*child));
+    return texts;
+}
+
 AutomataSettingsView& automaton (LanguageSwitch& f)
 {
     return *f.content->getAutomataSettingsView();
@@ -139,6 +150,12 @@ TEST_F (LanguageSwitch, ChoosingALanguageRetranslatesMenusCommandsPanelsAndWindo
             }
             EXPECT_EQ (s.text (*this), expected) << language.name << ", " << s.what << " \"" << s.english << "\"";
         }
+
+        // The framework's device selector is made again in the new language.
+        const juce::String midiOutput ("MIDI Output:");
+        const auto shownMidiOutput = language.strings != nullptr ? language.strings->translate (midiOutput) : midiOutput;
+        EXPECT_TRUE (labelTexts (content->getSettingsGUI()->getDeviceSelector()).contains (shownMidiOutput))
+            << language.name << ": " << labelTexts (content->getSettingsGUI()->getDeviceSelector()).joinIntoString ("|");
 
         // The choice shows the language chosen, named in its own language.
         auto* choice = content->getLanguageWindow()->getChoice();

@@ -5,13 +5,24 @@
 #include <map>
 #include <string>
 
-// The translation files against the program's own texts: every literal the code
+// The translation files against the program's texts: every literal the code
 // passes to TRANS, translate or NEEDS_TRANS (which marks texts translated later,
-// from a table) must have its line in both files.
+// from a table) must have its line in both files, and so must the framework's own
+// texts in the components the program shows (device selector, file dialogs,
+// message boxes, plug-in list).
 
 namespace
 {
 const juce::File sourceFolder (SONDREL_SOURCE_DIR);
+const juce::File frameworkFolder (SONDREL_JUCE_MODULES_DIR);
+
+const char* const frameworkSources[] = {
+    "juce_audio_utils/gui/juce_AudioDeviceSelectorComponent.cpp",
+    "juce_gui_basics/filebrowser/juce_FileBrowserComponent.cpp",
+    "juce_gui_basics/filebrowser/juce_FileChooserDialogBox.cpp",
+    "juce_gui_basics/windows/juce_AlertWindow.cpp",
+    "juce_audio_processors/scanning/juce_PluginListComponent.cpp",
+};
 
 struct Text
 {
@@ -141,21 +152,27 @@ std::vector<std::pair<juce::String, int>> findTranslatedLiterals (const std::str
 }
 
 // Every translated text of the program, in the order first met.
-std::vector<Text> programTexts()
+std::vector<Text> programTexts (bool withFramework)
 {
-    std::vector<Text> texts;
-    std::map<juce::String, size_t> seen;
+    juce::Array<juce::File> files;
     for (auto folder : { "app", "audio", "automata", "mixer", "model" })
     {
-        auto files = sourceFolder.getChildFile (folder).findChildFiles (juce::File::findFiles, true, "*.cpp;*.h");
-        files.sort();
-        for (auto& file : files)
-        {
-            const auto source = file.loadFileAsString().toStdString();
-            for (auto& [text, line] : findTranslatedLiterals (source))
-                if (seen.emplace (text, texts.size()).second)
-                    texts.push_back ({ text, file.getRelativePathFrom (sourceFolder) + ":" + juce::String (line) });
-        }
+        auto inFolder = sourceFolder.getChildFile (folder).findChildFiles (juce::File::findFiles, true, "*.cpp;*.h");
+        inFolder.sort();
+        files.addArray (inFolder);
+    }
+    if (withFramework)
+        for (auto* path : frameworkSources)
+            files.add (frameworkFolder.getChildFile (path));
+
+    std::vector<Text> texts;
+    std::map<juce::String, size_t> seen;
+    for (auto& file : files)
+    {
+        const auto source = file.loadFileAsString().toStdString();
+        for (auto& [text, line] : findTranslatedLiterals (source))
+            if (seen.emplace (text, texts.size()).second)
+                texts.push_back ({ text, file.getFileName() + ":" + juce::String (line) });
     }
     return texts;
 }
@@ -203,9 +220,12 @@ TEST (TranslationFiles, SourceScanFindsTheLiteralsOfTranslationCalls)
 
 TEST (TranslationFiles, EveryTranslatedTextHasItsFrenchAndGreekLine)
 {
-    const auto texts = programTexts();
     // The menus, the commands and the dialogs alone are well over a hundred.
-    ASSERT_GT (texts.size(), 150u) << "the source scan finds too few texts under " << sourceFolder.getFullPathName();
+    ASSERT_GT (programTexts (false).size(), 150u) << "the source scan finds too few texts under "
+                                                  << sourceFolder.getFullPathName();
+    for (auto* path : frameworkSources)
+        ASSERT_TRUE (frameworkFolder.getChildFile (path).existsAsFile()) << path;
+    const auto texts = programTexts (true);
 
     for (auto* name : { "fr.txt", "gr.txt" })
     {
@@ -219,9 +239,9 @@ TEST (TranslationFiles, EveryTranslatedTextHasItsFrenchAndGreekLine)
             const juce::String absent ("\x01");
             const auto translated = strings.translate (t.text, absent);
             if (translated == absent)
-                missing.add ("\"" + t.text.replace ("\"", "\\\"").replace ("\n", "\\n") + "\" = \"\"    // " + t.where);
+                missing.add ("// " + t.where + "\n\"" + t.text.replace ("\"", "\\\"").replace ("\n", "\\n") + "\" = \"\"");
             // Texts the code completes by replacing a word keep that word.
-            for (auto* placeholder : { "DCNM", "FLNM" })
+            for (auto* placeholder : { "DCNM", "FLNM", "XYZ" })
                 if (translated != absent && t.text.contains (placeholder))
                     EXPECT_TRUE (translated.contains (placeholder)) << name << ": " << t.text;
         }
