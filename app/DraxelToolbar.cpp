@@ -65,7 +65,7 @@ public:
 
     juce::ChangeBroadcaster* getRecordingBroadcaster() override { return &content; }
 
-    void showLanguageWindow() override {} // the language window is not there yet
+    void showLanguageWindow() override { content.showLanguageWindow(); }
     void startPlayback() override { content.startPlayback(); }
     void stopPlayback() override { content.stopPlayback(); }
     void startRecording() override { content.startRecording(); }

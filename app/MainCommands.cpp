@@ -10,34 +10,50 @@ constexpr int shift = juce::ModifierKeys::shiftModifier;
 
 const std::vector<MainCommands::CommandEntry>& MainCommands::getTable()
 {
+    // Names and descriptions are shown through the current translation.
     static const std::vector<CommandEntry> table = {
-        { newProject, "New Project...", "Clear all and start fresh", "file", 'n', ctrl, true },
-        { openProject, "Open Project...", "Select a project to open", "file", 'o', ctrl, true },
-        { saveProject, "Save", "Save the current project", "file", 's', ctrl, true },
-        { saveProjectAs, "Save Project As...", "Save the current project", "file", 's', ctrl | shift, true },
-        { renderProject, "Render Project...", "Export the piece into an audio file", "file", 'r', ctrl, true },
-        { quit, "Quit...", "Quit Application", "file", 'q', ctrl, true },
-        { undo, "Undo", "Undo the last step", "edit", 'z', ctrl, true },
-        { redo, "Redo", "Redo the last undo step", "edit", 'z', ctrl | shift, true },
-        { deleteGesture, "Delete", "Delete the selected gesture", "edit", juce::KeyPress::backspaceKey, 0, true },
-        { copyGesture, "Copy", "Copy the selected gesture", "edit", 'c', ctrl, true },
-        { pasteGesture, "Paste", "Paste the gesture in the clipboard", "edit", 'v', ctrl, true },
-        { soundsLibrary, "Sounds Library", "Open Sounds Library", "view", '1', ctrl, true },
-        { synthesisLibrary, "Synthesis Library", "Open Synthesis Library", "view", '2', ctrl, true },
-        { recordings, "Recordings", "Show the list of recordings", "view", '3', ctrl, true },
-        { gesturesList, "Gestures List", "Shows a list of gestures", "view", '4', ctrl, true },
-        { closeSideBar, "Close Sidebar", "Closes the sidebar", "view", 'w', ctrl, true },
-        { about, "About", "Show information about the program", "help", 0, 0, true },
-        { help, "Help", "Show help how to use the program", "help", 0, 0, true },
-        { settings, "Settings", "Show program settings", "Settings", 0, 0, true },
-        { showPluginTracks, "Show Plugin Tracks", "Show Plugin Tracks", "Plugins", 0, 0, true },
-        { addPlugin, "Add Plugin", "Add plugin to the audio chain", "Plugins", 0, 0, false },
-        { deletePlugin, "Delete Plugin", "Delete all plugins", "Plugins", 0, 0, false },
-        { showPluginList, "Show Plugin List", "Show plugin list", "Plugins", 0, 0, true },
-        { automataSettings, "Automata Settings", "Show automata settings for event generation", "automata", 0, 0, true },
-        { openAutomataSettings, "Open Automata Settings", "choose a settings file to open", "automata", 0, 0, true },
-        { saveAutomataSettings, "Save Automata Settings", "Saves the settings of the automata window", "automata", 0, 0, true },
-        { languageOptions, "Language Options", "Open language options", "language", 0, 0, false },
+        { newProject, NEEDS_TRANS ("New Project..."), NEEDS_TRANS ("Clear all and start fresh"),
+          "file", 'n', ctrl, true },
+        { openProject, NEEDS_TRANS ("Open Project..."), NEEDS_TRANS ("Select a project to open"),
+          "file", 'o', ctrl, true },
+        { saveProject, NEEDS_TRANS ("Save"), NEEDS_TRANS ("Save the current project"), "file", 's', ctrl, true },
+        { saveProjectAs, NEEDS_TRANS ("Save Project As..."), NEEDS_TRANS ("Save the current project"),
+          "file", 's', ctrl | shift, true },
+        { renderProject, NEEDS_TRANS ("Render Project..."), NEEDS_TRANS ("Export the piece into an audio file"),
+          "file", 'r', ctrl, true },
+        { quit, NEEDS_TRANS ("Quit..."), NEEDS_TRANS ("Quit Application"), "file", 'q', ctrl, true },
+        { undo, NEEDS_TRANS ("Undo"), NEEDS_TRANS ("Undo the last step"), "edit", 'z', ctrl, true },
+        { redo, NEEDS_TRANS ("Redo"), NEEDS_TRANS ("Redo the last undo step"), "edit", 'z', ctrl | shift, true },
+        { deleteGesture, NEEDS_TRANS ("Delete"), NEEDS_TRANS ("Delete the selected gesture"),
+          "edit", juce::KeyPress::backspaceKey, 0, true },
+        { copyGesture, NEEDS_TRANS ("Copy"), NEEDS_TRANS ("Copy the selected gesture"), "edit", 'c', ctrl, true },
+        { pasteGesture, NEEDS_TRANS ("Paste"), NEEDS_TRANS ("Paste the gesture in the clipboard"),
+          "edit", 'v', ctrl, true },
+        { soundsLibrary, NEEDS_TRANS ("Sounds Library"), NEEDS_TRANS ("Open Sounds Library"), "view", '1', ctrl, true },
+        { synthesisLibrary, NEEDS_TRANS ("Synthesis Library"), NEEDS_TRANS ("Open Synthesis Library"),
+          "view", '2', ctrl, true },
+        { recordings, NEEDS_TRANS ("Recordings"), NEEDS_TRANS ("Show the list of recordings"),
+          "view", '3', ctrl, true },
+        { gesturesList, NEEDS_TRANS ("Gestures List"), NEEDS_TRANS ("Shows a list of gestures"),
+          "view", '4', ctrl, true },
+        { closeSideBar, NEEDS_TRANS ("Close Sidebar"), NEEDS_TRANS ("Closes the sidebar"), "view", 'w', ctrl, true },
+        { about, NEEDS_TRANS ("About"), NEEDS_TRANS ("Show information about the program"), "help", 0, 0, true },
+        { help, NEEDS_TRANS ("Help"), NEEDS_TRANS ("Show help how to use the program"), "help", 0, 0, true },
+        { settings, NEEDS_TRANS ("Settings"), NEEDS_TRANS ("Show program settings"), "Settings", 0, 0, true },
+        { showPluginTracks, NEEDS_TRANS ("Show Plugin Tracks"), NEEDS_TRANS ("Show Plugin Tracks"),
+          "Plugins", 0, 0, true },
+        { addPlugin, NEEDS_TRANS ("Add Plugin"), NEEDS_TRANS ("Add plugin to the audio chain"),
+          "Plugins", 0, 0, false },
+        { deletePlugin, NEEDS_TRANS ("Delete Plugin"), NEEDS_TRANS ("Delete all plugins"), "Plugins", 0, 0, false },
+        { showPluginList, NEEDS_TRANS ("Show Plugin List"), NEEDS_TRANS ("Show plugin list"), "Plugins", 0, 0, true },
+        { automataSettings, NEEDS_TRANS ("Automata Settings"),
+          NEEDS_TRANS ("Show automata settings for event generation"), "automata", 0, 0, true },
+        { openAutomataSettings, NEEDS_TRANS ("Open Automata Settings"), NEEDS_TRANS ("choose a settings file to open"),
+          "automata", 0, 0, true },
+        { saveAutomataSettings, NEEDS_TRANS ("Save Automata Settings"),
+          NEEDS_TRANS ("Saves the settings of the automata window"), "automata", 0, 0, true },
+        { languageOptions, NEEDS_TRANS ("Language Options"), NEEDS_TRANS ("Open language options"),
+          "language", 0, 0, false },
     };
     return table;
 }
@@ -100,6 +116,7 @@ bool MainCommands::perform (MainContentComponent& content, juce::CommandID comma
         case automataSettings: content.showAutomataSettingsWindow(); break;
         case openAutomataSettings: content.openAutomataSettings(); break;
         case saveAutomataSettings: content.saveAutomataSettingsAs(); break;
+        case languageOptions: content.showLanguageWindow(); break;
         case copyGesture:
         case pasteGesture:
             break;

@@ -1,9 +1,11 @@
 #include "app/MainContentComponent.h"
 #include "app/canvas/DisplayArea.h"
+#include "app/canvas/DisplayPluginParam.h"
 #include "app/DraxelToolbar.h"
 #include "app/MainCommands.h"
 #include "app/SideBar.h"
 #include "app/SondrelApp.h"
+#include "app/windows/LanguageSettingsWindow.h"
 #include "app/windows/SettingsGUI.h"
 #include "app/windows/SettingsGUIWindow.h"
 #include "app/windows/SettingsWindow.h"
@@ -30,6 +32,9 @@ void warn (const juce::String& title, const juce::String& message)
     if (auto* d = dialogs())
         d->showMessage (Dialogs::Icon::warning, title, message);
 }
+
+const char* const automatonWindowTitle = NEEDS_TRANS ("Automaton Settings");
+const char* const languageWindowTitle = NEEDS_TRANS ("Language Settings");
 } // namespace
 
 //==============================================================================
@@ -50,7 +55,7 @@ MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, A
 
     automataView = std::make_unique<AutomataSettingsView> (document, this);
     automataView->setSettings (AutomataSettingsData {});
-    automataWindow = std::make_unique<SettingsWindow> ("Automaton Settings", *automataView);
+    automataWindow = std::make_unique<SettingsWindow> (TRANS (automatonWindowTitle), *automataView);
 
     // Shown only inside the settings window, which borrows it.
     settingsPanel = std::make_unique<SettingsGUI> (canvas->getDrawingView(), deviceManager);
@@ -80,6 +85,11 @@ MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, A
 
     toolbar = std::make_unique<DraxelToolbar> (this);
     addAndMakeVisible (*toolbar);
+
+    languageWindow = std::make_unique<LanguageSettingsWindow> (languageWindowTitle, juce::Colour (0xff808080),
+                                                               juce::DocumentWindow::closeButton);
+    languageWindow->setAlwaysOnTop (true);
+    languageWindow->centreWithSize (300, 200);
 
     if (player != nullptr)
         player->onRecord = [this] { startRecording(); };
@@ -121,6 +131,7 @@ MainContentComponent::~MainContentComponent()
         document->deleteAllParamEnvelopeEditors();
     }
     webBrowser = nullptr;
+    languageWindow = nullptr;
     automataWindow = nullptr;
     automataView = nullptr;
     settingsWindow = nullptr;
@@ -561,6 +572,39 @@ void MainContentComponent::showAutomataSettingsWindow()
         automataWindow->setVisible (true);
         automataWindow->toFront (true);
     }
+}
+
+void MainContentComponent::showLanguageWindow()
+{
+    if (languageWindow == nullptr)
+        return;
+    languageWindow->centreWithSize (300, 200);
+    languageWindow->setResizable (true, false);
+    languageWindow->setUsingNativeTitleBar (true);
+    languageWindow->setVisible (true);
+    languageWindow->toFront (true);
+}
+
+void MainContentComponent::retranslate()
+{
+    if (sideBar != nullptr)
+        sideBar->retranslateTabs();
+    if (automataView != nullptr)
+        automataView->retranslate();
+    if (automataWindow != nullptr)
+        automataWindow->setName (TRANS (automatonWindowTitle));
+    if (settingsPanel != nullptr)
+        settingsPanel->retranslate();
+    if (settingsWindow != nullptr)
+        settingsWindow->setName (TRANS ("Settings"));
+    if (pluginListWindow != nullptr)
+        pluginListWindow->setName (TRANS ("Available Plugins"));
+    if (canvas != nullptr)
+        if (auto* strip = canvas->getParameterStrip())
+            if (auto* chooser = strip->getChooser())
+                chooser->setName (TRANS ("Select plugin parameter"));
+    if (languageWindow != nullptr)
+        languageWindow->retranslate();
 }
 
 MixTableWindow* MainContentComponent::getMixTableWindow() const

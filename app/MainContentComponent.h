@@ -14,6 +14,7 @@ class SettingsWindow;
 class AvailablePluginListWindow;
 class SettingsGUI;
 class SettingsGUIWindow;
+class LanguageSettingsWindow;
 class DraxelToolbar;
 class SideBar;
 class AudioRecorder;
@@ -121,6 +122,12 @@ public:
     AvailablePluginListWindow* getPluginListWindow() const { return pluginListWindow.get(); }
     void showMixTableWindow();
     void showAutomataSettingsWindow();
+    void showLanguageWindow();
+    LanguageSettingsWindow* getLanguageWindow() const { return languageWindow.get(); }
+
+    // After a language change: the side bar's tabs and button, the panels' labels
+    // and the secondary windows' titles in the current language.
+    void retranslate();
 
     // Areas of the toolbar, the side bar and the canvas for a content of that size.
     struct Layout
@@ -154,6 +161,7 @@ private:
     std::unique_ptr<SettingsGUIWindow> settingsWindow;
     juce::ReferenceCountedObjectPtr<MixTableWindow> mixTableWindow;
     std::unique_ptr<AvailablePluginListWindow> pluginListWindow;
+    std::unique_ptr<LanguageSettingsWindow> languageWindow;
     bool sideBarShown = false;
     int rememberedLibraryTab = 0;
     juce::String recordingPath;

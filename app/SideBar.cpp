@@ -10,7 +10,8 @@ namespace
 {
 constexpr int readAheadSamples = 32768;
 
-const char* const tabNames[] = { "Sounds", "Synthesis", "Recordings", "Gestures" };
+const char* const tabNames[] = { NEEDS_TRANS ("Sounds"), NEEDS_TRANS ("Synthesis"), NEEDS_TRANS ("Recordings"),
+                                 NEEDS_TRANS ("Gestures") };
 
 juce::Colour panelColour()
 {
@@ -98,6 +99,7 @@ void SideBar::retranslateTabs()
             bar.resized();
         }
     }
+    playButton.setButtonText (playButton.getToggleState() ? TRANS ("Pause") : TRANS ("Play"));
 }
 
 void SideBar::stopPreview()

@@ -22,7 +22,7 @@ public:
     explicit SideBar (AudioMediator* document);
     ~SideBar() override;
 
-    // Tab names again through the current translation ("X" stays).
+    // Tab names and the play button's text again through the current translation ("X" stays).
     void retranslateTabs();
 
     // The play button's action: stops any preview, then, while the button is

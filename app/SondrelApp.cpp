@@ -32,6 +32,7 @@ void SondrelApp::initialise (const juce::String&)
     }
 
     DesktopAtoms::ensure();
+    useFontWithAllScripts();
 
     context.commandManager = &commandManager;
     context.deviceManager = &deviceManager;
@@ -83,8 +84,7 @@ void SondrelApp::initialise (const juce::String&)
     context.mainWindow = mainWindow.get();
 
     auto* content = mainWindow->getContent();
-    commandManager.registerAllCommandsForTarget (content);
-    commandManager.registerAllCommandsForTarget (soundsPlayer.get());
+    registerCommands();
     content->addKeyListener (commandManager.getKeyMappings());
     content->grabKeyboardFocus();
     commandManager.setFirstCommandTarget (content);
@@ -230,16 +230,34 @@ void SondrelApp::setLanguage (const juce::String& name)
             juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (file, true));
     }
 
-    if (mainWindow != nullptr)
+    if (auto* content = getMainContent())
     {
-        if (auto* content = mainWindow->getContent())
-            if (auto* sideBar = content->getSideBar())
-                sideBar->retranslateTabs();
+        content->retranslate();
+        // The command manager keeps the names it was given: they are fetched again.
+        getCommandManager().clearCommands();
+        registerCommands();
+        content->setWantsKeyboardFocus (true);
+    }
+    if (mainWindow != nullptr)
         if (auto* menu = mainWindow->getMenuModel())
             menu->menuItemsChanged();
-        if (auto* content = mainWindow->getContent())
-            content->setWantsKeyboardFocus (true);
-    }
+}
+
+void SondrelApp::registerCommands()
+{
+    auto& commands = getCommandManager();
+    if (auto* content = getMainContent())
+        commands.registerAllCommandsForTarget (content);
+    if (auto* player = getSoundsPlayer())
+        commands.registerAllCommandsForTarget (player);
+}
+
+void SondrelApp::useFontWithAllScripts()
+{
+    // The interface speaks French and Greek: its default font must have their letters.
+    static constexpr const char* fontName = "DejaVu Sans";
+    if (juce::Font::findAllTypefaceNames().contains (fontName))
+        juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName (fontName);
 }
 
 void SondrelApp::setMainWindowTitle (const juce::String& fileName)

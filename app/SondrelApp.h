@@ -50,8 +50,14 @@ public:
     static SettingsGUI* getSettingsGUI();
     static juce::OwnedArray<Gesture>* getGestures();
 
+    // Loads the translation of "English", "French" or "Greek" and shows the
+    // interface in it: menus, commands, side bar, panels and window titles.
     void setLanguage (const juce::String& name);
     juce::String getLanguage() const { return language; }
+    // Registers the main content's and the player's commands with the command manager.
+    static void registerCommands();
+    // Makes DejaVu Sans, which has Latin and Greek letters, the default font when it is installed.
+    static void useFontWithAllScripts();
     void setMainWindowTitle (const juce::String& fileName);
 
     class MainMMenu : public juce::MenuBarModel

@@ -432,22 +432,22 @@ void SoundsPlayer::getCommandInfo (juce::CommandID commandID, juce::ApplicationC
     switch (commandID)
     {
         case playCommand:
-            result.setInfo ("Play", "Start playback", category, 0);
+            result.setInfo (TRANS ("Play"), TRANS ("Start playback"), category, 0);
             result.addDefaultKeypress (juce::KeyPress::spaceKey, juce::ModifierKeys::noModifiers);
             break;
         case stopCommand:
-            result.setInfo ("Stop", "Stop playback", category, 0);
+            result.setInfo (TRANS ("Stop"), TRANS ("Stop playback"), category, 0);
             break;
         case returnCommand:
-            result.setInfo ("Return", "Set playhead to start", category, 0);
+            result.setInfo (TRANS ("Return"), TRANS ("Set playhead to start"), category, 0);
             result.addDefaultKeypress (juce::KeyPress::returnKey, juce::ModifierKeys::noModifiers);
             break;
         case recordCommand:
-            result.setInfo ("Record", "Start recording", category, 0);
+            result.setInfo (TRANS ("Record"), TRANS ("Start recording"), category, 0);
             result.addDefaultKeypress ('r', juce::ModifierKeys::noModifiers);
             break;
         case muteCommand:
-            result.setInfo ("'M' Key' pressed", "Mute Audio", category, 0);
+            result.setInfo (TRANS ("'M' Key' pressed"), TRANS ("Mute Audio"), category, 0);
             result.addDefaultKeypress ('m', juce::ModifierKeys::noModifiers);
             break;
         default:

@@ -20,21 +20,21 @@ struct Entry
 const Entry& entryOf (Setting setting)
 {
     static const Entry entries[AutomataSettingsData::numSettings] = {
-        { "OperationType", Kind::text, "operation type" },
-        { "SuiteType", Kind::text, "suite type" },
-        { "Suite", Kind::text, "enter suite" },
-        { "ValueConstraint", Kind::number, "value constraint" },
-        { "ColumnConstraint", Kind::integer, "column constraint" },
-        { "StartingNoteMidics", Kind::number, "starting note (midics)" },
-        { "EventDuration", Kind::number, "duration of each event" },
-        { "ChoosenLine", Kind::integer, "choosen line" },
-        { "HowManyElements", Kind::integer, "how many elements (periodic case)" },
-        { "FirstFiboSeed", Kind::text, "first seed" },
-        { "SecondFiboSeed", Kind::text, "second seed" },
-        { "StartTime", Kind::number, "start time" },
-        { "TimeDistributionType", Kind::text, "time distribution" },
-        { "LowestPitchOutput", Kind::number, "lowest pitch output" },
-        { "HighestPitchOutput", Kind::number, "highest pitch output" },
+        { "OperationType", Kind::text, NEEDS_TRANS ("operation type") },
+        { "SuiteType", Kind::text, NEEDS_TRANS ("suite type") },
+        { "Suite", Kind::text, NEEDS_TRANS ("enter suite") },
+        { "ValueConstraint", Kind::number, NEEDS_TRANS ("value constraint") },
+        { "ColumnConstraint", Kind::integer, NEEDS_TRANS ("column constraint") },
+        { "StartingNoteMidics", Kind::number, NEEDS_TRANS ("starting note (midics)") },
+        { "EventDuration", Kind::number, NEEDS_TRANS ("duration of each event") },
+        { "ChoosenLine", Kind::integer, NEEDS_TRANS ("choosen line") },
+        { "HowManyElements", Kind::integer, NEEDS_TRANS ("how many elements (periodic case)") },
+        { "FirstFiboSeed", Kind::text, NEEDS_TRANS ("first seed") },
+        { "SecondFiboSeed", Kind::text, NEEDS_TRANS ("second seed") },
+        { "StartTime", Kind::number, NEEDS_TRANS ("start time") },
+        { "TimeDistributionType", Kind::text, NEEDS_TRANS ("time distribution") },
+        { "LowestPitchOutput", Kind::number, NEEDS_TRANS ("lowest pitch output") },
+        { "HighestPitchOutput", Kind::number, NEEDS_TRANS ("highest pitch output") },
     };
     return entries[(int) setting];
 }

@@ -19,9 +19,9 @@ struct Choice
 };
 
 const Choice choices[] = {
-    { Data::operationTypeSetting, { "additive", "substractive" }, { "ADD", "SUB" } },
-    { Data::suiteTypeSetting, { "finite", "periodic" }, { "FINITE", "PERIODIC" } },
-    { Data::timeDistributionTypeSetting, { "constant", "sturmian" }, { "CONSTANT", "STURMIAN" } },
+    { Data::operationTypeSetting, { NEEDS_TRANS ("additive"), NEEDS_TRANS ("substractive") }, { "ADD", "SUB" } },
+    { Data::suiteTypeSetting, { NEEDS_TRANS ("finite"), NEEDS_TRANS ("periodic") }, { "FINITE", "PERIODIC" } },
+    { Data::timeDistributionTypeSetting, { NEEDS_TRANS ("constant"), NEEDS_TRANS ("sturmian") }, { "CONSTANT", "STURMIAN" } },
 };
 
 const Choice* choiceFor (Data::Setting setting)
@@ -90,6 +90,24 @@ AutomataSettingsView::AutomataSettingsView (AudioMediator* documentToUse, Host* 
     launchButton.setButtonText (TRANS ("launch automata"));
     launchButton.onClick = [this] { launch(); };
     addAndMakeVisible (launchButton);
+}
+
+void AutomataSettingsView::retranslate()
+{
+    for (int i = 0; i < Data::numSettings; ++i)
+        labels[(size_t) i]->setText (TRANS (Data::labelOf ((Setting) i)), juce::dontSendNotification);
+
+    for (auto& choice : choices)
+    {
+        auto* box = getChoiceBox (choice.setting);
+        box->changeItemText (1, TRANS (choice.items[0]));
+        box->changeItemText (2, TRANS (choice.items[1]));
+        // The shown text follows only when the selection is set again.
+        if (const int id = box->getSelectedId(); id != 0)
+            box->setSelectedId (id, juce::dontSendNotification);
+    }
+
+    launchButton.setButtonText (TRANS ("launch automata"));
 }
 
 AutomataSettingsView::~AutomataSettingsView()

@@ -80,8 +80,12 @@ public:
     void launch();
     juce::TextButton& getLaunchButton() { return launchButton; }
 
+    // Labels, choices and the button again in the current language.
+    void retranslate();
+
     // The controls and values, by setting.
     LineEditor* getEditor (Setting setting) const;
+    juce::Label* getLabel (Setting setting) const { return labels[(size_t) setting].get(); }
     juce::ComboBox* getChoiceBox (Setting setting);
     juce::Value& getValue (Setting setting) { return values[(size_t) setting]; }
 

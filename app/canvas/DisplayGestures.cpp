@@ -21,7 +21,7 @@ int signOf (int value)
 void showInformation (const juce::String& title, const juce::String& message)
 {
     if (auto* context = AppContext::current(); context != nullptr && context->dialogs != nullptr)
-        context->dialogs->showMessage (Dialogs::Icon::info, TRANS (title), TRANS (message));
+        context->dialogs->showMessage (Dialogs::Icon::info, title, message);
 }
 } // namespace
 
@@ -254,7 +254,7 @@ void DisplayGestures::mouseDown (const juce::MouseEvent& e)
             if (document != nullptr && document->getSelectedSound().exists())
                 stroke.start (position);
             else
-                showInformation ("No valid sound selected", "Please select a sound before drawing!");
+                showInformation (TRANS ("No valid sound selected"), TRANS ("Please select a sound before drawing!"));
             break;
 
         case selectTool:
@@ -485,8 +485,9 @@ void DisplayGestures::dropDescription (const juce::String& description, juce::Po
     }
     else
     {
-        showInformation ("Oops!", "For using a sound, please select the Pen tool. If you intend to drag & drop something, "
-                                  "it should be an already created gesture from the gestures list.");
+        showInformation (TRANS ("Oops!"),
+                         TRANS ("For using a sound, please select the Pen tool. If you intend to drag & drop something, "
+                                "it should be an already created gesture from the gestures list."));
     }
 }
 

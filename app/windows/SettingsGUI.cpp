@@ -5,8 +5,7 @@
 SettingsGUI::SettingsGUI (DisplayGestures* view, juce::AudioDeviceManager& deviceManager)
     : drawingView (view)
 {
-    deviceSelector = std::make_unique<juce::AudioDeviceSelectorComponent> (deviceManager, 0, 256, 0, 256, true, true, true, false);
-    addAndMakeVisible (*deviceSelector);
+    makeDeviceSelector (deviceManager);
 
     // The values shown at first are the drawing view's, set before anyone listens.
     const DisplaySettings initial = drawingView != nullptr ? drawingView->getDisplaySettings() : DisplaySettings();
@@ -18,6 +17,19 @@ SettingsGUI::SettingsGUI (DisplayGestures* view, juce::AudioDeviceManager& devic
 
     addAndMakeVisible (concertina);
     propertyPanel = new juce::PropertyPanel ("Project Settings");
+    fillPropertyPanel();
+    for (auto* value : { &onlyPitchCurves, &showGrid, &horizontalLines, &verticalLines, &pitchStyle })
+        value->addListener (this);
+
+    concertina.addPanel (-1, propertyPanel, true);
+    concertina.setMaximumPanelSize (propertyPanel, propertyPanel->getTotalContentHeight());
+}
+
+void SettingsGUI::fillPropertyPanel()
+{
+    propertyPanel->clear();
+    appearanceProperties.clear();
+    gridProperties.clear();
 
     appearanceProperties.add (new juce::ChoicePropertyComponent (onlyPitchCurves, TRANS ("Display on page: "),
                                                                  { TRANS ("All the graphics"),
@@ -26,26 +38,41 @@ SettingsGUI::SettingsGUI (DisplayGestures* view, juce::AudioDeviceManager& devic
     auto* gridSwitch = new juce::BooleanPropertyComponent (showGrid, TRANS ("Show grid"), TRANS ("Y / N"));
     gridSwitch->setPreferredHeight (25);
     appearanceProperties.add (gridSwitch);
-    onlyPitchCurves.addListener (this);
-    showGrid.addListener (this);
     propertyPanel->addSection (TRANS ("Appearance"), appearanceProperties);
 
     gridProperties.add (new juce::SliderPropertyComponent (horizontalLines, TRANS ("Horiz. lines per octave (default 12)"),
                                                            1.0, 72.0, 1.0, 1.0, false));
     gridProperties.add (new juce::SliderPropertyComponent (verticalLines, TRANS ("Vertical lines per second (default 1)"),
                                                            1.0, 25.0, 1.0, 1.0, false));
-    horizontalLines.addListener (this);
-    verticalLines.addListener (this);
     propertyPanel->addSection (TRANS ("Grid Settings"), gridProperties);
 
     pitchStyleChooser = new juce::ChoicePropertyComponent (pitchStyle, "Midics / Notes / Freq ",
                                                            { "Midics", "Note Names", "Frequency" },
                                                            { "PitchMidics", "PitchNames", "PitchFrequency" });
-    pitchStyle.addListener (this);
     propertyPanel->addSection ("Pitch Style", { pitchStyleChooser });
+}
 
-    concertina.addPanel (-1, propertyPanel, true);
-    concertina.setMaximumPanelSize (propertyPanel, propertyPanel->getTotalContentHeight());
+void SettingsGUI::retranslate()
+{
+    // The sections are made again with their new names; each stays open or closed.
+    juce::Array<bool> open;
+    for (int i = 0; i < propertyPanel->getSectionNames().size(); ++i)
+        open.add (propertyPanel->isSectionOpen (i));
+
+    fillPropertyPanel();
+
+    for (int i = 0; i < open.size(); ++i)
+        propertyPanel->setSectionOpen (i, open[i]);
+
+    // The device selector names its controls when it is built.
+    makeDeviceSelector (deviceSelector->deviceManager);
+    resized();
+}
+
+void SettingsGUI::makeDeviceSelector (juce::AudioDeviceManager& deviceManager)
+{
+    deviceSelector = std::make_unique<juce::AudioDeviceSelectorComponent> (deviceManager, 0, 256, 0, 256, true, true, true, false);
+    addAndMakeVisible (*deviceSelector);
 }
 
 SettingsGUI::~SettingsGUI()

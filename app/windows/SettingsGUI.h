@@ -26,6 +26,9 @@ public:
     // drawing view's settings and, through it, to the canvas's copy.
     void setFromDisplaySettings (const DisplaySettings& settings);
 
+    // Section titles, labels and the device selector again in the current language; the values stay.
+    void retranslate();
+
     void valueChanged (juce::Value& value) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -43,6 +46,9 @@ public:
     juce::Value& getShowGrid() { return showGrid; }
 
 private:
+    void fillPropertyPanel();
+    void makeDeviceSelector (juce::AudioDeviceManager& deviceManager);
+
     DisplayGestures* drawingView;
     std::unique_ptr<juce::AudioDeviceSelectorComponent> deviceSelector;
     juce::Value horizontalLines, verticalLines, pitchStyle, onlyPitchCurves, showGrid;
