@@ -4,10 +4,12 @@
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
 #include "audio/analysis/AnalysedSoundCache.h"
+#include "model/GestureNames.h"
 #include "model/PluginParamKey.h"
 #include "model/SoundLocation.h"
 
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 class Gesture;
@@ -142,6 +144,13 @@ public:
 private:
     // Deletes the gesture object at that index after taking it out of the view's selection.
     void deleteGestureAt (int index);
+    // Appends a gesture to the list, which owns it from now on.
+    void adoptGesture (Gesture* gesture);
+    // Brings the names and ids of the listed gestures up to date: they are indexed
+    // again when the list was changed elsewhere or a name changed.
+    void updateIndex() const;
+    // The listed gesture that stands for the entry, or null.
+    Gesture* findGestureOf (const juce::ValueTree& entry) const;
 
     AnalysedSoundCache analysedSounds;
     juce::OwnedArray<Gesture> gestures;
@@ -152,6 +161,12 @@ private:
     SoundLocation selectedSound;
     std::function<bool()> mouseButtonQuery;
     juce::ListenerList<Listener> listeners;
+    // The listed gestures' names and ids, so that loading and naming thousands
+    // of gestures never searches the whole list for each.
+    mutable GestureNames names;
+    mutable std::unordered_map<juce::Uuid, juce::WeakReference<Gesture>> gesturesById;
+    mutable int indexedGestures = -1; // how many gestures the index holds; -1: index again
+    bool buildingGesture = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioMediator)
 };

@@ -967,6 +967,9 @@ void Gesture::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (mosaic != nullptr && source == mosaic.get())
     {
+        // The sound can be heard now: its source makes its grain buffers.
+        if (auto* audio = audioSource.get())
+            audio->prepareGrains();
         refresh();
     }
     else if (source == amplitudeEditor.get())

@@ -95,6 +95,7 @@ public:
     GestureTiming::Ptr getTiming() const { return timing; }
     const juce::Uuid& getUuid() const { return uuid; }
     juce::ValueTree getState() const { return state; }
+    bool hasState (const juce::ValueTree& tree) const { return state == tree; }
     const SoundLocation& getSoundLocation() const { return sound; }
     double getTimeStretch() const { return timeStretch; }
 
