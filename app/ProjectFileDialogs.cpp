@@ -150,6 +150,8 @@ void ProjectFileDialogs::exportAudio()
             double start = 0.0, end = 0.0;
             if (safe->document != nullptr)
             {
+                // Edits of this very message may not have reached the divisor yet.
+                safe->document->updateMaxPolyphony();
                 double first;
                 safe->document->getProjectTimeSpan (first, end);
                 start = safe->document->getEarliestGestureTime();

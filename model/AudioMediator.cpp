@@ -133,6 +133,9 @@ juce::String AudioMediator::makeUniqueGestureName (const juce::String& name) con
 
 void AudioMediator::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
+    if ((property == Keys::CueTime || property == Keys::CueLength) && tree.hasType (Keys::Gesture))
+        gainDivisorUpdate.triggerAsyncUpdate();
+
     // A gesture being built names itself before it is listed.
     if (property == Keys::DisplayName && tree.hasType (Keys::Gesture) && ! buildingGesture)
         indexedGestures = -1;
@@ -148,6 +151,8 @@ void AudioMediator::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& chil
 {
     if (! child.hasType (Keys::Gesture))
         return;
+
+    gainDivisorUpdate.triggerAsyncUpdate();
 
     // The program builds a gesture before adding its entry.
     if (findGestureOf (child) != nullptr)
@@ -177,6 +182,8 @@ void AudioMediator::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& ch
 {
     if (! child.hasType (Keys::Gesture))
         return;
+
+    gainDivisorUpdate.triggerAsyncUpdate();
 
     // From the end: a project is cleared from its last entry.
     for (int i = gestures.size(); --i >= 0;)
@@ -251,6 +258,7 @@ Gesture* AudioMediator::createGestureFromDrawing (const SoundLocation& sound, co
     adoptGesture (result);
     getGesturesTree().appendChild (result->getState(), &undoManager);
     listeners.call ([result] (Listener& l) { l.gestureAdded (*result); });
+    updateMaxPolyphony();
     sendChangeMessage();
     return result;
 }
@@ -280,11 +288,13 @@ void AudioMediator::deleteSelectedGestures (const juce::Array<Gesture*>& selecte
                 ids.add (gesture->getUuid());
         for (auto& id : ids)
             removeEntryOf (id);
+        updateMaxPolyphony();
         sendChangeMessage();
     }
     else if (auto* edited = getEditedGesture())
     {
         removeEntryOf (edited->getUuid());
+        updateMaxPolyphony();
         sendChangeMessage();
     }
 }
@@ -305,6 +315,7 @@ void AudioMediator::clearGestures()
     editedGesture = nullptr;
     while (! gestures.isEmpty())
         deleteGestureAt (gestures.size() - 1);
+    updateMaxPolyphony();
 }
 
 std::vector<Gesture*> AudioMediator::copyGroupTo (int group, juce::Point<float> target)
@@ -334,6 +345,7 @@ std::vector<Gesture*> AudioMediator::copyGroupTo (int group, juce::Point<float> 
         listeners.call ([created] (Listener& l) { l.gestureAdded (*created); });
         copies.push_back (created);
     }
+    updateMaxPolyphony();
     return copies;
 }
 
@@ -388,6 +400,7 @@ void AudioMediator::updateMaxPolyphony()
     for (auto& event : events)
         largest = std::max (largest, running += event.second);
 
+    gainDivisorUpdate.cancelPendingUpdate();
     if (auto* player = AppContext::getSoundsPlayer())
         player->setGainDivisor (largest);
 }
@@ -623,6 +636,7 @@ bool AudioMediator::loadProject (const juce::File& file, juce::String& error)
     if (! ProjectFile::load (*this, file, error))
         return false;
 
+    updateMaxPolyphony();
     listeners.call ([&file] (Listener& l) { l.projectFileChanged (file); });
     return true;
 }

@@ -92,6 +92,9 @@ public:
     std::map<int, std::vector<int>> getGestureIndicesByGroup() const;
     juce::Array<Gesture*> getGesturesInGroup (int group) const;
     // Sets the player's gain divisor to the largest number of gestures sounding at once (at least 1).
+    // The document keeps it up to date: at once after a drawing, a copy, a deletion,
+    // a clearing and a load; soon (on the message thread) after any gesture entry
+    // comes, goes or changes its start or length (moves, resizes, undo and redo).
     void updateMaxPolyphony();
     // The earliest gesture start in seconds, never negative; 0 without gestures.
     float getEarliestGestureTime() const;
@@ -167,6 +170,14 @@ private:
     mutable std::unordered_map<juce::Uuid, juce::WeakReference<Gesture>> gesturesById;
     mutable int indexedGestures = -1; // how many gestures the index holds; -1: index again
     bool buildingGesture = false;
+
+    struct GainDivisorUpdate : public juce::AsyncUpdater
+    {
+        explicit GainDivisorUpdate (AudioMediator& d) : document (d) {}
+        void handleAsyncUpdate() override { document.updateMaxPolyphony(); }
+        AudioMediator& document;
+    };
+    GainDivisorUpdate gainDivisorUpdate { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioMediator)
 };

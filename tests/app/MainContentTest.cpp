@@ -279,6 +279,35 @@ TEST_F (MainContent, RenderStartsAtTheEarliestGestureAndTheDeviceGetsSilence)
     player.setTransportState (SoundsPlayer::stopped);
 }
 
+TEST_F (MainContent, OverlappingGesturesShareTheMixWithoutClipping)
+{
+    // Three sines at full amplitude over one another, each at its own pitch.
+    for (float pitch : { 60.0f, 67.0f, 72.5f })
+    {
+        juce::Array<juce::Point<float>> flat;
+        flat.add (juce::Point<float> (1.0f, pitch), juce::Point<float> (2.0f, pitch), juce::Point<float> (3.0f, pitch));
+        ASSERT_NE (document.createGestureFromDrawing (sine, flat), nullptr);
+    }
+
+    auto target = ctx.documents.getFile().getChildFile ("three.wav");
+    ctx.dialogs.files.push_back (target);
+    perform (104);
+    ASSERT_TRUE (target.existsAsFile());
+    std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (target.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> samples (2, (int) reader->lengthInSamples);
+    reader->read (&samples, 0, (int) reader->lengthInSamples, 0, true, true);
+
+    // Each sounds at a third, so the sum may come close to full scale but never reaches it.
+    EXPECT_EQ (player.getGainDivisor(), 3);
+    EXPECT_GT (samples.getMagnitude (0, samples.getNumSamples()), 0.3f);
+    int clipped = 0;
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < samples.getNumSamples(); ++i)
+            clipped += std::abs (samples.getSample (channel, i)) >= 0.99999f ? 1 : 0;
+    EXPECT_EQ (clipped, 0);
+}
+
 TEST_F (MainContent, HelpPagesAreLocal)
 {
     for (auto page : { MainContentComponent::getAboutPage(), MainContentComponent::getHelpPage() })
