@@ -196,10 +196,13 @@ Gesture::~Gesture()
     stopListeningToSound();
 
     border.removeChangeListener (this);
-    if (pitchEditor != nullptr)
-        pitchEditor->removeChangeListener (this);
-    if (amplitudeEditor != nullptr)
-        amplitudeEditor->removeChangeListener (this);
+    border.removeMouseListener (&childExits);
+    for (auto* editor : { pitchEditor.get(), amplitudeEditor.get() })
+        if (editor != nullptr)
+        {
+            editor->removeChangeListener (this);
+            editor->removeMouseListener (&childExits);
+        }
 
     state.removeListener (this);
     masterReference.clear();
@@ -257,6 +260,9 @@ void Gesture::initialise (bool fromTree, const juce::String& soundPath)
     state.addListener (this);
     addChildComponent (border);
     border.addChangeListener (this);
+    // The pointer may leave the gesture from one of these.
+    for (juce::Component* child : { (juce::Component*) &border, (juce::Component*) pitchEditor.get(), (juce::Component*) amplitudeEditor.get() })
+        child->addMouseListener (&childExits, false);
     showHoverParts();
 
     if (mosaic != nullptr && ! mosaic->isAnalysed())
@@ -697,10 +703,17 @@ void Gesture::mouseEnter (const juce::MouseEvent&)
     repaint();
 }
 
-void Gesture::mouseExit (const juce::MouseEvent& e)
+void Gesture::mouseExit (const juce::MouseEvent&)
 {
-    // Moving onto the border or a curve is no leaving.
-    if (isEditing || getLocalBounds().contains (e.getPosition()))
+    leaveUnlessPointerIsOver();
+}
+
+void Gesture::leaveUnlessPointerIsOver()
+{
+    // When the pointer leaves one component for another, the other is already
+    // the one under it: moving onto the border or a curve is no leaving, moving
+    // onto an overlapping gesture is.
+    if (isEditing || ! isHovered || isMouseOverOrDragging (true))
         return;
     isHovered = false;
     showHoverParts();

@@ -193,6 +193,16 @@ private:
     void refreshUnlessSoundIsPending();
     void stopListeningToSound();
 
+    // Ends the highlight unless the pointer is over this gesture or one of its children.
+    void leaveUnlessPointerIsOver();
+
+    struct ChildExitListener : public juce::MouseListener
+    {
+        explicit ChildExitListener (Gesture& g) : gesture (g) {}
+        void mouseExit (const juce::MouseEvent&) override { gesture.leaveUnlessPointerIsOver(); }
+        Gesture& gesture;
+    };
+
     // The view this gesture lies on, or null.
     GestureCanvas* getCanvas() const;
     void showHoverParts();
@@ -219,6 +229,7 @@ private:
     juce::String displayName;
     bool isHovered = false;
     bool isEditing = false;
+    ChildExitListener childExits { *this };
 
     // The press and the drag that follows it.
     juce::Point<int> pressParentPosition;

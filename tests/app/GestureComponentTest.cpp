@@ -2,6 +2,8 @@
 #include "model/Folders.h"
 #include "model/Keys.h"
 
+#include <X11/Xlib.h>
+
 namespace
 {
 const SoundLocation sine { "Basic\\Sine.txt", SoundLocation::synthesisLibrary };
@@ -30,6 +32,26 @@ struct GestureComponent : MainWindowFixture
         if (gesture != nullptr)
             view().showNewGesture (gesture);
         return gesture;
+    }
+
+    // Moves the pointer to a point of the drawing view through the window's own
+    // mouse handling, which tells the components it leaves and enters. The
+    // window lies right of the screen's middle, away from the real pointer.
+    void pointTo (juce::Point<int> inView)
+    {
+        if (content->getPeer() == nullptr)
+        {
+            // A JUCE application ignores the X errors of properties that name atoms
+            // a server without a window manager lacks; a test process must say so.
+            XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+            content->setTopLeftPosition (1000, 0);
+            content->addToDesktop (0);
+            content->setVisible (true);
+        }
+        const auto position = content->getLocalPoint (&view(), inView).toFloat();
+        content->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, {},
+                                              juce::MouseInputSource::defaultPressure,
+                                              juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
     }
 
     // A mouse event on the gesture at a point of the drawing view.
@@ -94,18 +116,40 @@ TEST_F (GestureComponent, HoverShowsTheAmplitudeCurveAndBorderUnlessEditing)
     EXPECT_FALSE (shown());
     EXPECT_TRUE (g->getPitchEditor()->isVisible());
 
-    g->mouseEnter (on (*g, g->getBounds().getCentre()));
+    pointTo (g->getBounds().getCentre());
     EXPECT_TRUE (shown());
-    // Onto a child: still inside.
-    g->mouseExit (on (*g, g->getBounds().getCentre()));
-    EXPECT_TRUE (shown());
-    g->mouseExit (on (*g, g->getBounds().getBottomRight() + juce::Point<int> (5, 5)));
+    pointTo (g->getBounds().getBottomRight() + juce::Point<int> (5, 5));
     EXPECT_FALSE (shown());
 
     // Editing freezes the hover state.
     g->startEditing();
-    g->mouseEnter (on (*g, g->getBounds().getCentre()));
+    pointTo (g->getBounds().getCentre());
     EXPECT_FALSE (g->getIsHovered());
+}
+
+TEST_F (GestureComponent, LeavingThroughTheBorderOrAnOverlappingGestureEndsTheHighlight)
+{
+    // a spans 90..310 pixels; b, drawn later, lies over a's right part from 240.
+    auto* a = draw (1.0f, 2.0f, 60.0f, 66.0f);
+    const int y = a->getBounds().getCentreY();
+
+    // Onto the right-edge border, a child: still over the gesture; then out.
+    pointTo ({ 150, y });
+    EXPECT_TRUE (a->getIsHovered());
+    pointTo ({ a->getRight() - 3, y });
+    ASSERT_EQ (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse(), &a->getBorder());
+    EXPECT_TRUE (a->getIsHovered());
+    pointTo ({ a->getRight() + 20, y });
+    EXPECT_FALSE (a->getIsHovered());
+    EXPECT_FALSE (a->getBorder().isVisible());
+
+    // From a onto b where b covers a.
+    auto* b = draw (2.5f, 2.0f, 60.0f, 66.0f);
+    pointTo ({ 150, y });
+    EXPECT_TRUE (a->getIsHovered());
+    pointTo ({ 280, y });
+    EXPECT_TRUE (b->getIsHovered());
+    EXPECT_FALSE (a->getIsHovered());
 }
 
 TEST_F (GestureComponent, AClickMakesTheGestureEditedAndChangesNoData)
