@@ -91,17 +91,8 @@ MainContentComponent::~MainContentComponent()
 
 void MainContentComponent::addDefaultTracks()
 {
-    if (player == nullptr || document == nullptr || ! player->getTrackGraphs().isEmpty())
-        return;
-
-    auto tracks = document->getTracksTree();
-    for (int number : { 0, 1 })
-    {
-        player->createTrack (number);
-        if (! document->getTrackTree (number).isValid())
-            tracks.appendChild (juce::ValueTree (Keys::Track, { { Keys::TrackNumber, number }, { Keys::TrackOnOff, true } }),
-                                nullptr);
-    }
+    if (player != nullptr && document != nullptr && player->getTrackGraphs().isEmpty())
+        document->resetTracks();
 }
 
 //==============================================================================
@@ -210,30 +201,11 @@ void MainContentComponent::newProject()
 
 void MainContentComponent::resetProject()
 {
-    // Nothing the audio thread walks is deleted before it is out of its reach:
-    // the transport stops, the tracks leave the mix, then they are deleted.
-    if (player != nullptr)
-        player->setTransportState (SoundsPlayer::stopped);
-
     if (document != nullptr)
-    {
-        document->clearGestures();
-        document->deleteAllParamEnvelopeEditors();
-        document->getTracksTree().removeAllChildren (nullptr);
-    }
+        document->newProject();
 
-    if (player != nullptr)
-    {
-        player->removeAllTracksFromMix();
-        while (! player->getTrackGraphs().isEmpty())
-            player->removeTrackGraph (player->getTrackGraphs().getLast());
-    }
-    addDefaultTracks();
-
-    // A new project has no file and no history.
+    // A new project has no file.
     fileDialogs.setCurrentProjectFile ({});
-    if (document != nullptr)
-        document->getUndoManager().clearUndoHistory();
     if (auto* app = SondrelApp::getApp())
         if (auto* window = app->getMainWindow())
             window->setName (app->getApplicationName());
@@ -244,6 +216,18 @@ void MainContentComponent::exportAudio()
     if (player != nullptr)
         player->stop (0);
     fileDialogs.exportAudio();
+}
+
+void MainContentComponent::projectReplaced()
+{
+    if (document == nullptr || canvas == nullptr)
+        return;
+
+    // The loaded display settings reach the views whether or not they differ.
+    const auto settings = readDisplaySettings (document->getDisplaySettingsTree());
+    canvas->setDisplaySettings (settings);
+    canvas->getDrawingView()->setDisplaySettings (settings);
+    canvas->getDrawingView()->refreshGestureBounds();
 }
 
 void MainContentComponent::projectFileChanged (const juce::File& file)

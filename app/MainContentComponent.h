@@ -104,6 +104,7 @@ public:
 private:
     void showPage (const juce::File& page);
     void projectFileChanged (const juce::File& file) override;
+    void projectReplaced() override;
     // Until the mixer window exists, the player's tracks and their entries are made here.
     void addDefaultTracks();
 

@@ -1,5 +1,5 @@
 #include "app/ProjectFileDialogs.h"
-#include "app/Dialogs.h"
+#include "model/Dialogs.h"
 #include "audio/SoundsPlayer.h"
 #include "model/AppContext.h"
 #include "model/AudioMediator.h"

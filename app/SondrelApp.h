@@ -5,7 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "model/AppContext.h"
 #include "model/DisplaySettings.h"
-#include "app/Dialogs.h"
+#include "app/JuceDialogs.h"
 
 class AudioMediator;
 class SoundsPlayer;

@@ -197,8 +197,8 @@ void SoundsPlayer::removeGestureSource (GestureAudioSource* source)
     bool owned;
     {
         const juce::ScopedLock sl (callbackLock);
-        for (auto* track : trackGraphs)
-            track->removeGestureSource (source);
+        for (auto* graph : trackGraphs)
+            graph->getTrack().removeGestureSource (source);
 
         owned = gestureSources.contains (source);
         gestureSources.removeObject (source, false);
@@ -214,73 +214,71 @@ void SoundsPlayer::removeAllGestureSources()
     juce::OwnedArray<GestureAudioSource> removed;
     {
         const juce::ScopedLock sl (callbackLock);
-        for (auto* track : trackGraphs)
-            track->removeAllGestureSources();
+        for (auto* graph : trackGraphs)
+            graph->getTrack().removeAllGestureSources();
         removed.swapWith (gestureSources);
     }
 }
 
-AudioTrack* SoundsPlayer::createTrack (int trackId)
+AudioTrackGraph* SoundsPlayer::createTrack (int trackId)
 {
-    auto track = std::make_unique<AudioTrack> (trackId);
-
-    InternalPluginFormat internalFormat;
-    juce::String error;
-    for (auto* name : { "Audio Input", "Audio Output" })
-    {
-        if (auto* description = internalFormat.findDescription (name))
-        {
-            auto node = track->addNode (internalFormat.createInstanceFromDescription (*description, sampleRate, blockSize, error));
-            if (juce::String (name) == "Audio Input")
-                track->setInputNode (node);
-            else
-                track->setOutputNode (node);
-        }
-    }
-    track->connectStereo();
-
-    auto* result = track.get();
+    auto graph = std::make_unique<AudioTrackGraph> (formatManager, knownPlugins, trackId);
+    auto* result = graph.get();
     {
         const juce::ScopedLock sl (callbackLock);
-        trackGraphs.add (track.release());
+        trackGraphs.add (graph.release());
     }
-    mix.addTrack (result);
+    mix.addTrack (&result->getTrack());
+    trackListeners.call ([result] (TrackListener& l) { l.trackAdded (*result); });
     return result;
 }
 
-void SoundsPlayer::removeTrackGraph (AudioTrack* track)
+void SoundsPlayer::removeTrackGraph (AudioTrackGraph* graph)
 {
-    std::unique_ptr<AudioTrack> removed;
+    std::unique_ptr<AudioTrackGraph> removed;
     {
         const juce::ScopedLock sl (callbackLock);
-        const auto index = trackGraphs.indexOf (track);
+        const auto index = trackGraphs.indexOf (graph);
         if (index < 0)
             return;
 
-        mix.removeTrack (track);
+        mix.removeTrack (&graph->getTrack());
         removed.reset (trackGraphs.removeAndReturn (index));
     }
+    trackListeners.call ([graph] (TrackListener& l) { l.trackRemoved (*graph); });
 }
 
-AudioTrack* SoundsPlayer::getTrackGraph (int trackId) const
+void SoundsPlayer::removeAllTrackGraphs()
 {
-    for (auto* track : trackGraphs)
-        if (track->getTrackId() == trackId)
-            return track;
+    juce::OwnedArray<AudioTrackGraph> removed;
+    {
+        const juce::ScopedLock sl (callbackLock);
+        mix.removeAllTracks();
+        removed.swapWith (trackGraphs);
+    }
+    for (int i = removed.size(); --i >= 0;)
+        trackListeners.call ([graph = removed[i]] (TrackListener& l) { l.trackRemoved (*graph); });
+}
+
+AudioTrackGraph* SoundsPlayer::getTrackGraph (int trackId) const
+{
+    for (auto* graph : trackGraphs)
+        if (graph->getTrackId() == trackId)
+            return graph;
     return nullptr;
 }
 
-void SoundsPlayer::moveSourceToTrack (GestureAudioSource* source, AudioTrack* track)
+void SoundsPlayer::moveSourceToTrack (GestureAudioSource* source, AudioTrackGraph* graph)
 {
-    const auto target = trackGraphs.indexOf (track);
+    const auto target = trackGraphs.indexOf (graph);
     if (source == nullptr || target < 0)
         return;
 
     {
         const juce::ScopedLock sl (callbackLock);
         for (auto* other : trackGraphs)
-            other->removeGestureSource (source);
-        track->addGestureSource (source);
+            other->getTrack().removeGestureSource (source);
+        graph->getTrack().addGestureSource (source);
     }
 
     if (auto* gesture = source->getTiming())

@@ -4,7 +4,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "audio/tracks/AudioTrack.h"
+#include "audio/tracks/AudioTrackGraph.h"
 #include "audio/tracks/MixTableAudio.h"
 
 #include <atomic>
@@ -78,19 +78,32 @@ public:
     void removeAllGestureSources();
     const juce::OwnedArray<GestureAudioSource>& getGestureSources() const { return gestureSources; }
 
+    // What the mixer hears of tracks coming and going (message thread).
+    class TrackListener
+    {
+    public:
+        virtual ~TrackListener() = default;
+        virtual void trackAdded (AudioTrackGraph&) {}
+        // Before the graph is deleted.
+        virtual void trackRemoved (AudioTrackGraph&) {}
+    };
+    void addTrackListener (TrackListener* listener) { trackListeners.add (listener); }
+    void removeTrackListener (TrackListener* listener) { trackListeners.remove (listener); }
+
     // Tracks, in track order; an index names a track for the gestures ("AssignedTrack"),
     // a track id names it for the project's entries.
-    // A new track has its "Audio Input" node connected in stereo to its "Audio Output" node.
-    AudioTrack* createTrack (int trackId);
-    // Takes the track out of the mix, then deletes it; a track not in the list is left alone.
-    void removeTrackGraph (AudioTrack* track);
-    AudioTrack* getTrackGraph (int trackId) const;
-    const juce::OwnedArray<AudioTrack>& getTrackGraphs() const { return trackGraphs; }
+    // A new track's graph has its default chain (see AudioTrackGraph).
+    AudioTrackGraph* createTrack (int trackId);
+    // Takes the track out of the mix, then deletes its graph; a graph not in the list is left alone.
+    void removeTrackGraph (AudioTrackGraph* graph);
+    void removeAllTrackGraphs();
+    AudioTrackGraph* getTrackGraph (int trackId) const;
+    const juce::OwnedArray<AudioTrackGraph>& getTrackGraphs() const { return trackGraphs; }
     void removeAllTracksFromMix() { mix.removeAllTracks(); }
     MixTableAudio& getMix() { return mix; }
     // Puts the source on exactly that track and records the track's index in its
-    // gesture's timing; a track that is not in the list changes nothing.
-    void moveSourceToTrack (GestureAudioSource* source, AudioTrack* track);
+    // gesture's timing; a graph that is not in the list changes nothing.
+    void moveSourceToTrack (GestureAudioSource* source, AudioTrackGraph* graph);
 
     // Plug-ins.
     void restoreKnownPluginList();
@@ -131,7 +144,8 @@ private:
 
     juce::CriticalSection callbackLock;
     juce::OwnedArray<GestureAudioSource> gestureSources;
-    juce::OwnedArray<AudioTrack> trackGraphs;
+    juce::OwnedArray<AudioTrackGraph> trackGraphs;
+    juce::ListenerList<TrackListener> trackListeners;
     MixTableAudio mix;
     juce::MidiBuffer emptyMidi;
 

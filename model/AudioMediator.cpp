@@ -307,8 +307,8 @@ void AudioMediator::clearGestures()
 
     if (auto* player = AppContext::getSoundsPlayer())
     {
-        for (auto* track : player->getTrackGraphs())
-            track->removeAllGestureSources();
+        for (auto* graph : player->getTrackGraphs())
+            graph->getTrack().removeAllGestureSources();
         player->removeAllGestureSources();
     }
 
@@ -588,6 +588,10 @@ void AudioMediator::deleteAllParamEnvelopeEditors()
 {
 }
 
+void AudioMediator::deleteParamEnvelopeEditorsOf (int, int)
+{
+}
+
 //==============================================================================
 juce::ValueTree AudioMediator::getDisplaySettingsTree()
 {
@@ -637,6 +641,45 @@ bool AudioMediator::loadProject (const juce::File& file, juce::String& error)
         return false;
 
     updateMaxPolyphony();
+    sendProjectReplaced();
     listeners.call ([&file] (Listener& l) { l.projectFileChanged (file); });
     return true;
+}
+
+void AudioMediator::sendProjectReplaced()
+{
+    listeners.call ([] (Listener& l) { l.projectReplaced(); });
+    sendChangeMessage();
+}
+
+//==============================================================================
+void AudioMediator::newProject()
+{
+    // Nothing the audio thread walks is deleted before it is out of its reach:
+    // the transport stops, the tracks leave the mix, then they are deleted.
+    if (auto* player = AppContext::getSoundsPlayer())
+        player->setTransportState (SoundsPlayer::stopped);
+
+    clearGestures();
+    deleteAllParamEnvelopeEditors();
+    resetTracks();
+    undoManager.clearUndoHistory();
+    sendProjectReplaced();
+}
+
+void AudioMediator::resetTracks()
+{
+    auto tracks = getTracksTree();
+    tracks.removeAllChildren (nullptr);
+
+    auto* player = AppContext::getSoundsPlayer();
+    if (player != nullptr)
+        player->removeAllTrackGraphs();
+
+    for (int number : { 0, 1 })
+    {
+        if (player != nullptr)
+            player->createTrack (number);
+        tracks.appendChild (juce::ValueTree (Keys::Track, { { Keys::TrackNumber, number }, { Keys::TrackOnOff, true } }), nullptr);
+    }
 }

@@ -44,6 +44,9 @@ public:
         virtual void gestureRemoved (Gesture&) {}
         // The project was saved to, or loaded from, that file.
         virtual void projectFileChanged (const juce::File&) {}
+        // The project's settings and gestures were replaced (a load or a new project):
+        // views take the display and automaton settings from the tree again.
+        virtual void projectReplaced() {}
     };
 
     void addListener (Listener* listener) { listeners.add (listener); }
@@ -102,6 +105,13 @@ public:
     void getProjectTimeSpan (double& start, double& end) const;
 
     //==============================================================================
+    // Empties the project: the player stops, the gestures, curves and tracks go,
+    // tracks 0 and 1 come back with their default chains, and the undo history is cleared.
+    void newProject();
+    // Replaces the player's tracks and the "Track" entries by tracks 0 and 1 with their default chains.
+    void resetTracks();
+
+    //==============================================================================
     // Track, plug-in block and parameter entries under "ProjectSettings" (never undoable).
     juce::ValueTree getProjectSettingsTree();
     juce::ValueTree getTracksTree();
@@ -118,6 +128,9 @@ public:
     ParamEnvelopeEditor* createParamEnvelopeEditorFromTree (const PluginParamKey& key, juce::ValueTree curvePoints);
     void addParameterCurveTree (const juce::Identifier& name, juce::ValueTree curve, const PluginParamKey& key);
     void deleteAllParamEnvelopeEditors();
+    // Deletes the curves of a plug-in block (a node id), or of every block of the
+    // track when nodeId is -1: a deleted block or a replaced graph takes its curves with it.
+    void deleteParamEnvelopeEditorsOf (int trackId, int nodeId);
 
     //==============================================================================
     // Display and automaton settings entries (never undoable).
@@ -134,6 +147,8 @@ public:
     // Project files (see ProjectFile); listeners hear of the file after a success.
     bool saveProject (const juce::File& file, juce::String& error);
     bool loadProject (const juce::File& file, juce::String& error);
+    // Tells the listeners that the project's settings and gestures were replaced.
+    void sendProjectReplaced();
 
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;

@@ -69,3 +69,27 @@ void DisplaySettings::writeToProject() const
     store (Keys::onlyPitchCurvesAreDisplayed, onlyPitchCurvesAreDisplayed);
     store (Keys::shouldShowGrid, showGrid);
 }
+
+DisplaySettings readDisplaySettings (const juce::ValueTree& entry)
+{
+    DisplaySettings settings;
+
+    auto density = [&entry] (const juce::Identifier& key, int highest, float& field)
+    {
+        const auto text = entry[key].toString();
+        const int whole = text.getIntValue();
+        const auto value = text.getFloatValue();
+        if (whole >= 1 && whole <= highest && std::isfinite (value) && value <= (float) highest)
+            field = value;
+    };
+    density (Keys::vertLinesPerSec, 25, settings.vertLinesPerSec);
+    density (Keys::horizLinesPerOct, 72, settings.horizLinesPerOct);
+
+    if (entry[Keys::pitchStyle].toString().isNotEmpty())
+        settings.pitchStyle = entry[Keys::pitchStyle].toString();
+    if (entry[Keys::onlyPitchCurvesAreDisplayed].toString().isNotEmpty())
+        settings.onlyPitchCurvesAreDisplayed = (bool) entry[Keys::onlyPitchCurvesAreDisplayed];
+    if (entry[Keys::shouldShowGrid].toString().isNotEmpty())
+        settings.showGrid = (bool) entry[Keys::shouldShowGrid];
+    return settings;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_graphics/juce_graphics.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 // Display options of the canvas views. A plain value: each holder owns its copy.
 // The setters also write the storable part into the project's "DisplaySettings".
@@ -39,3 +40,9 @@ struct DisplaySettings
     // Writes the five storable values into the project's "DisplaySettings" entry.
     void writeToProject() const;
 };
+
+// The display settings of a project's "DisplaySettings" entry: the grid
+// densities when they read as whole numbers within 1..25 and 1..72, the pitch
+// style, the pitch-curves-only and grid flags when present; every other field
+// keeps the record's default.
+DisplaySettings readDisplaySettings (const juce::ValueTree& entry);

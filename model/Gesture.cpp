@@ -290,6 +290,12 @@ void Gesture::initialise (bool fromTree, const juce::String& soundPath)
     routeOwnSourceToTrack();
 }
 
+void Gesture::routeToTrack (int track)
+{
+    timing->assignedTrack = track;
+    routeOwnSourceToTrack();
+}
+
 void Gesture::routeOwnSourceToTrack()
 {
     auto* player = AppContext::getSoundsPlayer();

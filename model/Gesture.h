@@ -74,6 +74,9 @@ public:
     // Routes the selected gestures' sources (this one's when none is
     // selected) to the track at that index and writes their "AssignedTrack".
     void assignToTrack (int track);
+    // Routes this gesture's source alone to the track at that index and writes
+    // its "AssignedTrack".
+    void routeToTrack (int track);
     // A detached copy of the entry with a new "UUID" and a unique name;
     // a non-negative newTime / newPitch moves the copy's start / pitch box middle.
     juce::ValueTree createCopyOfState (double newTime, double newPitch) const;

@@ -6,7 +6,10 @@
 #include <vector>
 
 // The program's own plug-ins, offered to the plug-in hosting as a format named
-// "Internal" next to VST3. Each kind is made by a creator, found by name.
+// "Internal" next to VST3. Each kind is made by a creator, found by name; in
+// creator order: "Audio Input", "Gain PlugIn", "Audio Output", "Reverb",
+// "NoiseGate", "Surround PlugIn". The graph's input and output nodes stand as
+// they are; the others are the program's processors wrapped in InternalPlugin.
 class InternalPluginFormat : public juce::AudioPluginFormat
 {
 public:

@@ -1,8 +1,7 @@
 #include "audio/tracks/AudioTrack.h"
 #include "audio/GestureAudioSource.h"
 
-AudioTrack::AudioTrack (int id)
-    : trackId (id)
+AudioTrack::AudioTrack()
 {
     // Stereo in and out, so the input and output nodes have two channels to connect.
     enableAllBuses();

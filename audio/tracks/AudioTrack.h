@@ -13,11 +13,8 @@ class GestureAudioSource;
 class AudioTrack : public juce::AudioProcessorGraph
 {
 public:
-    explicit AudioTrack (int trackId = 0);
+    AudioTrack();
     ~AudioTrack() override;
-
-    // The track number the project's entries name this track by.
-    int getTrackId() const { return trackId; }
 
     // Message thread. A source already present, or null, is ignored; a new one
     // is prepared at the track's rate and block size once the track is prepared.
@@ -52,7 +49,6 @@ public:
 private:
     void mixSources (juce::AudioBuffer<float>& buffer);
 
-    const int trackId;
     Node::Ptr inputNode, outputNode;
     juce::CriticalSection sourcesLock;
     juce::Array<GestureAudioSource*> gestureSources;

@@ -2,6 +2,7 @@
 #include "audio/SoundsPlayer.h"
 #include "model/AppContext.h"
 #include "model/AudioMediator.h"
+#include "model/Gesture.h"
 #include "model/Keys.h"
 #include "model/SafeXml.h"
 #include "model/project/LegacyProjectConversion.h"
@@ -12,21 +13,36 @@ juce::File ProjectFile::temporaryFileFor (const juce::File& target)
                                   + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()) + ".saving");
 }
 
-bool ProjectFile::save (AudioMediator& document, const juce::File& file, juce::String& error)
+std::unique_ptr<juce::XmlElement> ProjectFile::createXml (AudioMediator& document)
 {
     document.getProjectSettingsTree().setProperty (Keys::Version, "3.0.1", nullptr);
 
     auto xml = document.getProjectTree().createXml();
     if (xml == nullptr)
+        return {};
+
+    // Each track's graph, in track order, under "FilterGraphs".
+    auto* graphs = xml->createNewChildElement ("FilterGraphs");
+    if (auto* player = AppContext::getSoundsPlayer())
+        for (int i = 0; i < player->getTrackGraphs().size(); ++i)
+            graphs->addChildElement (player->getTrackGraphs()[i]->toXml (i).release());
+
+    return xml;
+}
+
+bool ProjectFile::save (AudioMediator& document, const juce::File& file, juce::String& error)
+{
+    auto xml = createXml (document);
+    if (xml == nullptr)
     {
-        error = "The project cannot be written as XML";
+        error = TRANS ("The project cannot be written as XML");
         return false;
     }
 
     juce::TemporaryFile temporary (file, temporaryFileFor (file));
     if (! xml->writeTo (temporary.getFile()) || ! temporary.overwriteTargetFileWithTemporary())
     {
-        error = "The project could not be written to " + file.getFullPathName();
+        error = TRANS ("The project could not be written to") + " " + file.getFullPathName();
         return false;
     }
     return true;
@@ -34,39 +50,59 @@ bool ProjectFile::save (AudioMediator& document, const juce::File& file, juce::S
 
 bool ProjectFile::load (AudioMediator& document, const juce::File& file, juce::String& error)
 {
-    auto xml = SafeXml::load (file, error, Keys::Sondrel.toString());
+    // Everything is checked before the open project changes. The root's name is
+    // not: older projects may carry another.
+    auto xml = SafeXml::load (file, error);
     if (xml == nullptr)
         return false;
 
-    auto loaded = juce::ValueTree::fromXml (*xml);
-    if (! loaded.isValid())
+    auto* gesturesElement = xml->getChildByName (Keys::Gestures);
+    auto* settingsElement = xml->getChildByName (Keys::ProjectSettings);
+    if (gesturesElement == nullptr || settingsElement == nullptr)
     {
-        error = "The file holds no project";
+        error = TRANS ("The file is not a Sondrel project:") + " " + file.getFullPathName();
         return false;
     }
 
-    if (auto* player = AppContext::getSoundsPlayer())
+    const auto settings = juce::ValueTree::fromXml (*settingsElement);
+    const auto entries = juce::ValueTree::fromXml (*gesturesElement);
+    const bool isOldProject = ! settings.hasProperty (Keys::Version);
+
+    auto* player = AppContext::getSoundsPlayer();
+    if (player != nullptr)
         player->setTransportState (SoundsPlayer::stopped);
 
     document.clearGestures();
     document.deleteAllParamEnvelopeEditors();
 
     auto& projectTree = document.getProjectTree();
-    auto settings = loaded.getChildWithName (Keys::ProjectSettings);
-    if (settings.isValid())
-    {
-        projectTree.removeChild (projectTree.getChildWithName (Keys::ProjectSettings), nullptr);
-        projectTree.addChild (settings.createCopy(), 0, nullptr);
-    }
+    projectTree.removeChild (projectTree.getChildWithName (Keys::ProjectSettings), nullptr);
+    projectTree.addChild (settings, 0, nullptr);
+
+    if (isOldProject)
+        document.resetTracks();
 
     auto target = document.getGesturesTree();
-    for (auto entry : loaded.getChildWithName (Keys::Gestures))
+    for (auto entry : entries)
     {
         if (! entry.hasType (Keys::Gesture))
             continue;
         auto copy = entry.createCopy();
         LegacyProjectConversion::convertGestureEntry (copy, nullptr);
         target.appendChild (copy, nullptr);
+    }
+
+    if (isOldProject)
+    {
+        // Old projects know no tracks: every gesture plays on the first.
+        for (auto* gesture : document.getGestures())
+            gesture->routeToTrack (0);
+    }
+    else if (player != nullptr)
+    {
+        if (auto* filterGraphs = xml->getChildByName ("FilterGraphs"))
+            for (int j = 0; j < player->getTrackGraphs().size(); ++j)
+                player->getTrackGraphs()[j]->loadFromProject (*filterGraphs, j);
     }
 
     document.getUndoManager().clearUndoHistory();

@@ -13,9 +13,16 @@ public:
     // whole write succeeded; on failure the old file stays whole and error says why.
     static bool save (AudioMediator& document, const juce::File& file, juce::String& error);
 
-    // Parses and checks the file before it changes anything; on success the
-    // gestures, settings and undo history are those of the file.
+    // Parses and checks the file (well-formed, "Gestures" and "ProjectSettings"
+    // under its root) before it changes anything; on success the gestures,
+    // settings and tracks' graphs are the file's, the player is stopped and the
+    // undo history is empty. An old project (no "Version") gets two new tracks
+    // with every gesture on the first.
     static bool load (AudioMediator& document, const juce::File& file, juce::String& error);
+
+    // The project tree as XML, with every track's graph under "FilterGraphs";
+    // null when the tree cannot be written.
+    static std::unique_ptr<juce::XmlElement> createXml (AudioMediator& document);
 
     // The hidden temporary file a save of the target writes first.
     static juce::File temporaryFileFor (const juce::File& target);

@@ -8,10 +8,6 @@ namespace
 {
 struct CompiledPluginsTest : ::testing::Test
 {
-    CompiledPluginsTest()
-    {
-        ctx.pluginFormatManager.addFormat (new juce::VST3PluginFormat());
-    }
 
     // A prepared instance from the bundles beside the test program.
     std::unique_ptr<juce::AudioPluginInstance> load (const juce::String& name)

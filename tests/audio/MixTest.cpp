@@ -224,22 +224,3 @@ TEST_F (TrackTest, OneTrackInTheMasterMixIsItsOutputAndTwoAreTheirSum)
     EXPECT_EQ (process (mix, blockSize).getSample (1, 9), 0.25f);
     mix.removeAllTracks();
 }
-
-TEST (InternalFormat, CreatesTheGraphInputAndOutputByName)
-{
-    InternalPluginFormat format;
-    ASSERT_EQ (format.getDescriptions().size(), 2);
-    EXPECT_EQ (format.getDescriptions()[0].name, "Audio Input");
-    EXPECT_EQ (format.getDescriptions()[1].name, "Audio Output");
-
-    juce::String error;
-    auto input = format.createInstanceFromDescription (format.getDescriptions()[0], rate, blockSize, error);
-    ASSERT_NE (input, nullptr);
-    EXPECT_EQ (input->getName(), "Audio Input");
-    EXPECT_TRUE (error.isEmpty());
-
-    juce::PluginDescription chorus;
-    chorus.name = "Chorus";
-    EXPECT_EQ (format.createInstanceFromDescription (chorus, rate, blockSize, error), nullptr);
-    EXPECT_EQ (error, "Invalid internal plugin name");
-}

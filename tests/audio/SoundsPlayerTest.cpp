@@ -33,7 +33,8 @@ struct PlayerTest : ::testing::Test
     {
         ctx.context.audioMediator = &document;
         ctx.context.soundsPlayer = &player;
-        track = player.createTrack (0);
+        graph = player.createTrack (0);
+        track = &graph->getTrack();
     }
 
     ~PlayerTest() override
@@ -78,6 +79,7 @@ struct PlayerTest : ::testing::Test
     SynthesisFolder synthesis { ctx, "1" };
     AudioMediator document;
     SoundsPlayer player { ctx.deviceManager, ctx.pluginFormatManager };
+    AudioTrackGraph* graph = nullptr;
     AudioTrack* track = nullptr;
 };
 
@@ -365,11 +367,12 @@ TEST_F (PlayerTest, TracksTakeSourcesAndLeaveTheMixBeforeTheyGo)
     player.moveSourceToTrack (source, second);
     EXPECT_EQ (gesture.getAssignedTrack(), 1);
     EXPECT_FALSE (track->containsGestureSource (source));
-    EXPECT_TRUE (second->containsGestureSource (source));
+    EXPECT_TRUE (second->getTrack().containsGestureSource (source));
     player.moveSourceToTrack (source, second);
-    EXPECT_EQ (second->getNumGestureSources(), 1);
+    EXPECT_EQ (second->getTrack().getNumGestureSources(), 1);
 
-    AudioTrack stranger;
+    juce::KnownPluginList noPlugins;
+    AudioTrackGraph stranger (ctx.pluginFormatManager, noPlugins, 9);
     player.moveSourceToTrack (source, &stranger);
     EXPECT_EQ (gesture.getAssignedTrack(), 1);
 
@@ -385,7 +388,7 @@ TEST_F (PlayerTest, TracksTakeSourcesAndLeaveTheMixBeforeTheyGo)
     EXPECT_EQ (block().getMagnitude (0, blockSize), 0.0f);
 
     // A deleted gesture takes its source out of the tracks and the player.
-    player.moveSourceToTrack (source, track);
+    player.moveSourceToTrack (source, graph);
     document.getGestures().clear();
     EXPECT_EQ (player.getGestureSources().size(), 0);
     EXPECT_EQ (track->getNumGestureSources(), 0);

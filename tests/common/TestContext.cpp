@@ -1,4 +1,5 @@
 #include "TestContext.h"
+#include "audio/plugins/InternalPluginFormat.h"
 
 void TestDialogs::showMessage (Icon, const juce::String& title, const juce::String& message, std::function<void()> onClosed)
 {
@@ -46,6 +47,9 @@ TestContext::TestContext()
     documents.getFile().createDirectory();
     context.commandManager = &commandManager;
     context.deviceManager = &deviceManager;
+    // The program's formats: tracks find the compiled plug-ins beside the test program.
+    pluginFormatManager.addFormat (new juce::VST3PluginFormat());
+    pluginFormatManager.addFormat (new InternalPluginFormat());
     context.pluginFormatManager = &pluginFormatManager;
     context.displaySettings = &displaySettings;
     context.dialogs = &dialogs;

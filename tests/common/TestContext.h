@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 #include "model/AppContext.h"
-#include "app/Dialogs.h"
+#include "model/Dialogs.h"
 #include "model/DisplaySettings.h"
 
 #include <deque>

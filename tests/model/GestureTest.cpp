@@ -557,8 +557,8 @@ TEST_F (GestureTest, ANewSoundFileFollowsTheEntry)
 
 TEST_F (GestureTest, TrackAssignmentFollowsUndoAndRedo)
 {
-    auto* first = player.createTrack (0);
-    auto* second = player.createTrack (1);
+    auto* first = &player.createTrack (0)->getTrack();
+    auto* second = &player.createTrack (1)->getTrack();
     auto* gesture = load (oscillatorEntry());
     auto* source = gesture->getAudioSource();
     ASSERT_NE (source, nullptr);

@@ -4,7 +4,8 @@
 #include <functional>
 
 // Every question, message and file dialog of the program, asynchronous with
-// continuations. The program shows JUCE's own windows; tests install one that answers.
+// continuations, reached through the application context (AppContext::getDialogs).
+// The program shows JUCE's own windows (JuceDialogs); tests install one that answers.
 class Dialogs
 {
 public:
@@ -25,20 +26,4 @@ public:
                                    const juce::String& patterns, std::function<void (juce::File)> onChosen) = 0;
     virtual void chooseFileToSave (const juce::String& title, const juce::File& initial,
                                    const juce::String& patterns, std::function<void (juce::File)> onChosen) = 0;
-};
-
-// JUCE's alert windows and its own file browser in a dialog box.
-class JuceDialogs : public Dialogs
-{
-public:
-    void showMessage (Icon, const juce::String&, const juce::String&, std::function<void()>) override;
-    void askOkCancel (const juce::String&, const juce::String&, const juce::String&, const juce::String&,
-                      std::function<void (bool)>) override;
-    void chooseFileToOpen (const juce::String&, const juce::File&, const juce::String&, std::function<void (juce::File)>) override;
-    void chooseFileToSave (const juce::String&, const juce::File&, const juce::String&, std::function<void (juce::File)>) override;
-
-private:
-    void launch (int flags, const juce::String&, const juce::File&, const juce::String&, std::function<void (juce::File)>);
-
-    std::unique_ptr<juce::FileChooser> chooser;
 };

@@ -1,4 +1,4 @@
-#include "app/Dialogs.h"
+#include "app/JuceDialogs.h"
 
 void JuceDialogs::showMessage (Icon icon, const juce::String& title, const juce::String& message,
                                std::function<void()> onClosed)

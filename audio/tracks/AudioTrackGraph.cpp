@@ -1,0 +1,760 @@
+#include "audio/tracks/AudioTrackGraph.h"
+#include "audio/SoundsPlayer.h"
+#include "audio/plugins/CompiledPlugins.h"
+#include "audio/plugins/InternalPluginFormat.h"
+#include "model/AppContext.h"
+#include "model/Dialogs.h"
+#include "model/Folders.h"
+#include "model/SafeXml.h"
+
+namespace
+{
+const juce::Identifier xKey { "x" }, yKey { "y" }, trackIdKey { "TrackID" }, dpiAwareKey { "DPIAware" };
+
+constexpr juce::uint32 inputId = 1, gainId = 2, panId = 3, outputId = 4;
+constexpr int maximumBusIndex = 15;
+constexpr int maximumLayoutChannels = 64;
+
+juce::String processorName (const juce::AudioProcessorGraph::Node& node)
+{
+    return node.getProcessor() != nullptr ? node.getProcessor()->getName() : juce::String();
+}
+
+void warn (const juce::String& title, const juce::String& message)
+{
+    if (auto* dialogs = AppContext::getDialogs())
+        dialogs->showMessage (Dialogs::Icon::warning, title, message);
+}
+
+// One warning per missing compiled plug-in and run, however many tracks are made.
+void warnOnceAboutMissingBundle (const juce::String& name, const juce::String& error)
+{
+    static juce::StringArray warned;
+    if (warned.contains (name))
+        return;
+    warned.add (name);
+    warn (TRANS ("Couldn't create plugin"), error);
+}
+
+// The buses of one side of a "LAYOUT" element: (index, layout text) pairs; false
+// when an index or the channel count is beyond what a layout may hold.
+bool readBuses (const juce::XmlElement* side, juce::Array<std::pair<int, juce::String>>& buses)
+{
+    if (side == nullptr)
+        return true;
+
+    int channels = 0;
+    for (auto* bus : side->getChildWithTagNameIterator ("BUS"))
+    {
+        const int index = bus->getIntAttribute ("index", 0);
+        const auto text = bus->getStringAttribute ("layout");
+        if (index < 0 || index > maximumBusIndex)
+            return false;
+        channels += text.isEmpty() ? 0 : juce::AudioChannelSet::fromAbbreviatedString (text).size();
+        if (channels > maximumLayoutChannels)
+            return false;
+        buses.add ({ index, text });
+    }
+    return true;
+}
+
+// Applies one side of a stored layout to the processor, as far as it allows.
+void applySide (juce::AudioProcessor& processor, bool isInput, const juce::Array<std::pair<int, juce::String>>& buses,
+                juce::Array<juce::AudioChannelSet>& sets)
+{
+    int highest = -1;
+    for (auto& [index, text] : buses)
+    {
+        while (processor.getBusCount (isInput) < index + 1)
+            if (! processor.addBus (isInput))
+                return;
+
+        while (sets.size() < index + 1)
+        {
+            auto* bus = processor.getBus (isInput, sets.size());
+            sets.add (bus != nullptr ? bus->getCurrentLayout() : juce::AudioChannelSet());
+        }
+
+        if (text.isNotEmpty())
+            sets.set (index, text == "disabled" ? juce::AudioChannelSet::disabled()
+                                                : juce::AudioChannelSet::fromAbbreviatedString (text));
+        highest = juce::jmax (highest, index);
+    }
+
+    while (sets.size() > highest + 1)
+    {
+        if (! processor.removeBus (isInput))
+            break;
+        sets.removeLast();
+    }
+}
+
+void readLayout (juce::AudioProcessor& processor, const juce::XmlElement& layout)
+{
+    juce::Array<std::pair<int, juce::String>> inputs, outputs;
+    if (! readBuses (layout.getChildByName ("INPUTS"), inputs) || ! readBuses (layout.getChildByName ("OUTPUTS"), outputs))
+        return;
+
+    auto buses = processor.getBusesLayout();
+    applySide (processor, true, inputs, buses.inputBuses);
+    applySide (processor, false, outputs, buses.outputBuses);
+    processor.setBusesLayout (buses);
+}
+
+std::unique_ptr<juce::XmlElement> writeLayout (const juce::AudioProcessor& processor)
+{
+    auto layout = std::make_unique<juce::XmlElement> ("LAYOUT");
+    const auto buses = processor.getBusesLayout();
+    for (const bool isInput : { true, false })
+    {
+        auto* side = layout->createNewChildElement (isInput ? "INPUTS" : "OUTPUTS");
+        const auto& sets = isInput ? buses.inputBuses : buses.outputBuses;
+        for (int i = 0; i < sets.size(); ++i)
+        {
+            auto* bus = side->createNewChildElement ("BUS");
+            bus->setAttribute ("index", i);
+            bus->setAttribute ("layout", sets.getReference (i).isDisabled() ? juce::String ("disabled")
+                                                                            : sets.getReference (i).getSpeakerArrangementAsString());
+        }
+    }
+    return layout;
+}
+} // namespace
+
+//==============================================================================
+juce::String AudioTrackGraph::getWindowTypeName (int type)
+{
+    static const char* const names[] = { "Normal", "Generic", "Programs", "IO", "Debug" };
+    return type >= 0 && type < numWindowTypes ? names[type] : "";
+}
+
+AudioTrackGraph::AudioTrackGraph (juce::AudioPluginFormatManager& formats, juce::KnownPluginList& known, int id)
+    : juce::FileBasedDocument (".filtergraph", "*.filtergraph", "Load a graph", "Save a graph"),
+      formatManager (formats),
+      knownPlugins (known),
+      trackId (id)
+{
+    createDefaultGraph();
+    track.addListener (this);
+}
+
+AudioTrackGraph::~AudioTrackGraph()
+{
+    track.removeListener (this);
+    listenToTrack (false);
+    track.removeAllGestureSources();
+    windows.clear();
+    track.clear();
+    chainOrder.clear();
+    masterReference.clear();
+}
+
+double AudioTrackGraph::creationRate() const
+{
+    return track.getSampleRate() > 0.0 ? track.getSampleRate() : SoundsPlayer::fallbackSampleRate;
+}
+
+int AudioTrackGraph::creationBlockSize() const
+{
+    return track.getBlockSize() > 0 ? track.getBlockSize() : SoundsPlayer::fallbackBlockSize;
+}
+
+void AudioTrackGraph::listenToTrack (bool shouldListen)
+{
+    if (shouldListen == listeningToTrack)
+        return;
+    listeningToTrack = shouldListen;
+    if (shouldListen)
+        track.addChangeListener (this);
+    else
+        track.removeChangeListener (this);
+}
+
+void AudioTrackGraph::settleAfterLoading()
+{
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<AudioTrackGraph> (this)]
+    {
+        if (auto* graph = weak.get())
+        {
+            graph->setChangedFlag (false);
+            graph->listenToTrack (true);
+        }
+    });
+}
+
+//==============================================================================
+void AudioTrackGraph::createDefaultGraph()
+{
+    clear();
+    setFile ({});
+    listenToTrack (false);
+
+    // The input and output are made at once, so the track sounds from the
+    // start; the compiled plug-ins join between them when they arrive.
+    InternalPluginFormat internalFormat;
+    for (auto [name, id, position] : { std::make_tuple ("Audio Input", inputId, juce::Point<double> (0, 0)),
+                                       std::make_tuple ("Audio Output", outputId, juce::Point<double> (400, 0)) })
+    {
+        juce::String error;
+        if (auto* description = internalFormat.findDescription (name))
+            pluginCreated (internalFormat.createInstanceFromDescription (*description, creationRate(), creationBlockSize(), error),
+                           error, position, NodeID (id));
+    }
+    rebuildChain();
+
+    addCompiledPlugin ("GainPlugin", { 100, 0 }, NodeID (gainId));
+    addCompiledPlugin ("PanPlugin", { 100, 0 }, NodeID (panId));
+
+    settleAfterLoading();
+}
+
+void AudioTrackGraph::addPlugin (const juce::PluginDescription& description, juce::Point<double> position)
+{
+    formatManager.createPluginInstanceAsync (description, creationRate(), creationBlockSize(),
+        [weak = juce::WeakReference<AudioTrackGraph> (this), position] (std::unique_ptr<juce::AudioPluginInstance> instance,
+                                                                        const juce::String& error)
+        {
+            if (auto* graph = weak.get())
+                graph->pluginCreated (std::move (instance), error, position);
+        });
+}
+
+void AudioTrackGraph::addCompiledPlugin (const juce::String& name, juce::Point<double> position, NodeID wantedId)
+{
+    juce::PluginDescription description;
+    juce::String error;
+    if (! CompiledPlugins::findDescription (formatManager, name, description, error))
+    {
+        warnOnceAboutMissingBundle (name, error);
+        return;
+    }
+
+    knownPlugins.addType (description);
+    formatManager.createPluginInstanceAsync (description, creationRate(), creationBlockSize(),
+        [weak = juce::WeakReference<AudioTrackGraph> (this), position, wantedId, name] (std::unique_ptr<juce::AudioPluginInstance> instance,
+                                                                                       const juce::String& creationError)
+        {
+            auto* graph = weak.get();
+            if (graph == nullptr)
+                return;
+            if (instance == nullptr)
+                warnOnceAboutMissingBundle (name, creationError);
+            else
+                graph->pluginCreated (std::move (instance), creationError, position, wantedId);
+        });
+}
+
+void AudioTrackGraph::pluginCreated (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error,
+                                     juce::Point<double> position, NodeID wantedId)
+{
+    if (instance == nullptr)
+    {
+        warn (TRANS ("Couldn't create plugin"), error);
+        return;
+    }
+
+    instance->enableAllBuses();
+    if (wantedId.uid != 0 && track.getNodeForId (wantedId) != nullptr)
+        wantedId = {};
+
+    auto node = track.addNode (std::move (instance), wantedId);
+    if (node == nullptr)
+        return;
+
+    node->properties.set (xKey, position.x);
+    node->properties.set (yKey, position.y);
+    node->properties.set (trackIdKey, trackId);
+    changed();
+    node->getProcessor()->enableAllBuses();
+
+    placeInChain (*node);
+    rebuildChain();
+}
+
+void AudioTrackGraph::placeInChain (Node& node)
+{
+    const auto id = node.nodeID;
+    const auto name = processorName (node);
+    chainOrder.removeAllInstancesOf (id);
+
+    auto insertAt = [this, id] (int index)
+    {
+        if (index < 0 || index > chainOrder.size())
+            chainOrder.add (id);
+        else
+            chainOrder.insert (index, id);
+    };
+
+    auto indexOfNamed = [this] (const juce::String& named)
+    {
+        for (int i = 0; i < chainOrder.size(); ++i)
+            if (auto* other = track.getNodeForId (chainOrder[i]); other != nullptr && processorName (*other) == named)
+                return i;
+        return -1;
+    };
+
+    if (name == "Audio Input")
+    {
+        track.setInputNode (&node);
+        insertAt (0);
+    }
+    else if (name == "Audio Output")
+    {
+        track.setOutputNode (&node);
+        chainOrder.add (id);
+    }
+    else if (name == "GainPlugin")
+    {
+        // Right after the input.
+        const int input = indexOfNamed ("Audio Input");
+        insertAt (input + 1);
+    }
+    else if (name == "PanPlugin")
+    {
+        // After the gain, or else right after the input.
+        const int gain = indexOfNamed ("GainPlugin");
+        insertAt ((gain >= 0 ? gain : indexOfNamed ("Audio Input")) + 1);
+    }
+    else
+    {
+        // Before the output.
+        const int output = indexOfNamed ("Audio Output");
+        insertAt (output >= 0 ? output : chainOrder.size());
+    }
+}
+
+void AudioTrackGraph::removePluginNode (NodeID id)
+{
+    for (int i = (int) windows.size(); --i >= 0;)
+        if (windows[(size_t) i]->getNodeId() == id)
+            windows.erase (windows.begin() + i);
+
+    if (auto* node = track.getNodeForId (id))
+    {
+        if (track.getInputNode() == node)
+            track.setInputNode (nullptr);
+        if (track.getOutputNode() == node)
+            track.setOutputNode (nullptr);
+    }
+    track.removeNode (id);
+    chainOrder.removeAllInstancesOf (id);
+}
+
+void AudioTrackGraph::setChainPosition (NodeID id, int index)
+{
+    chainOrder.removeAllInstancesOf (id);
+    if (index < 0 || index > chainOrder.size())
+        chainOrder.add (id);
+    else
+        chainOrder.insert (index, id);
+}
+
+void AudioTrackGraph::rebuildChain()
+{
+    for (auto& connection : track.getConnections())
+        track.removeConnection (connection);
+
+    auto connect = [this] (NodeID from, NodeID to, int channel)
+    {
+        const juce::AudioProcessorGraph::Connection connection { { from, channel }, { to, channel } };
+        if (from != to && track.canConnect (connection))
+            track.addConnection (connection);
+    };
+
+    for (int i = 0; i + 1 < chainOrder.size(); ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            connect (chainOrder[i], chainOrder[i + 1], channel);
+
+    const auto input = track.getInputNode() != nullptr ? track.getInputNode()->nodeID : NodeID();
+    const auto output = track.getOutputNode() != nullptr ? track.getOutputNode()->nodeID : NodeID();
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        connect (input, chainOrder.isEmpty() ? NodeID() : chainOrder.getFirst(), channel);
+        connect (chainOrder.isEmpty() ? NodeID() : chainOrder.getLast(), output, channel);
+    }
+}
+
+juce::Point<double> AudioTrackGraph::getNodePosition (NodeID id) const
+{
+    if (auto* node = track.getNodeForId (id))
+        return { (double) node->properties.getWithDefault (xKey, 0.0), (double) node->properties.getWithDefault (yKey, 0.0) };
+    return {};
+}
+
+void AudioTrackGraph::clear()
+{
+    windows.clear();
+    track.setInputNode (nullptr);
+    track.setOutputNode (nullptr);
+    track.clear();
+    chainOrder.clear();
+    changed();
+}
+
+//==============================================================================
+AudioTrackGraph::NodeWindow* AudioTrackGraph::findWindow (NodeID id, int windowType) const
+{
+    for (auto& window : windows)
+        if (window->getNodeId() == id && window->getWindowType() == windowType)
+            return window.get();
+    return nullptr;
+}
+
+AudioTrackGraph::NodeWindow* AudioTrackGraph::openPluginWindow (Node* node, int windowType)
+{
+    if (node == nullptr)
+        return nullptr;
+
+    if (auto* existing = findWindow (node->nodeID, windowType))
+        return existing;
+
+    if (node->getProcessor() == nullptr || windowFactory == nullptr)
+        return nullptr;
+
+    auto window = windowFactory (node, windowType, *this);
+    if (window == nullptr)
+        return nullptr;
+
+    windows.push_back (std::move (window));
+    return windows.back().get();
+}
+
+void AudioTrackGraph::closeWindow (NodeWindow* window)
+{
+    for (auto it = windows.begin(); it != windows.end(); ++it)
+    {
+        if (it->get() == window)
+        {
+            windows.erase (it);
+            return;
+        }
+    }
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> AudioTrackGraph::toXml (int trackNumber) const
+{
+    auto xml = std::make_unique<juce::XmlElement> ("FILTERGRAPH" + juce::String (trackNumber));
+
+    for (auto* node : track.getNodes())
+    {
+        auto* plugin = dynamic_cast<juce::AudioPluginInstance*> (node->getProcessor());
+        if (plugin == nullptr)
+            continue;
+
+        auto* filter = xml->createNewChildElement ("FILTER");
+        filter->setAttribute ("uid", (int) node->nodeID.uid);
+        filter->setAttribute ("x", node->properties[xKey].toString());
+        filter->setAttribute ("y", node->properties[yKey].toString());
+        filter->setAttribute ("DPIAware", node->properties[dpiAwareKey].toString());
+
+        for (int type = 0; type < numWindowTypes; ++type)
+        {
+            const auto name = getWindowTypeName (type);
+            if (! node->properties.contains ("uiopen_" + name))
+                continue;
+            for (auto* key : { "uiLastX_", "uiLastY_", "uiopen_" })
+                filter->setAttribute (key + name, node->properties[juce::String (key) + name].toString());
+        }
+
+        // When an instance was made is no property of the graph: left out, so
+        // that saving again gives the same file.
+        juce::PluginDescription description;
+        plugin->fillInPluginDescription (description);
+        description.lastInfoUpdateTime = juce::Time();
+        filter->addChildElement (description.createXml().release());
+
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+        filter->createNewChildElement ("STATE")->addTextElement (state.toBase64Encoding());
+        filter->addChildElement (writeLayout (*plugin).release());
+    }
+
+    for (auto& connection : track.getConnections())
+    {
+        auto* element = xml->createNewChildElement ("CONNECTION");
+        element->setAttribute ("srcFilter", (int) connection.source.nodeID.uid);
+        element->setAttribute ("srcChannel", connection.source.channelIndex);
+        element->setAttribute ("dstFilter", (int) connection.destination.nodeID.uid);
+        element->setAttribute ("dstChannel", connection.destination.channelIndex);
+    }
+
+    return xml;
+}
+
+bool AudioTrackGraph::isTrusted (const juce::PluginDescription& description) const
+{
+    if (description.pluginFormatName == "Internal")
+        return InternalPluginFormat().findDescription (description.name) != nullptr;
+
+    if (CompiledPlugins::isCompiledPlugin (description))
+        return true;
+
+    for (auto& known : knownPlugins.getTypes())
+        if (known.pluginFormatName == description.pluginFormatName && known.uniqueId == description.uniqueId
+            && known.name == description.name && ! CompiledPlugins::isCompiledPluginName (known.name))
+            return true;
+
+    return false;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> AudioTrackGraph::createTrustedInstance (const juce::PluginDescription& description,
+                                                                                  juce::String& error) const
+{
+    if (description.pluginFormatName == "Internal")
+    {
+        InternalPluginFormat internalFormat;
+        if (auto* found = internalFormat.findDescription (description.name))
+            return internalFormat.createInstanceFromDescription (*found, creationRate(), creationBlockSize(), error);
+        return {};
+    }
+
+    // The program's own plug-ins always come from the local bundles.
+    if (CompiledPlugins::isCompiledPlugin (description))
+        return CompiledPlugins::createInstance (formatManager, description.name, creationRate(), creationBlockSize(), error);
+
+    // Others only as the user's known list has them, from the known path.
+    for (auto& known : knownPlugins.getTypes())
+        if (known.pluginFormatName == description.pluginFormatName && known.uniqueId == description.uniqueId
+            && known.name == description.name && ! CompiledPlugins::isCompiledPluginName (known.name))
+            return formatManager.createPluginInstance (known, creationRate(), creationBlockSize(), error);
+
+    return {};
+}
+
+void AudioTrackGraph::addNodeFromXml (const juce::XmlElement& filter, juce::StringArray& skipped)
+{
+    juce::PluginDescription description;
+    bool described = false;
+    for (auto* child : filter.getChildIterator())
+        if ((described = description.loadFromXml (*child)))
+            break;
+
+    if (! described)
+        return;
+
+    juce::String error;
+    auto instance = isTrusted (description) ? createTrustedInstance (description, error) : nullptr;
+    if (instance == nullptr)
+    {
+        skipped.addIfNotAlreadyThere (description.name.isNotEmpty() ? description.name : description.fileOrIdentifier);
+        return;
+    }
+
+    // The graph's input and output follow the graph's own layout.
+    const bool isGraphIO = dynamic_cast<juce::AudioProcessorGraph::AudioGraphIOProcessor*> (instance.get()) != nullptr;
+    if (isGraphIO)
+        instance->enableAllBuses();
+    else if (auto* layout = filter.getChildByName ("LAYOUT"))
+        readLayout (*instance, *layout);
+
+    const auto uid = (juce::uint32) juce::jmax (0, filter.getIntAttribute ("uid", 0));
+    auto node = track.addNode (std::move (instance), track.getNodeForId (NodeID (uid)) == nullptr ? NodeID (uid) : NodeID());
+    if (node == nullptr)
+        return;
+    if (isGraphIO)
+        node->getProcessor()->enableAllBuses();
+
+    if (auto* state = filter.getChildByName ("STATE"))
+    {
+        juce::MemoryBlock block;
+        if (block.fromBase64Encoding (state->getAllSubText()))
+            node->getProcessor()->setStateInformation (block.getData(), (int) block.getSize());
+    }
+
+    node->properties.set (xKey, filter.getDoubleAttribute ("x"));
+    node->properties.set (yKey, filter.getDoubleAttribute ("y"));
+    // An empty "DPIAware" (the node had none) stays absent, so the node writes the same again.
+    if (filter.getStringAttribute ("DPIAware").isNotEmpty())
+        node->properties.set (dpiAwareKey, filter.getDoubleAttribute ("DPIAware"));
+    node->properties.set (trackIdKey, trackId);
+
+    for (int type = 0; type < numWindowTypes; ++type)
+    {
+        const auto name = getWindowTypeName (type);
+        if (! filter.hasAttribute ("uiopen_" + name))
+            continue;
+
+        node->properties.set ("uiLastX_" + name, filter.getIntAttribute ("uiLastX_" + name));
+        node->properties.set ("uiLastY_" + name, filter.getIntAttribute ("uiLastY_" + name));
+        node->properties.set ("uiopen_" + name, filter.getIntAttribute ("uiopen_" + name));
+
+        if (filter.getBoolAttribute ("uiopen_" + name))
+            if (auto* window = openPluginWindow (node.get(), type))
+                window->bringToFront();
+    }
+}
+
+void AudioTrackGraph::chainFromConnections()
+{
+    // The chain is the path of channel 0 from the input to the output; nodes
+    // off that path join it before the output, in node order.
+    chainOrder.clear();
+    auto* input = track.getInputNode().get();
+    auto* output = track.getOutputNode().get();
+
+    auto next = [this] (NodeID from) -> NodeID
+    {
+        for (auto& connection : track.getConnections())
+            if (connection.source.nodeID == from && connection.source.channelIndex == 0 && connection.destination.channelIndex == 0)
+                return connection.destination.nodeID;
+        return {};
+    };
+
+    if (input != nullptr)
+    {
+        for (auto id = input->nodeID; id.uid != 0 && ! chainOrder.contains (id); id = next (id))
+        {
+            if (track.getNodeForId (id) == nullptr)
+                break;
+            chainOrder.add (id);
+        }
+    }
+
+    if (output != nullptr)
+        chainOrder.removeAllInstancesOf (output->nodeID);
+
+    for (auto* node : track.getNodes())
+        if (node != input && node != output && ! chainOrder.contains (node->nodeID))
+            chainOrder.add (node->nodeID);
+
+    if (input != nullptr && ! chainOrder.contains (input->nodeID))
+        chainOrder.insert (0, input->nodeID);
+    if (output != nullptr)
+        chainOrder.add (output->nodeID);
+}
+
+void AudioTrackGraph::fromXml (const juce::XmlElement& graph, juce::StringArray& skipped)
+{
+    clear();
+
+    for (auto* filter : graph.getChildWithTagNameIterator ("FILTER"))
+    {
+        addNodeFromXml (*filter, skipped);
+        changed();
+    }
+
+    for (auto* node : track.getNodes())
+    {
+        const auto name = processorName (*node);
+        if (name == "Audio Input")
+            track.setInputNode (node);
+        else if (name == "Audio Output")
+            track.setOutputNode (node);
+    }
+
+    for (auto* element : graph.getChildWithTagNameIterator ("CONNECTION"))
+    {
+        const juce::AudioProcessorGraph::Connection connection {
+            { NodeID ((juce::uint32) juce::jmax (0, element->getIntAttribute ("srcFilter"))), element->getIntAttribute ("srcChannel") },
+            { NodeID ((juce::uint32) juce::jmax (0, element->getIntAttribute ("dstFilter"))), element->getIntAttribute ("dstChannel") }
+        };
+        if (track.canConnect (connection))
+            track.addConnection (connection);
+    }
+
+    chainFromConnections();
+    // The chain always runs in series from input to output, whatever the file
+    // left out or could not load.
+    rebuildChain();
+    warnAboutSkipped (skipped);
+}
+
+void AudioTrackGraph::warnAboutSkipped (const juce::StringArray& skipped)
+{
+    if (! skipped.isEmpty())
+        warn (TRANS ("Some plugins were not loaded"),
+              TRANS ("These plugins are neither the program's own nor in your list of known plugins, or could not be loaded:")
+                  + "\n" + skipped.joinIntoString (", "));
+}
+
+bool AudioTrackGraph::loadFromProject (const juce::XmlElement& filterGraphs, int trackIndex)
+{
+    auto* element = filterGraphs.getChildByName ("FILTERGRAPH" + juce::String (trackIndex));
+    if (element == nullptr)
+        return false;
+
+    auto folder = getTempFolder();
+    folder.createDirectory();
+    const auto temporary = folder.getNonexistentChildFile ("track" + juce::String (trackIndex), ".filtergraph", false);
+    if (! element->writeTo (temporary))
+        return false;
+
+    return loadFrom (temporary, false, false).wasOk();
+}
+
+bool AudioTrackGraph::hasTemporaryFile() const
+{
+    const auto file = getFile();
+    return file != juce::File() && file.isAChildOf (getTempFolder());
+}
+
+//==============================================================================
+juce::String AudioTrackGraph::getDocumentTitle()
+{
+    if (getFile().existsAsFile())
+        return getFile().getFileNameWithoutExtension();
+    return "Unnamed";
+}
+
+juce::Result AudioTrackGraph::loadDocument (const juce::File& file)
+{
+    juce::String error;
+    const auto expectedRoot = "FILTERGRAPH" + juce::String (trackId);
+    auto xml = SafeXml::load (file, error, expectedRoot);
+    if (xml == nullptr)
+        return juce::Result::fail (TRANS ("Not a valid graph file"));
+
+    listenToTrack (false);
+    juce::StringArray skipped;
+    fromXml (*xml, skipped);
+    settleAfterLoading();
+    return juce::Result::ok();
+}
+
+juce::Result AudioTrackGraph::saveDocument (const juce::File& file)
+{
+    auto xml = toXml (trackId);
+    if (! xml->writeTo (file))
+        return juce::Result::fail (TRANS ("Couldn't write to the file"));
+    return juce::Result::ok();
+}
+
+juce::File AudioTrackGraph::getLastDocumentOpened()
+{
+    juce::RecentlyOpenedFilesList recent;
+    recent.setMaxNumberOfItems (10);
+    if (auto* properties = AppContext::getApplicationProperties())
+        if (auto* settings = properties->getUserSettings())
+            recent.restoreFromString (settings->getValue ("recentFilterGraphFiles"));
+    return recent.getFile (0);
+}
+
+void AudioTrackGraph::setLastDocumentOpened (const juce::File& file)
+{
+    auto* properties = AppContext::getApplicationProperties();
+    auto* settings = properties != nullptr ? properties->getUserSettings() : nullptr;
+    if (settings == nullptr)
+        return;
+
+    juce::RecentlyOpenedFilesList recent;
+    recent.setMaxNumberOfItems (10);
+    recent.restoreFromString (settings->getValue ("recentFilterGraphFiles"));
+    recent.addFile (file);
+    settings->setValue ("recentFilterGraphFiles", recent.toString());
+}
+
+//==============================================================================
+void AudioTrackGraph::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&)
+{
+    changed();
+}
+
+void AudioTrackGraph::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    changed();
+
+    for (int i = (int) windows.size(); --i >= 0;)
+        if (track.getNodeForId (windows[(size_t) i]->getNodeId()) == nullptr)
+            windows.erase (windows.begin() + i);
+}

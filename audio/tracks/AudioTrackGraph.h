@@ -1,0 +1,151 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include "audio/tracks/AudioTrack.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// One track's plug-in graph as a document: it owns the track's AudioTrack, the
+// serial order of its chain, the windows opened for its nodes and its track id.
+// A new graph's chain is "Audio Input" (node 1), "GainPlugin" (2), "PanPlugin"
+// (3), "Audio Output" (4); the input and output are made at once, the two
+// compiled plug-ins arrive asynchronously and join the chain between them.
+//
+// The graph is written and read as a "FILTERGRAPH<track>" element, as a
+// ".filtergraph" file and under the project file's "FilterGraphs". A plug-in
+// named by a file is created only when it is an internal plug-in, one of the
+// program's compiled plug-ins (made from the local bundle whatever path the
+// file names) or an entry of the user's known-plug-in list (made from the known
+// entry); any other is skipped and named in one warning.
+//
+// Message thread only. The audio thread reaches the nodes only through the
+// track's processor graph, which swaps its render sequence under its own lock.
+class AudioTrackGraph : public juce::FileBasedDocument,
+                        public juce::AudioProcessorListener,
+                        public juce::ChangeListener
+{
+public:
+    using NodeID = juce::AudioProcessorGraph::NodeID;
+    using Node = juce::AudioProcessorGraph::Node;
+
+    // Window types of a node, 0 to 4.
+    enum WindowType { normal = 0, generic = 1, programs = 2, audioIO = 3, debug = 4 };
+    static constexpr int numWindowTypes = 5;
+    // "Normal", "Generic", "Programs", "IO", "Debug".
+    static juce::String getWindowTypeName (int type);
+
+    // A window showing one node in one window type; the mixer makes them.
+    class NodeWindow
+    {
+    public:
+        virtual ~NodeWindow() = default;
+        virtual NodeID getNodeId() const = 0;
+        virtual int getWindowType() const = 0;
+        virtual void bringToFront() = 0;
+    };
+    using WindowFactory = std::function<std::unique_ptr<NodeWindow> (Node::Ptr node, int windowType, AudioTrackGraph& graph)>;
+
+    AudioTrackGraph (juce::AudioPluginFormatManager& formatManager, juce::KnownPluginList& knownPlugins, int trackId);
+    ~AudioTrackGraph() override;
+
+    AudioTrack& getTrack() { return track; }
+    const AudioTrack& getTrack() const { return track; }
+    int getTrackId() const { return trackId; }
+    void setTrackId (int id) { trackId = id; }
+
+    //==============================================================================
+    // The chain.
+
+    // Empties the graph, then makes the default chain.
+    void createDefaultGraph();
+    // Requests a plug-in asynchronously at the track's rate and block size; it
+    // joins the chain before the output when it arrives.
+    void addPlugin (const juce::PluginDescription& description, juce::Point<double> position);
+    // Requests "GainPlugin" or "PanPlugin" from the compiled plug-ins' folder.
+    void addCompiledPlugin (const juce::String& name, juce::Point<double> position, NodeID wantedId = {});
+    // The arrival of a plug-in: a node at that position, placed in the chain by its
+    // processor's name, and the chain reconnected.
+    void pluginCreated (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error,
+                        juce::Point<double> position, NodeID wantedId = {});
+    // Removes the node and its connections, and the node from the chain; the
+    // chain is not reconnected (call rebuildChain).
+    void removePluginNode (NodeID id);
+    // Moves a node to that place of the chain (appended when out of range).
+    void setChainPosition (NodeID id, int index);
+    juce::Array<NodeID> getChainOrder() const { return chainOrder; }
+    // Connects the chain in series on channels 0 and 1, from the input node to the output node.
+    void rebuildChain();
+    // The node's "x" and "y"; (0, 0) for an id no node has.
+    juce::Point<double> getNodePosition (NodeID id) const;
+    // Closes every window and removes every node.
+    void clear();
+
+    //==============================================================================
+    // Windows of nodes; none are made until the mixer installs its factory.
+    void setWindowFactory (WindowFactory factory) { windowFactory = std::move (factory); }
+    NodeWindow* openPluginWindow (Node* node, int windowType);
+    NodeWindow* findWindow (NodeID id, int windowType) const;
+    NodeWindow* findGenericWindow (NodeID id) const { return findWindow (id, generic); }
+    void closeWindow (NodeWindow* window);
+    int getNumWindows() const { return (int) windows.size(); }
+
+    //==============================================================================
+    // XML.
+    std::unique_ptr<juce::XmlElement> toXml (int trackNumber) const;
+    // Replaces the nodes by those of a graph element. Plug-ins refused by the
+    // trust rule or that fail to load are left out; their names go to skipped.
+    void fromXml (const juce::XmlElement& graph, juce::StringArray& skipped);
+    // Loads this track's element ("FILTERGRAPH<index>") of a project's
+    // "FilterGraphs" through a temporary file in the private temporary folder;
+    // false, leaving the graph as it was, when there is no such element.
+    bool loadFromProject (const juce::XmlElement& filterGraphs, int trackIndex);
+    // Whether the document's file is one of the temporary files made for loading.
+    bool hasTemporaryFile() const;
+
+    // juce::FileBasedDocument
+    juce::String getDocumentTitle() override;
+    juce::Result loadDocument (const juce::File& file) override;
+    juce::Result saveDocument (const juce::File& file) override;
+    juce::File getLastDocumentOpened() override;
+    void setLastDocumentOpened (const juce::File& file) override;
+
+    // juce::AudioProcessorListener
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override;
+
+    // juce::ChangeListener: the track's graph changed its nodes or connections.
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    // Whether a plug-in named by a file may be created: internal, compiled or known.
+    bool isTrusted (const juce::PluginDescription& description) const;
+
+private:
+    double creationRate() const;
+    int creationBlockSize() const;
+    // The instance for a description read from a file, by the trust rule; null with the reason.
+    std::unique_ptr<juce::AudioPluginInstance> createTrustedInstance (const juce::PluginDescription& description,
+                                                                     juce::String& error) const;
+    void addNodeFromXml (const juce::XmlElement& filter, juce::StringArray& skipped);
+    void placeInChain (Node& node);
+    void chainFromConnections();
+    void listenToTrack (bool shouldListen);
+    // Marks the document unchanged and listens to the track again, once pending messages are through.
+    void settleAfterLoading();
+    void warnAboutSkipped (const juce::StringArray& skipped);
+
+    AudioTrack track;
+    juce::AudioPluginFormatManager& formatManager;
+    juce::KnownPluginList& knownPlugins;
+    std::vector<std::unique_ptr<NodeWindow>> windows;
+    WindowFactory windowFactory;
+    juce::Array<NodeID> chainOrder;
+    int trackId;
+    bool listeningToTrack = false;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (AudioTrackGraph)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioTrackGraph)
+};

@@ -1,0 +1,285 @@
+#include "common/TestContext.h"
+
+#include "audio/SoundsPlayer.h"
+#include "audio/plugins/InternalPluginFormat.h"
+#include "model/AudioMediator.h"
+#include "model/Gesture.h"
+#include "model/Keys.h"
+#include "model/project/ProjectFile.h"
+
+#include <atomic>
+#include <csignal>
+#include <sys/resource.h>
+#include <thread>
+
+namespace
+{
+const SoundLocation sine { "Basic\\Sine.txt", SoundLocation::synthesisLibrary };
+
+struct FileEvents : AudioMediator::Listener
+{
+    juce::StringArray files;
+    int replaced = 0;
+    void projectFileChanged (const juce::File& file) override { files.add (file.getFileName()); }
+    void projectReplaced() override { ++replaced; }
+};
+
+// A document and a player with the program's two tracks.
+struct ProjectFileTest : ::testing::Test
+{
+    TestContext ctx;
+    AudioMediator document;
+    SoundsPlayer player { ctx.deviceManager, ctx.pluginFormatManager };
+    FileEvents events;
+    juce::File folder;
+
+    ProjectFileTest()
+    {
+        ctx.context.audioMediator = &document;
+        ctx.context.soundsPlayer = &player;
+        document.addListener (&events);
+        document.resetTracks();
+        pumpMessages (50);
+        folder = ctx.documents.getFile().getChildFile ("projects");
+        folder.createDirectory();
+    }
+
+    ~ProjectFileTest() override
+    {
+        document.removeListener (&events);
+        document.clearGestures();
+        player.removeAllTrackGraphs();
+        ctx.context.soundsPlayer = nullptr;
+        ctx.context.audioMediator = nullptr;
+    }
+
+    Gesture* draw (float start, float length, float pitch = 60.0f)
+    {
+        juce::Array<juce::Point<float>> points;
+        points.add ({ start, pitch });
+        points.add ({ start + length / 2, pitch + 3 });
+        points.add ({ start + length, pitch + 1 });
+        return document.createGestureFromDrawing (sine, points);
+    }
+
+    juce::String chain (int track)
+    {
+        juce::StringArray names;
+        auto* graph = player.getTrackGraphs()[track];
+        for (auto id : graph->getChainOrder())
+            names.add (graph->getTrack().getNodeForId (id)->getProcessor()->getName());
+        return names.joinIntoString (" ");
+    }
+
+    juce::AudioProcessorParameter* gainOf (int track)
+    {
+        auto* node = player.getTrackGraphs()[track]->getTrack().getNodeForId (AudioTrackGraph::NodeID (2));
+        return node != nullptr ? node->getProcessor()->getParameters()[0] : nullptr;
+    }
+};
+} // namespace
+
+TEST_F (ProjectFileTest, RoundTripKeepsGesturesSettingsAndGraphsAndSavesTheSameBytes)
+{
+    auto* first = draw (1.0f, 2.0f);
+    first->setGroup (3);
+    draw (5.0f, 1.0f)->routeToTrack (1);
+    document.setDisplaySetting (Keys::pitchStyle, "PitchMidics");
+    document.setAutomataSetting ("Line", 7);
+    InternalPluginFormat internal;
+    player.getTrackGraphs()[1]->addPlugin (*internal.findDescription ("Reverb"), { 200, 0 });
+    pumpMessages (30);
+    ASSERT_NE (gainOf (0), nullptr);
+    gainOf (0)->setValueNotifyingHost (0.5f);
+
+    const auto file = folder.getChildFile ("piece.yarvxml");
+    juce::String error;
+    ASSERT_TRUE (document.saveProject (file, error)) << error;
+    const auto saved = file.loadFileAsString();
+    EXPECT_TRUE (saved.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+    EXPECT_EQ (saved.indexOf ("<Sondrel>"), saved.indexOf ("\r\n\r\n") + 4);
+    EXPECT_FALSE (document.getProjectTree().getChildWithName ("FilterGraphs").isValid());
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
+
+    const auto ids = juce::StringArray { document.getGestures()[0]->getUuid().toString(),
+                                         document.getGestures()[1]->getUuid().toString() };
+    document.newProject();
+    pumpMessages (30);
+    ASSERT_EQ (chain (1), "Audio Input GainPlugin PanPlugin Audio Output");
+    ASSERT_TRUE (document.getGestures().isEmpty());
+
+    ASSERT_TRUE (document.loadProject (file, error)) << error;
+    ASSERT_EQ (document.getGestures().size(), 2);
+    EXPECT_EQ (document.getGestures()[0]->getUuid().toString(), ids[0]);
+    EXPECT_EQ (document.getGestures()[1]->getUuid().toString(), ids[1]);
+    EXPECT_EQ (document.getGestures()[0]->getGroup(), 3);
+    EXPECT_EQ (document.getGestures()[1]->getAssignedTrack(), 1);
+    EXPECT_TRUE (player.getTrackGraphs()[1]->getTrack().containsGestureSource (document.getGestures()[1]->getAudioSource()));
+    EXPECT_EQ (document.getDisplaySettingsTree()[Keys::pitchStyle].toString(), "PitchMidics");
+    EXPECT_EQ ((int) document.getAutomataSettingsTree()["Line"], 7);
+    EXPECT_EQ (chain (0), "Audio Input GainPlugin PanPlugin Audio Output");
+    EXPECT_EQ (chain (1), "Audio Input GainPlugin PanPlugin Reverb Audio Output");
+    EXPECT_FLOAT_EQ (gainOf (0)->getValue(), 0.5f);
+    EXPECT_FALSE (document.getUndoManager().canUndo());
+    EXPECT_EQ (events.files.joinIntoString (" "), "piece.yarvxml piece.yarvxml");
+    pumpMessages (30);
+
+    // Saved again, the same bytes.
+    const auto again = folder.getChildFile ("again.yarvxml");
+    ASSERT_TRUE (document.saveProject (again, error)) << error;
+    EXPECT_EQ (again.loadFileAsString(), saved);
+}
+
+TEST_F (ProjectFileTest, AnOldProjectGetsTwoNewTracksWithEveryGestureOnTheFirst)
+{
+    player.getTrackGraphs()[0]->addPlugin (*InternalPluginFormat().findDescription ("Reverb"), {});
+    pumpMessages (30);
+
+    const auto file = folder.getChildFile ("old.yarvxml");
+    ASSERT_TRUE (file.replaceWithText (
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<Sondrel><ProjectSettings><Tracks/></ProjectSettings><Gestures>"
+        "<Gesture UUID=\"{11111111-2222-3333-4444-555555555555}\" CueTime=\"2\" AssignedTrack=\"1\" Transposition=\"2\""
+        " GestureSynthMethod=\"BasicOscillator\" OriginalFile=\"Basic\\Sine.txt\" OriginalLocation=\"Synth\">"
+        "<DrawnPitchValues><P X=\"2\" Y=\"60\"/><P X=\"3\" Y=\"66\"/></DrawnPitchValues></Gesture>"
+        "<Other/>"
+        "</Gestures></Sondrel>"));
+
+    juce::String error;
+    ASSERT_TRUE (document.loadProject (file, error)) << error;
+    pumpMessages (30);
+    ASSERT_EQ (document.getGestures().size(), 1);
+    auto* gesture = document.getGestures()[0];
+    EXPECT_EQ (gesture->getAssignedTrack(), 0);
+    EXPECT_TRUE (player.getTrackGraphs()[0]->getTrack().containsGestureSource (gesture->getAudioSource()));
+    EXPECT_DOUBLE_EQ (gesture->getMinMidics(), 62.0);
+    EXPECT_DOUBLE_EQ (gesture->getMaxMidics(), 68.0);
+    EXPECT_DOUBLE_EQ (gesture->getCueLength(), 1.0);
+    EXPECT_EQ (document.getTracksTree().getNumChildren(), 2);
+    EXPECT_EQ (chain (0), "Audio Input GainPlugin PanPlugin Audio Output");
+}
+
+TEST_F (ProjectFileTest, FilesThatDoNotLoadLeaveTheProjectItsTitleAndItsTracksAlone)
+{
+    draw (1.0f, 2.0f);
+    draw (4.0f, 2.0f);
+    draw (8.0f, 2.0f);
+    const auto file = folder.getChildFile ("whole.yarvxml");
+    juce::String error;
+    ASSERT_TRUE (document.saveProject (file, error)) << error;
+    const auto whole = file.loadFileAsString();
+    events.files.clear();
+
+    juce::StringArray texts;
+    // Cut anywhere, the last close tag included.
+    for (int length : { 40, whole.length() / 3, whole.length() / 2, whole.length() - 12, whole.length() - 3 })
+        texts.add (whole.substring (0, length));
+    texts.add ("<?xml version=\"1.0\"?><!DOCTYPE Sondrel [<!ENTITY x \"y\">]><Sondrel><ProjectSettings/><Gestures/></Sondrel>");
+    texts.add ("<Sondrel><Gestures/></Sondrel>");
+    texts.add ("<AutomataSettings Line=\"3\"/>");
+    texts.add ("");
+
+    const auto bad = folder.getChildFile ("bad.yarvxml");
+    for (auto& text : texts)
+    {
+        ASSERT_TRUE (bad.replaceWithText (text));
+        error.clear();
+        EXPECT_FALSE (document.loadProject (bad, error)) << text.getLastCharacters (40);
+        EXPECT_TRUE (error.isNotEmpty());
+        EXPECT_EQ (document.getGestures().size(), 3);
+        EXPECT_EQ (document.getGesturesTree().getNumChildren(), 3);
+        EXPECT_EQ (player.getTrackGraphs().size(), 2);
+    }
+    EXPECT_TRUE (events.files.isEmpty());
+    EXPECT_EQ (events.replaced, 0);
+}
+
+TEST_F (ProjectFileTest, ASaveThatFailsKeepsTheOldFileWholeAndLeavesNoTemporaryFile)
+{
+    draw (1.0f, 2.0f);
+    const auto file = folder.getChildFile ("kept.yarvxml");
+    juce::String error;
+    ASSERT_TRUE (document.saveProject (file, error)) << error;
+    const auto saved = file.loadFileAsString();
+    events.files.clear();
+
+    for (int i = 0; i < 20; ++i)
+        draw (3.0f + (float) i, 2.0f);
+
+    {
+        // Room for less than the new project, as on a full disk.
+        const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit previous {};
+        ::getrlimit (RLIMIT_FSIZE, &previous);
+        rlimit limited = previous;
+        limited.rlim_cur = (rlim_t) saved.length() + 100;
+        ::setrlimit (RLIMIT_FSIZE, &limited);
+        const bool ok = document.saveProject (file, error);
+        ::setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+        EXPECT_FALSE (ok);
+    }
+    EXPECT_TRUE (error.isNotEmpty());
+    EXPECT_EQ (file.loadFileAsString(), saved);
+
+    // A folder that is a file.
+    folder.getChildFile ("a-file").replaceWithText ("not a folder");
+    EXPECT_FALSE (document.saveProject (folder.getChildFile ("a-file").getChildFile ("x.yarvxml"), error));
+
+    EXPECT_TRUE (events.files.isEmpty());
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), 2); // kept.yarvxml and a-file
+}
+
+TEST (DisplaySettingsEntry, DensitiesOutsideTheirRangeKeepTheirDefaults)
+{
+    struct Case { const char* perSecond; const char* perOctave; float second; float octave; };
+    const Case cases[] = {
+        { "4", "24", 4.0f, 24.0f },     { "0", "0", 1.0f, 12.0f },       { "0.5", "1", 1.0f, 1.0f },
+        { "26", "73", 1.0f, 12.0f },    { "-3", "nan", 1.0f, 12.0f },    { "25", "72", 25.0f, 72.0f },
+        { "1e9", "inf", 1.0f, 12.0f },
+    };
+    for (auto& c : cases)
+    {
+        juce::ValueTree entry (Keys::DisplaySettings, { { Keys::vertLinesPerSec, c.perSecond },
+                                                        { Keys::horizLinesPerOct, c.perOctave },
+                                                        { Keys::shouldShowGrid, "0" } });
+        const auto settings = readDisplaySettings (entry);
+        EXPECT_FLOAT_EQ (settings.vertLinesPerSec, c.second) << c.perSecond;
+        EXPECT_FLOAT_EQ (settings.horizLinesPerOct, c.octave) << c.perOctave;
+        EXPECT_FALSE (settings.showGrid);
+        EXPECT_EQ (settings.pitchStyle, "PitchNames");
+    }
+}
+
+TEST_F (ProjectFileTest, LoadingAndNewProjectsWhileTheAudioThreadPlays)
+{
+    for (int i = 0; i < 6; ++i)
+        draw ((float) i * 0.2f, 1.0f);
+    const auto file = folder.getChildFile ("busy.yarvxml");
+    juce::String error;
+    ASSERT_TRUE (document.saveProject (file, error)) << error;
+
+    player.prepareToPlay (256, 48000.0);
+    std::atomic<bool> running { true };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        while (running)
+        {
+            player.setTransportState (SoundsPlayer::playing);
+            player.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, 256));
+        }
+    });
+
+    for (int round = 0; round < 10; ++round)
+    {
+        ASSERT_TRUE (document.loadProject (file, error)) << error;
+        pumpMessages (5);
+        document.newProject();
+        pumpMessages (5);
+    }
+    running = false;
+    audio.join();
+    EXPECT_TRUE (document.getGestures().isEmpty());
+    EXPECT_EQ (player.getTrackGraphs().size(), 2);
+}
