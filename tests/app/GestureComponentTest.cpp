@@ -1,8 +1,7 @@
 #include "MainWindowFixture.h"
 #include "model/Folders.h"
 #include "model/Keys.h"
-
-#include <X11/Xlib.h>
+#include "XErrors.h"
 
 namespace
 {
@@ -41,9 +40,7 @@ struct GestureComponent : MainWindowFixture
     {
         if (content->getPeer() == nullptr)
         {
-            // A JUCE application ignores the X errors of properties that name atoms
-            // a server without a window manager lacks; a test process must say so.
-            XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+            ignoreXErrorsAsTheProgramDoes();
             content->setTopLeftPosition (1000, 0);
             content->addToDesktop (0);
             content->setVisible (true);

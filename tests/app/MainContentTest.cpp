@@ -119,6 +119,35 @@ TEST_F (MainContent, CommandTable)
     EXPECT_EQ (mappings->findCommandForKeyPress (juce::KeyPress (juce::KeyPress::backspaceKey)), 202);
 }
 
+TEST_F (MainContent, FileDialogsAsTheMainContentDescribesThem)
+{
+    const auto projects = getProjectFilesFolder();
+    struct Case { int command; const char* title; const char* instructions; juce::File folder; const char* patterns;
+                  const char* description; int flags; };
+    const Case cases[] = {
+        { 100, "Open Sondrel Project...", "Please select a project file to open", projects, "*.yarvxml", "Project files", 101 },
+        { 102, "Save Sondrel Project...", "Please select or create a file to save the project", projects, "*.yarvxml",
+          "Project files", 134 },
+        { 104, "Export Audio...", "Please select or create a file to write to", getUserSoundsFolder(), "*.wav;*.aif;*.ogg",
+          "Audio files", 134 },
+        { 901, "Open Automata Settings...", "Please select a settings file to open", projects, "*.ayarvxml", "Project files", 69 },
+        { 902, "Save Automata Settings...", "Please enter file name", projects, "*.ayarvxml", "Project files", 134 },
+    };
+    for (auto& c : cases)
+    {
+        ctx.dialogs.fileChoices.clear();
+        perform (c.command); // every dialog cancelled
+        ASSERT_EQ (ctx.dialogs.fileChoices.size(), 1u) << c.command;
+        const auto& choice = ctx.dialogs.fileChoices.front();
+        EXPECT_EQ (choice.title, c.title);
+        EXPECT_EQ (choice.instructions, c.instructions) << c.title;
+        EXPECT_EQ (choice.folder, c.folder) << c.title;
+        EXPECT_EQ (choice.patterns, c.patterns) << c.title;
+        EXPECT_EQ (choice.description, c.description) << c.title;
+        EXPECT_EQ (choice.flags, c.flags) << c.title;
+    }
+}
+
 TEST_F (MainContent, SideBarTabsAndUnknownCommands)
 {
     struct Step { int command; bool shown; int rememberedTab; };
