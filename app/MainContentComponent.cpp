@@ -323,13 +323,9 @@ void MainContentComponent::showPage (const juce::File& page)
 
 void MainContentComponent::hideWebBrowser()
 {
-    // On Linux the browser's embedded native window ignores visibility; it is
-    // only unmapped when the browser leaves the window.
-    if (webBrowser != nullptr)
-    {
-        webBrowser->setVisible (false);
-        removeChildComponent (webBrowser.get());
-    }
+    // Hidden, the embedded browser would keep a core busy: it goes with its
+    // page, and a new one is made when a page is shown again.
+    webBrowser = nullptr;
 }
 
 // The settings, plug-in list, mixer and automaton windows are shown here once they exist.

@@ -185,6 +185,33 @@ struct RunningSondrel
         }
         return false;
     }
+
+    // The CPU time in seconds the program and its child processes use while the test waits.
+    double cpuSecondsOver (int milliseconds) const
+    {
+        const auto before = cpuTicks();
+        juce::Thread::sleep (milliseconds);
+        return (double) (cpuTicks() - before) / (double) sysconf (_SC_CLK_TCK);
+    }
+
+    // CPU time the program and its child processes have used, in clock ticks.
+    long cpuTicks() const
+    {
+        long ticks = 0;
+        juce::StringArray pids { juce::String (pid) };
+        pids.addTokens (runAndRead ("pgrep -P " + juce::String (pid)), false);
+        pids.removeEmptyStrings();
+        for (auto& p : pids)
+        {
+            // utime and stime: the 14th and 15th fields, counted after the command's closing parenthesis.
+            auto fields = juce::StringArray::fromTokens (juce::File ("/proc/" + p.trim() + "/stat").loadFileAsString()
+                                                             .fromLastOccurrenceOf (")", false, false), " ", {});
+            fields.removeEmptyStrings();
+            if (fields.size() > 12)
+                ticks += fields[11].getLargeIntValue() + fields[12].getLargeIntValue();
+        }
+        return ticks;
+    }
 };
 } // namespace
 
@@ -252,6 +279,10 @@ TEST (Launch, ToolbarButtonTakesTheHelpPageAway)
         return false;
     };
 
+    // What the program costs idle (its timers, the compiled plug-ins' own threads).
+    juce::Thread::sleep (1000);
+    const double idle = sondrel.cpuSecondsOver (3000);
+
     if (! showHelp (10))
         GTEST_SKIP() << "the web browser did not start on this machine";
 
@@ -269,6 +300,12 @@ TEST (Launch, ToolbarButtonTakesTheHelpPageAway)
         return false;
     };
     EXPECT_TRUE (hideByToolbar()) << "the help page still covers the canvas";
+
+    // Hidden, the browser costs nothing: over 3 s the program uses less than 5% of
+    // a core more than it did idle before help was shown.
+    juce::Thread::sleep (1000);
+    const double hidden = sondrel.cpuSecondsOver (3000);
+    EXPECT_LT (hidden - idle, 0.05 * 3.0) << hidden << " s of CPU in 3 s with help hidden, " << idle << " s before";
 
     // And it comes back when asked for again.
     EXPECT_TRUE (showHelp (5)) << "the help page did not show a second time";
