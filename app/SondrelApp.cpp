@@ -30,6 +30,9 @@ void SondrelApp::initialise (const juce::String&)
         return;
     }
 
+    // From here on a SIGTERM or SIGHUP quits as the Quit command does.
+    terminationSignals = std::make_unique<TerminationSignals>();
+
     context.commandManager = &commandManager;
     context.deviceManager = &deviceManager;
     context.pluginFormatManager = &formatManager;
@@ -83,6 +86,7 @@ void SondrelApp::initialise (const juce::String&)
     commandManager.registerAllCommandsForTarget (content);
     commandManager.registerAllCommandsForTarget (soundsPlayer.get());
     content->addKeyListener (commandManager.getKeyMappings());
+    focusKeeper = std::make_unique<KeyboardFocusKeeper> (*mainWindow, *content);
     content->grabKeyboardFocus();
     commandManager.setFirstCommandTarget (content);
 }
@@ -93,6 +97,7 @@ void SondrelApp::shutdown()
         if (auto* content = mainWindow->getContent())
             content->removeKeyListener (commandManager.getKeyMappings());
 
+    focusKeeper = nullptr;
     context.mainWindow = nullptr;
     context.mainContent = nullptr;
     mainWindow = nullptr;
@@ -104,6 +109,7 @@ void SondrelApp::shutdown()
     audioMediator = nullptr;
 
     deleteTempFolder();
+    terminationSignals = nullptr;
 }
 
 void SondrelApp::systemRequestedQuit()

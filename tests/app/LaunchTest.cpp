@@ -186,6 +186,29 @@ struct RunningSondrel
         return false;
     }
 
+    // Whether a window whose title starts with the word is shown.
+    bool showsWindow (const juce::String& word) const
+    {
+        return runAndRead ("xdotool search --onlyvisible --name ^" + word).trim().isNotEmpty();
+    }
+
+    bool waitUntilWindowShown (const juce::String& title, bool shown, int tenthsOfSeconds = 50) const
+    {
+        for (int i = 0; i < tenthsOfSeconds; ++i)
+        {
+            if (showsWindow (title) == shown)
+                return true;
+            juce::Thread::sleep (100);
+        }
+        return false;
+    }
+
+    // Types keys into whatever has the keyboard, with the pointer over the canvas.
+    void type (const juce::String& keys) const
+    {
+        runAndRead ("xdotool mousemove 700 400 sleep 0.2 key " + keys);
+    }
+
     // The CPU time in seconds the program and its child processes use while the test waits.
     double cpuSecondsOver (int milliseconds) const
     {
@@ -333,4 +356,55 @@ TEST (Launch, ToolbarButtonTakesTheHelpPageAway)
         if (! gone)
             kill (child.trim().getIntValue(), SIGKILL);
     }
+}
+
+// SIGTERM and SIGHUP quit as the Quit command does: the program ends normally
+// and removes its temporary folder.
+TEST (Launch, TerminationSignalsQuitAndCleanUp)
+{
+    for (int signal : { SIGTERM, SIGHUP })
+    {
+        RunningSondrel sondrel;
+        ASSERT_TRUE (sondrel.display.name.isNotEmpty()) << "Xvfb did not start";
+        ASSERT_TRUE (sondrel.window.isNotEmpty()) << "no main window";
+        ASSERT_EQ (sondrelTempFolders (sondrel.tmp).size(), 1);
+
+        kill (sondrel.pid, signal);
+        const int status = sondrel.waitForExit (150);
+        ASSERT_NE (status, -1) << strsignal (signal) << " did not end the program";
+        ASSERT_TRUE (WIFEXITED (status)) << strsignal (signal) << " killed the program";
+        EXPECT_EQ (WEXITSTATUS (status), 0) << strsignal (signal);
+        EXPECT_TRUE (sondrelTempFolders (sondrel.tmp).isEmpty()) << strsignal (signal);
+    }
+}
+
+// Cancelling a dialog leaves the keys with the main window: Ctrl+R, Escape, then
+// Ctrl+N still asks its question, and after that one is cancelled, Ctrl+Q quits.
+TEST (Launch, KeysStillWorkAfterADialogIsCancelled)
+{
+    RunningSondrel sondrel;
+    ASSERT_TRUE (sondrel.display.name.isNotEmpty()) << "Xvfb did not start";
+    ASSERT_TRUE (sondrel.window.isNotEmpty()) << "no main window";
+
+    // The window takes keys once it has been clicked; under load that may take a few tries.
+    bool exporting = false;
+    for (int attempt = 0; attempt < 10 && ! exporting; ++attempt)
+    {
+        sondrel.click (700, 400);
+        sondrel.type ("ctrl+r");
+        exporting = sondrel.waitUntilWindowShown ("Export", true, 30);
+    }
+    ASSERT_TRUE (exporting) << "Ctrl+R showed no export dialog";
+
+    sondrel.type ("Escape");
+    ASSERT_TRUE (sondrel.waitUntilWindowShown ("Export", false)) << "Escape did not cancel the export dialog";
+
+    sondrel.type ("ctrl+n");
+    EXPECT_TRUE (sondrel.waitUntilWindowShown ("Are", true)) << "keys stopped after the export dialog";
+    sondrel.type ("Escape");
+    EXPECT_TRUE (sondrel.waitUntilWindowShown ("Are", false)) << "Escape did not cancel the question";
+
+    sondrel.type ("ctrl+q");
+    const int status = sondrel.waitForExit (100);
+    EXPECT_NE (status, -1) << "keys stopped after the question";
 }
