@@ -5,11 +5,14 @@ void JuceDialogs::showMessage (Icon icon, const juce::String& title, const juce:
 {
     auto type = icon == Icon::warning ? juce::MessageBoxIconType::WarningIcon : juce::MessageBoxIconType::InfoIcon;
     juce::AlertWindow::showMessageBoxAsync (type, title, message, {}, nullptr,
-                                            juce::ModalCallbackFunction::create ([onClosed] (int)
-                                            {
-                                                if (onClosed)
-                                                    onClosed();
-                                            }));
+                                            juce::ModalCallbackFunction::create (
+                                                [safe = juce::WeakReference<JuceDialogs> (this), onClosed] (int)
+                                                {
+                                                    if (onClosed)
+                                                        onClosed();
+                                                    if (safe != nullptr)
+                                                        safe->closed();
+                                                }));
 }
 
 void JuceDialogs::askOkCancel (const juce::String& title, const juce::String& message,
@@ -17,11 +20,14 @@ void JuceDialogs::askOkCancel (const juce::String& title, const juce::String& me
                                std::function<void (bool)> onAnswer)
 {
     juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message, okText, cancelText, nullptr,
-                                        juce::ModalCallbackFunction::create ([onAnswer] (int result)
-                                        {
-                                            if (onAnswer)
-                                                onAnswer (result != 0);
-                                        }));
+                                        juce::ModalCallbackFunction::create (
+                                            [safe = juce::WeakReference<JuceDialogs> (this), onAnswer] (int result)
+                                            {
+                                                if (onAnswer)
+                                                    onAnswer (result != 0);
+                                                if (safe != nullptr)
+                                                    safe->closed();
+                                            }));
 }
 
 std::unique_ptr<JuceDialogs::FileDialog> JuceDialogs::createFileDialog (const FileChoice& choice)
@@ -62,7 +68,15 @@ void JuceDialogs::chooseFile (const FileChoice& choice, std::function<void (juce
 
             if (onChosen)
                 onChosen (chosen);
+            if (safe != nullptr)
+                safe->closed();
         }), false);
+}
+
+void JuceDialogs::closed()
+{
+    if (afterClosing)
+        afterClosing();
 }
 
 JuceDialogs::JuceDialogs()

@@ -30,11 +30,16 @@ public:
     std::unique_ptr<FileDialog> createFileDialog (const FileChoice& choice);
 
     FileBrowserLookAndFeel& getFileBrowserLook() { return fileBrowserLook; }
+    // Called whenever a dialog has closed, after its continuation.
+    void setAfterClosing (std::function<void()> callback) { afterClosing = std::move (callback); }
     // The file dialog being shown, or null.
     FileDialog* getOpenFileDialog() const { return fileDialog.get(); }
 
 private:
+    void closed();
+
     FileBrowserLookAndFeel fileBrowserLook;
+    std::function<void()> afterClosing;
     std::unique_ptr<FileDialog> fileDialog;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (JuceDialogs)

@@ -12,6 +12,11 @@ KeyboardFocusKeeper::~KeyboardFocusKeeper()
     masterReference.clear();
 }
 
+void KeyboardFocusKeeper::dialogClosed()
+{
+    giveFocusToContentSoon();
+}
+
 void KeyboardFocusKeeper::giveFocusToContent()
 {
     if (content == nullptr || ! content->isShowing() || juce::Component::getCurrentlyModalComponent() != nullptr)
@@ -21,12 +26,12 @@ void KeyboardFocusKeeper::giveFocusToContent()
 
 void KeyboardFocusKeeper::globalFocusChanged (juce::Component* focused)
 {
-    // Focus elsewhere in the program (a text box, another window) stays there.
-    if (focused != nullptr && focused != &window)
-        return;
-    if (focused == nullptr && ! juce::Process::isForegroundProcess())
-        return;
+    if (focused == &window)
+        giveFocusToContentSoon();
+}
 
+void KeyboardFocusKeeper::giveFocusToContentSoon()
+{
     // After the change has settled: a closing dialog is deleted first, and the
     // command it ran may open the next one.
     if (pending)

@@ -3,15 +3,18 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // Keeps the keyboard focus, and with it the command keys, in the main content.
-// When a dialog, menu or window closes and takes the focus with it, or the main
-// window itself takes it (a click after a dialog), the content takes it back
-// as soon as no modal dialog is open. While another application is active the
-// focus is left alone.
+// When a dialog has closed, or the main window itself takes the focus (a click
+// after a window or dialog took it away), the content takes it back as soon as
+// no modal dialog is open. Focus elsewhere in the program (a text box, another
+// window) and focus lost to another application are left alone.
 class KeyboardFocusKeeper : private juce::FocusChangeListener
 {
 public:
     KeyboardFocusKeeper (juce::Component& mainWindow, juce::Component& content);
     ~KeyboardFocusKeeper() override;
+
+    // Gives the content the focus once the current message is done.
+    void dialogClosed();
 
     // Gives the content the focus now, unless a modal dialog is open or the
     // content is not showing.
@@ -19,6 +22,7 @@ public:
 
 private:
     void globalFocusChanged (juce::Component* focused) override;
+    void giveFocusToContentSoon();
 
     juce::Component& window;
     juce::Component::SafePointer<juce::Component> content;

@@ -86,16 +86,24 @@ void SondrelApp::initialise (const juce::String&)
     commandManager.registerAllCommandsForTarget (content);
     commandManager.registerAllCommandsForTarget (soundsPlayer.get());
     content->addKeyListener (commandManager.getKeyMappings());
+    // Keys that reach the window while nothing in it has the focus (a dialog or
+    // window took it away with it) still run their commands.
+    mainWindow->addKeyListener (commandManager.getKeyMappings());
     focusKeeper = std::make_unique<KeyboardFocusKeeper> (*mainWindow, *content);
+    dialogs.setAfterClosing ([this] { if (focusKeeper != nullptr) focusKeeper->dialogClosed(); });
     content->grabKeyboardFocus();
     commandManager.setFirstCommandTarget (content);
 }
 
 void SondrelApp::shutdown()
 {
+    dialogs.setAfterClosing (nullptr);
     if (mainWindow != nullptr)
+    {
+        mainWindow->removeKeyListener (commandManager.getKeyMappings());
         if (auto* content = mainWindow->getContent())
             content->removeKeyListener (commandManager.getKeyMappings());
+    }
 
     focusKeeper = nullptr;
     context.mainWindow = nullptr;
