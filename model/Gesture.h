@@ -130,7 +130,7 @@ public:
     void startEditing();
     void stopEditing();
     bool getIsEditing() const { return isEditing; }
-    void setSelected (bool shouldBeSelected) { isSelected = shouldBeSelected; }
+    void setSelected (bool shouldBeSelected);
     bool getIsSelected() const { return isSelected; }
     bool getIsHovered() const { return isHovered; }
     int getMargin() const { return margin; }
@@ -246,6 +246,16 @@ private:
 
     SoundLocation sound;
     bool isRebuildingPitch = false;
+
+    // A gesture up to this many pixels keeps what it paints in an image, so that
+    // moving the view only copies it; a larger one paints directly.
+    static constexpr int largestBufferedArea = 128 * 128;
+    int paintsAtThisSize = 0;
+
+    // The name as last painted, laid out in that area.
+    juce::GlyphArrangement nameGlyphs;
+    juce::String nameLaidOut;
+    juce::Rectangle<int> nameLaidOutIn;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Gesture)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Gesture)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <tuple>
 #include "app/canvas/DrawnStroke.h"
 #include "app/canvas/GridPainter.h"
 #include "app/canvas/TimePitchMapping.h"
@@ -52,7 +54,12 @@ public:
     float getPlayheadTime() const { return playheadTime; }
     DisplaySettings& getDisplaySettings() { return displaySettings; }
     const DisplaySettings& getDisplaySettings() const override { return displaySettings; }
-    void setDisplaySettings (const DisplaySettings& settings) { displaySettings = settings; repaint(); }
+    void setDisplaySettings (const DisplaySettings& settings)
+    {
+        displaySettings = settings;
+        setOpaque (displaySettings.colour (2).isOpaque());
+        repaint();
+    }
 
     // Places every gesture of the document.
     void refreshGestureBounds();
@@ -120,6 +127,8 @@ private:
     void postBoundsRefresh();
 
     TimePitchMapping range; // its size is the view's, taken when mapping
+    // What the gestures painted with last: the pitch-curves-only flag, the selection and name colours.
+    std::tuple<bool, juce::Colour, juce::Colour> paintedGestureLook;
     DisplaySettings displaySettings;
     juce::SelectedItemSet<Gesture*> selection;
     LassoLookAndFeel lookAndFeel;

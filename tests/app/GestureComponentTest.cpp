@@ -290,6 +290,71 @@ TEST_F (GestureComponent, RightEdgeSetsTheLengthAtLeastOnePixel)
     }
 }
 
+TEST_F (GestureComponent, OnlyGesturesInTheViewAreShown)
+{
+    auto* near = draw (1.0f, 2.0f, 60.0f, 66.0f);
+    auto* far = draw (20.0f, 2.0f, 60.0f, 66.0f);
+    auto* edge = draw (9.5f, 2.0f, 60.0f, 66.0f); // half in the view
+    EXPECT_TRUE (near->isVisible());
+    EXPECT_FALSE (far->isVisible());
+    EXPECT_TRUE (edge->isVisible());
+
+    view().setViewRange (15.0f, 40.0f, 10.0f, 50.0f);
+    pumpMessages (20);
+    EXPECT_FALSE (near->isVisible());
+    EXPECT_TRUE (far->isVisible());
+    EXPECT_FALSE (edge->isVisible());
+    EXPECT_EQ (far->getBounds(), juce::Rectangle<int> (490, 350, 220, 110));
+}
+
+TEST_F (GestureComponent, AKeptLookIsRenewedWhenWhatItShowsChanges)
+{
+    auto* g = draw (1.0f, 2.0f, 60.0f, 66.0f);
+    document.setEditedGesture (nullptr);
+    g->setBounds (g->getBounds().withSize (100, 100)); // small enough to be kept
+    const auto area = g->getBounds();
+    auto snapshot = [this, area] { return view().createComponentSnapshot (area); };
+    auto countColour = [] (const juce::Image& image, juce::Colour colour)
+    {
+        int count = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                count += image.getPixelAt (x, y) == colour ? 1 : 0;
+        return count;
+    };
+    const auto selectionColour = view().getDisplaySettings().colour (1);
+
+    snapshot();
+    const auto before = snapshot();
+    ASSERT_NE (g->getCachedComponentImage(), nullptr); // painted twice at one size: kept
+    EXPECT_EQ (countColour (before, selectionColour), 0);
+
+    // Selected: the mark appears at once.
+    g->setSelected (true);
+    EXPECT_GT (countColour (snapshot(), selectionColour), 10);
+
+    // Only the pitch curves: the mark and the name go.
+    view().getDisplaySettings().onlyPitchCurvesAreDisplayed = true;
+    view().repaint();
+    EXPECT_EQ (countColour (snapshot(), selectionColour), 0);
+    view().getDisplaySettings().onlyPitchCurvesAreDisplayed = false;
+    g->setSelected (false);
+
+    // A new curve is drawn in its new place.
+    const auto curveBefore = snapshot();
+    Gesture::Curve flat (1);
+    flat.addPoint (0.0, 1.0);
+    flat.addPoint (1.0, 1.0);
+    g->getPitchEnvelope().replacePointsWith (flat);
+    g->getPitchEditor()->repaint();
+    const auto curveAfter = snapshot();
+    int changed = 0;
+    for (int y = 0; y < curveAfter.getHeight(); ++y)
+        for (int x = 0; x < curveAfter.getWidth(); ++x)
+            changed += curveAfter.getPixelAt (x, y) != curveBefore.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (changed, 50);
+}
+
 TEST_F (GestureComponent, GroupColoursAndHoverPainting)
 {
     struct Case { int group; juce::uint32 colour; };
