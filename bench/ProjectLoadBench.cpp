@@ -2,8 +2,8 @@
 // curves) into a document with a player (48000 Hz, blocks of 512, one track)
 // and a drawing view that shows every gesture, as in the program. Each
 // iteration loads the file into a fresh document and view.
-// "allocated_MB" is the heap in use once the project is loaded (glibc's
-// mallinfo2) minus before; "peak_rss_MB" is the process's peak resident size
+// "allocated_MB" is the memory in use once the project is loaded (glibc's
+// mallinfo2: the heap and the blocks mapped on their own) minus before; "peak_rss_MB" is the process's peak resident size
 // so far (run one size per process for a per-size figure).
 #include "SynthesisSupport.h"
 #include "app/canvas/DisplayGestures.h"
@@ -28,7 +28,8 @@ juce::File writeBareProject (const juce::File& folder, int count)
 
 double allocatedMegabytes()
 {
-    return (double) mallinfo2().uordblks / 1.0e6;
+    const auto info = mallinfo2();
+    return (double) (info.uordblks + info.hblkhd) / 1.0e6;
 }
 
 void loadUnnamedGestures (benchmark::State& state)

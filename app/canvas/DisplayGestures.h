@@ -1,14 +1,14 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
-
-#include <tuple>
 #include "app/canvas/DrawnStroke.h"
 #include "app/canvas/GridPainter.h"
 #include "app/canvas/TimePitchMapping.h"
 #include "model/AudioMediator.h"
 #include "model/DisplaySettings.h"
 #include "model/GestureCanvas.h"
+
+#include <tuple>
 
 class Gesture;
 
