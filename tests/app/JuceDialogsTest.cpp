@@ -26,7 +26,8 @@ TEST (JuceDialogs, FileDialogBoxesAreBuiltAsDescribed)
 {
     TestContext ctx;
     ignoreXErrorsAsTheProgramDoes();
-    createUserFolders();
+    getProjectFilesFolder().createDirectory();
+    getUserSoundsFolder().createDirectory();
     JuceDialogs dialogs;
     EXPECT_EQ (dialogs.getFileBrowserLook().findColour (juce::Slider::thumbColourId), juce::Colour (0xffff0000));
 
