@@ -68,7 +68,7 @@ public:
     void showLanguageWindow() override {} // the language window is not there yet
     void startPlayback() override { content.startPlayback(); }
     void stopPlayback() override { content.stopPlayback(); }
-    void startRecording() override {} // nor is the recorder
+    void startRecording() override { content.startRecording(); }
     bool isRecording() const override { return content.isRecording(); }
     void openProject() override { content.openProject(); }
     void saveProjectAs() override { content.saveProjectAs(); }

@@ -30,6 +30,22 @@ void JuceDialogs::askOkCancel (const juce::String& title, const juce::String& me
                                             }));
 }
 
+void JuceDialogs::askSaveDiscardCancel (const juce::String& title, const juce::String& message,
+                                        std::function<void (SaveAnswer)> onAnswer)
+{
+    juce::AlertWindow::showYesNoCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message, TRANS ("Save"),
+                                           TRANS ("Discard changes"), TRANS ("Cancel"), nullptr,
+                                           juce::ModalCallbackFunction::create (
+                                               [safe = juce::WeakReference<JuceDialogs> (this), onAnswer] (int result)
+                                               {
+                                                   if (onAnswer)
+                                                       onAnswer (result == 1 ? SaveAnswer::save
+                                                                             : result == 2 ? SaveAnswer::discard : SaveAnswer::cancel);
+                                                   if (safe != nullptr)
+                                                       safe->closed();
+                                               }));
+}
+
 std::unique_ptr<JuceDialogs::FileDialog> JuceDialogs::createFileDialog (const FileChoice& choice)
 {
     auto dialog = std::make_unique<FileDialog>();

@@ -15,6 +15,7 @@ public:
     void showMessage (Icon, const juce::String&, const juce::String&, std::function<void()>) override;
     void askOkCancel (const juce::String&, const juce::String&, const juce::String&, const juce::String&,
                       std::function<void (bool)>) override;
+    void askSaveDiscardCancel (const juce::String&, const juce::String&, std::function<void (SaveAnswer)>) override;
     void chooseFile (const FileChoice& choice, std::function<void (juce::File)> onChosen) override;
 
     // A file dialog as chooseFile shows it, not yet shown: the browser at the

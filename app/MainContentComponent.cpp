@@ -4,10 +4,19 @@
 #include "app/MainCommands.h"
 #include "app/SideBar.h"
 #include "app/SondrelApp.h"
+#include "app/windows/SettingsGUI.h"
+#include "app/windows/SettingsGUIWindow.h"
+#include "app/windows/SettingsWindow.h"
 #include "audio/SoundsPlayer.h"
+#include "audio/recording/AudioRecorder.h"
+#include "audio/recording/RecordingThumbnail.h"
+#include "audio/recording/SilenceTrimmer.h"
+#include "mixer/AvailablePluginListWindow.h"
+#include "mixer/MixTableWindow.h"
 #include "model/AudioMediator.h"
 #include "model/Folders.h"
 #include "model/Keys.h"
+#include "model/SharedAudioFormatManager.h"
 
 namespace
 {
@@ -39,6 +48,14 @@ MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, A
     sideBar = std::make_unique<SideBar> (document);
     addAndMakeVisible (*sideBar);
 
+    automataView = std::make_unique<AutomataSettingsView> (document, this);
+    automataView->setSettings (AutomataSettingsData {});
+    automataWindow = std::make_unique<SettingsWindow> ("Automaton Settings", *automataView);
+
+    // Shown only inside the settings window, which borrows it.
+    settingsPanel = std::make_unique<SettingsGUI> (canvas->getDrawingView(), deviceManager);
+    addChildComponent (*settingsPanel);
+
     // Audio: the active inputs and at most two outputs.
     const auto setup = deviceManager.getAudioDeviceSetup();
     int inputs = 0, outputs = 0;
@@ -64,16 +81,36 @@ MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, A
     toolbar = std::make_unique<DraxelToolbar> (this);
     addAndMakeVisible (*toolbar);
 
+    if (player != nullptr)
+        player->onRecord = [this] { startRecording(); };
+
     setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr
                    ? juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea
                    : juce::Rectangle<int> (0, 0, 1200, 800));
     showSideBar (0);
+
+    // The program's one mixer window; a content built without the application
+    // (a test's) opens no windows of its own.
+    if (SondrelApp::getApp() != nullptr && player != nullptr)
+    {
+        mixTableWindow = new MixTableWindow (*player, SondrelApp::getPluginFormatManager(), deviceManager);
+        mixTableWindow->setUsingNativeTitleBar (true);
+        mixTableWindow->setSize (1400, 200);
+    }
 }
 
 MainContentComponent::~MainContentComponent()
 {
+    settingsWindow = nullptr;
+    // A running recording is closed and off the device before anything goes.
+    removeRecorder();
+    if (player != nullptr)
+        player->onRecord = nullptr;
+
     // The audio thread stops reaching the player before anything it plays is deleted.
     shutdownAudio();
+    pluginListWindow = nullptr;
+    mixTableWindow = nullptr;
 
     if (document != nullptr)
     {
@@ -84,6 +121,10 @@ MainContentComponent::~MainContentComponent()
         document->deleteAllParamEnvelopeEditors();
     }
     webBrowser = nullptr;
+    automataWindow = nullptr;
+    automataView = nullptr;
+    settingsWindow = nullptr;
+    settingsPanel = nullptr;
     canvas = nullptr;
     sideBar = nullptr;
     toolbar = nullptr;
@@ -133,6 +174,9 @@ void MainContentComponent::resized()
         canvas->setBounds (layout.canvas);
     if (webBrowser != nullptr)
         webBrowser->setBounds (layout.canvas);
+    if (recordingThumbnail != nullptr)
+        recordingThumbnail->setBounds (layout.canvas.getX() + 100, layout.canvas.getY() + 100,
+                                       juce::jmax (layout.canvas.getWidth() - 200, 0), 180);
 }
 
 //==============================================================================
@@ -223,11 +267,75 @@ void MainContentComponent::projectReplaced()
     if (document == nullptr || canvas == nullptr)
         return;
 
-    // The loaded display settings reach the views whether or not they differ.
-    const auto settings = readDisplaySettings (document->getDisplaySettingsTree());
-    canvas->setDisplaySettings (settings);
-    canvas->getDrawingView()->setDisplaySettings (settings);
+    // The loaded display settings reach the panel and the views whether or not they differ.
+    if (settingsPanel != nullptr)
+        settingsPanel->setFromDisplaySettings (readDisplaySettings (document->getDisplaySettingsTree()));
     canvas->getDrawingView()->refreshGestureBounds();
+
+    // The automaton panel adopts the project's settings; an entry holding a
+    // refused value keeps the panel's own.
+    if (automataView != nullptr)
+    {
+        juce::String error;
+        if (! automataView->loadSettings (document->getAutomataSettingsTree(), error))
+            warn (TRANS ("The automaton settings of the project were not used"), error);
+    }
+}
+
+void MainContentComponent::showAutomataMessage (const juce::String& title, const juce::String& message)
+{
+    warn (title, message);
+}
+
+juce::Component* MainContentComponent::getGestureParent()
+{
+    return canvas != nullptr ? canvas->getDrawingView() : nullptr;
+}
+
+void MainContentComponent::generateGesturesFromAutomata()
+{
+    if (automataView != nullptr)
+        automataView->launch();
+}
+
+void MainContentComponent::openAutomataSettings()
+{
+    auto* d = dialogs();
+    if (d == nullptr)
+        return;
+
+    juce::Component::SafePointer<MainContentComponent> safe (this);
+    d->chooseFile (ProjectFileDialogs::openAutomataSettingsChoice(), [safe] (juce::File file)
+    {
+        if (safe == nullptr || safe->automataView == nullptr || ! file.existsAsFile())
+            return;
+
+        juce::String error;
+        if (! safe->automataView->openSettingsFile (file, error))
+            warn (TRANS ("The automaton settings could not be opened"), error);
+    });
+}
+
+void MainContentComponent::saveAutomataSettingsAs()
+{
+    auto* d = dialogs();
+    if (d == nullptr)
+        return;
+
+    juce::Component::SafePointer<MainContentComponent> safe (this);
+    d->chooseFile (ProjectFileDialogs::saveAutomataSettingsChoice(), [safe] (juce::File chosen)
+    {
+        if (safe == nullptr || safe->automataView == nullptr || chosen == juce::File())
+            return;
+
+        const auto target = AutomataSettingsView::settingsFileFor (chosen);
+        safe->fileDialogs.confirmReplacing (chosen, target, [safe, target]
+        {
+            juce::String error;
+            if (safe != nullptr && safe->automataView != nullptr && ! safe->automataView->saveSettingsFile (target, error))
+                warn (TRANS ("The automaton settings were not saved"), error);
+        });
+    });
 }
 
 void MainContentComponent::projectFileChanged (const juce::File& file)
@@ -245,6 +353,7 @@ void MainContentComponent::deleteSelectedGestures()
 //==============================================================================
 void MainContentComponent::startPlayback()
 {
+    stopRecording();
     if (player == nullptr || canvas == nullptr)
         return;
     player->setPlayheadSeconds (canvas->getPlayheadStartTime());
@@ -253,8 +362,93 @@ void MainContentComponent::startPlayback()
 
 void MainContentComponent::stopPlayback()
 {
+    stopRecording();
     if (player != nullptr && canvas != nullptr)
         player->stop ((int) canvas->getPlayheadStartTime());
+}
+
+//==============================================================================
+void MainContentComponent::startRecording()
+{
+    if (recorder != nullptr)
+    {
+        sendChangeMessage();
+        return;
+    }
+
+    if (auto* d = dialogs())
+        d->askOkCancel ("Do you want to record a sound?", "(Monophonic and clear sound is recommended)", {}, {},
+                        [safe = juce::Component::SafePointer<MainContentComponent> (this)] (bool ok)
+                        {
+                            if (ok && safe != nullptr)
+                                safe->beginRecording();
+                        });
+}
+
+void MainContentComponent::beginRecording()
+{
+    if (recorder != nullptr)
+    {
+        sendChangeMessage();
+        return;
+    }
+
+    recordingThumbnail = std::make_unique<RecordingThumbnail>();
+    recorder = std::make_unique<AudioRecorder> (&recordingThumbnail->getAudioThumbnail());
+    addAndMakeVisible (*recordingThumbnail);
+    resized();
+
+    const auto folder = getRecordedSoundsFolder();
+    folder.createDirectory();
+    const auto file = AudioRecorder::getNextRecordingFile (folder);
+    recordingPath = file.getFullPathName();
+    recordingThumbnail->setDisplayFullThumbnail (false);
+
+    // Added to a running device, the recorder learns its rate and inputs at once.
+    deviceManager.addAudioCallback (recorder.get());
+    const auto result = recorder->startRecording (file);
+    if (result != AudioRecorder::StartResult::recording)
+    {
+        removeRecorder();
+        juce::String why;
+        if (result == AudioRecorder::StartResult::noDevice)
+            why = TRANS ("No audio device is running: nothing can be recorded.");
+        else if (result == AudioRecorder::StartResult::noInput)
+            why = TRANS ("The audio device has no input channel: nothing can be recorded.");
+        else
+            why = TRANS ("The recording file cannot be created:") + "\n" + recordingPath;
+        warn (TRANS ("Recording"), why);
+    }
+    sendChangeMessage();
+}
+
+void MainContentComponent::stopRecording()
+{
+    if (recorder != nullptr)
+    {
+        removeRecorder();
+
+        // The recording stays as it was when it can't be trimmed.
+        juce::SharedResourcePointer<SharedAudioFormatManager> formats;
+        SilenceTrimmer::trimRecording (getRecordingFile(), *formats);
+        if (document != nullptr)
+            document->updateMaxPolyphony();
+        if (sideBar != nullptr)
+            sideBar->getTree (SideBar::recordingsTab).refresh();
+    }
+    sendChangeMessage();
+}
+
+void MainContentComponent::removeRecorder()
+{
+    if (recorder == nullptr)
+        return;
+    recorder->stop();
+    deviceManager.removeAudioCallback (recorder.get());
+    recorder = nullptr;
+    if (recordingThumbnail != nullptr)
+        removeChildComponent (recordingThumbnail.get());
+    recordingThumbnail = nullptr;
 }
 
 void MainContentComponent::showSideBar (int tab)
@@ -268,6 +462,8 @@ void MainContentComponent::showSideBar (int tab)
         sideBar->setVisible (true);
         sideBar->getTabs().setCurrentTabIndex (tab);
     }
+    if (settingsWindow != nullptr)
+        settingsWindow->toFront (false);
     resized();
 }
 
@@ -309,6 +505,8 @@ void MainContentComponent::showPage (const juce::File& page)
     }
 
     hideSideBar();
+    if (settingsWindow != nullptr)
+        settingsWindow->toFront (false);
     if (webBrowser == nullptr)
         webBrowser = std::make_unique<juce::WebBrowserComponent>();
     if (webBrowser->getParentComponent() != this)
@@ -328,8 +526,65 @@ void MainContentComponent::hideWebBrowser()
     webBrowser = nullptr;
 }
 
-// The settings, plug-in list, mixer and automaton windows are shown here once they exist.
-void MainContentComponent::showSettingsWindow (bool) {}
-void MainContentComponent::showPluginListWindow() {}
-void MainContentComponent::showMixTableWindow() {}
-void MainContentComponent::showAutomataSettingsWindow() {}
+void MainContentComponent::showSettingsWindow (bool create)
+{
+    if (settingsWindow == nullptr)
+    {
+        if (! create || settingsPanel == nullptr)
+            return;
+        settingsWindow = std::make_unique<SettingsGUIWindow> (this, settingsPanel.get());
+    }
+    // Asked for, the window takes the keyboard focus; brought up along with another
+    // action (a toolbar button), it leaves the focus where it is.
+    settingsWindow->toFront (create);
+}
+
+void MainContentComponent::closeSettingsWindow()
+{
+    settingsWindow = nullptr;
+}
+
+void MainContentComponent::showSettingsWindowWithoutDevice()
+{
+    if (deviceManager.getCurrentAudioDevice() == nullptr)
+        showSettingsWindow (true);
+}
+
+void MainContentComponent::showAutomataSettingsWindow()
+{
+    if (automataWindow != nullptr)
+    {
+        automataWindow->setVisible (true);
+        automataWindow->toFront (true);
+    }
+}
+
+MixTableWindow* MainContentComponent::getMixTableWindow() const
+{
+    return mixTableWindow.get();
+}
+
+void MainContentComponent::showMixTableWindow()
+{
+    if (mixTableWindow != nullptr)
+    {
+        mixTableWindow->setVisible (true);
+        mixTableWindow->toFront (true);
+    }
+}
+
+void MainContentComponent::showPluginListWindow()
+{
+    if (pluginListWindow == nullptr && player != nullptr)
+        pluginListWindow = std::make_unique<AvailablePluginListWindow> (SondrelApp::getPluginFormatManager(),
+                                                                        player->getKnownPluginList(),
+                                                                        [this] { closePluginListWindow(); });
+    if (pluginListWindow != nullptr)
+        pluginListWindow->toFront (true);
+}
+
+void MainContentComponent::closePluginListWindow()
+{
+    pluginListWindow = nullptr;
+}
+

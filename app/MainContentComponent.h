@@ -3,16 +3,21 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 #include "app/ProjectFileDialogs.h"
+#include "automata/AutomataSettingsView.h"
 #include "model/AudioMediator.h"
 
 class AudioMediator;
 class SoundsPlayer;
 class DisplayArea;
 class MixTableWindow;
-class AutomataSettingsView;
+class SettingsWindow;
+class AvailablePluginListWindow;
 class SettingsGUI;
+class SettingsGUIWindow;
 class DraxelToolbar;
 class SideBar;
+class AudioRecorder;
+class RecordingThumbnail;
 
 // The main window's content: lays out the toolbar, the side bar and the canvas
 // (with the help browser over it), feeds the audio device from the player,
@@ -23,7 +28,8 @@ class MainContentComponent : public juce::AudioAppComponent,
                              public juce::ApplicationCommandTarget,
                              public juce::DragAndDropContainer,
                              public juce::ChangeBroadcaster,
-                             private AudioMediator::Listener
+                             private AudioMediator::Listener,
+                             public AutomataSettingsView::Host
 {
 public:
     MainContentComponent (juce::AudioDeviceManager& deviceManager, AudioMediator* document);
@@ -47,9 +53,10 @@ public:
     DisplayArea* getDisplayArea() const { return canvas.get(); }
     DraxelToolbar* getToolbar() const { return toolbar.get(); }
     SideBar* getSideBar() const { return sideBar.get(); }
-    MixTableWindow* getMixTableWindow() const { return nullptr; }
-    AutomataSettingsView* getAutomataSettingsView() const { return nullptr; }
-    SettingsGUI* getSettingsGUI() const { return nullptr; }
+    MixTableWindow* getMixTableWindow() const;
+    AutomataSettingsView* getAutomataSettingsView() const { return automataView.get(); }
+    SettingsWindow* getAutomataSettingsWindow() const { return automataWindow.get(); }
+    SettingsGUI* getSettingsGUI() const { return settingsPanel.get(); }
 
     AudioMediator* getDocument() const { return document; }
 
@@ -67,15 +74,27 @@ public:
     void exportAudio();
     static juce::File exportFileFor (const juce::File& chosen) { return ProjectFileDialogs::exportFileFor (chosen); }
 
-    void openAutomataSettings() { fileDialogs.openAutomataSettings(); }
-    void saveAutomataSettingsAs() { fileDialogs.saveAutomataSettingsAs(); }
+    void openAutomataSettings();
+    void saveAutomataSettingsAs();
+    // Draws the gestures of the automaton's current settings.
+    void generateGesturesFromAutomata();
 
     // Removes the drawing view's selection, or else the edited gesture.
     void deleteSelectedGestures();
 
+    // Both end a running recording first.
     void startPlayback();
     void stopPlayback();
-    bool isRecording() const { return false; }
+
+    // Recording from the device's first input into the recorded-sounds folder:
+    // start asks first; stop trims the recording's silences and shows it in the
+    // side bar's Recordings tab. Both send a change message.
+    void startRecording();
+    void stopRecording();
+    bool isRecording() const { return recorder != nullptr; }
+    juce::File getRecordingFile() const { return recordingPath.isEmpty() ? juce::File() : juce::File (recordingPath); }
+    AudioRecorder* getRecorder() const { return recorder.get(); }
+    RecordingThumbnail* getRecordingThumbnail() const { return recordingThumbnail.get(); }
 
     void showSideBar (int tab);
     void hideSideBar();
@@ -89,8 +108,17 @@ public:
     static juce::File getAboutPage();
     static juce::File getHelpPage();
 
+    // Brings the settings window to the front, creating it first when there is none and create is true.
     void showSettingsWindow (bool create);
+    // Deletes the settings window; the panel stays, with its values.
+    void closeSettingsWindow();
+    SettingsGUIWindow* getSettingsWindow() const { return settingsWindow.get(); }
+    // Shows the settings window when the device manager has no open device, so
+    // that the user can choose one. The main window calls it once it is built.
+    void showSettingsWindowWithoutDevice();
     void showPluginListWindow();
+    void closePluginListWindow();
+    AvailablePluginListWindow* getPluginListWindow() const { return pluginListWindow.get(); }
     void showMixTableWindow();
     void showAutomataSettingsWindow();
 
@@ -105,8 +133,13 @@ private:
     void showPage (const juce::File& page);
     void projectFileChanged (const juce::File& file) override;
     void projectReplaced() override;
+    void showAutomataMessage (const juce::String& title, const juce::String& message) override;
+    juce::Component* getGestureParent() override;
     // Until the mixer window exists, the player's tracks and their entries are made here.
     void addDefaultTracks();
+    void beginRecording();
+    // Ends the writing and takes the recorder off the device, then deletes it and its display.
+    void removeRecorder();
 
     AudioMediator* document;
     SoundsPlayer* player;
@@ -115,8 +148,17 @@ private:
     std::unique_ptr<DisplayArea> canvas;
     std::unique_ptr<SideBar> sideBar;
     std::unique_ptr<juce::WebBrowserComponent> webBrowser;
+    std::unique_ptr<AutomataSettingsView> automataView;
+    std::unique_ptr<SettingsWindow> automataWindow;
+    std::unique_ptr<SettingsGUI> settingsPanel;
+    std::unique_ptr<SettingsGUIWindow> settingsWindow;
+    juce::ReferenceCountedObjectPtr<MixTableWindow> mixTableWindow;
+    std::unique_ptr<AvailablePluginListWindow> pluginListWindow;
     bool sideBarShown = false;
     int rememberedLibraryTab = 0;
+    juce::String recordingPath;
+    std::unique_ptr<RecordingThumbnail> recordingThumbnail;
+    std::unique_ptr<AudioRecorder> recorder;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
 };

@@ -194,35 +194,3 @@ void ProjectFileDialogs::exportAudio()
     });
 }
 
-//==============================================================================
-void ProjectFileDialogs::openAutomataSettings()
-{
-    auto* d = AppContext::getDialogs();
-    if (d == nullptr)
-        return;
-
-    juce::WeakReference<ProjectFileDialogs> safe (this);
-    d->chooseFile (openAutomataSettingsChoice(), [safe] (juce::File file)
-    {
-        if (safe == nullptr || safe->document == nullptr || ! file.existsAsFile())
-            return;
-
-        juce::String error;
-        auto settings = safe->document->loadAutomataSettings (file, error);
-        if (! settings.isValid())
-            warn (TRANS ("The automaton settings could not be opened"), error);
-        // The automaton panel adopts the settings once it exists.
-    });
-}
-
-void ProjectFileDialogs::saveAutomataSettingsAs()
-{
-    auto* d = AppContext::getDialogs();
-    if (d == nullptr)
-        return;
-
-    // The automaton panel's settings tree is written here once the panel exists;
-    // without one there is nothing to write.
-    d->chooseFile (saveAutomataSettingsChoice(), [] (juce::File) {});
-}
-

@@ -20,8 +20,6 @@ public:
     void saveProject();
     void saveProjectAs();
     void exportAudio();
-    void openAutomataSettings();
-    void saveAutomataSettingsAs();
 
     void setCurrentProjectFile (const juce::String& path) { projectPath = path; }
     juce::String getCurrentProjectFile() const { return projectPath; }
@@ -37,10 +35,11 @@ public:
     // in ".wav", ".aif" or ".ogg" (any case).
     static juce::File exportFileFor (const juce::File& chosen);
 
-private:
     // Asks before a save or render replaces an existing file whose name the
     // dialog did not show (an extension was added or changed).
     void confirmReplacing (const juce::File& chosen, const juce::File& target, std::function<void()> write);
+
+private:
     void writeProjectTo (const juce::File& file);
 
     AudioMediator* document;

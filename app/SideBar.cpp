@@ -24,7 +24,7 @@ SideBar::SideBar (AudioMediator* documentToUse)
     : document (documentToUse), playButton (TRANS ("Play"))
 {
     const auto colour = panelColour();
-    juce::Component* pages[] = { &factoryTree, &synthesisTree, &recordingsTree, &gestureListPage };
+    juce::Component* pages[] = { &factoryTree, &synthesisTree, &recordingsTree, &gestureList };
     for (int i = 0; i < 4; ++i)
         tabs.addTab (TRANS (tabNames[i]), colour, pages[i], false);
 

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_utils/juce_audio_utils.h>
+#include "app/GestureList.h"
 #include "app/SoundLibsFileTreeView.h"
 
 class AudioMediator;
@@ -33,6 +34,7 @@ public:
 
     juce::TabbedComponent& getTabs() { return tabs; }
     SoundLibsFileTreeView& getTree (int tab);
+    GestureList& getGestureList() { return gestureList; }
     juce::TextButton& getPlayButton() { return playButton; }
     juce::Slider& getVolumeSlider() { return volumeSlider; }
     juce::AudioTransportSource& getTransport() { return transport; }
@@ -50,8 +52,7 @@ private:
     SoundLibsFileTreeView factoryTree { 1 };
     SoundLibsFileTreeView synthesisTree { 6 };
     SoundLibsFileTreeView recordingsTree { 3 };
-    // Tab 3's page until the gesture list takes its place.
-    juce::Component gestureListPage;
+    GestureList gestureList { document };
     juce::TextButton playButton;
     juce::Slider volumeSlider;
     // Reads a previewed file ahead of the audio thread, which never waits for the disk.

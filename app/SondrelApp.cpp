@@ -1,4 +1,5 @@
 #include "app/SondrelApp.h"
+#include "app/DesktopAtoms.h"
 #include "app/MainCommands.h"
 #include "app/MainContentComponent.h"
 #include "app/SideBar.h"
@@ -29,6 +30,8 @@ void SondrelApp::initialise (const juce::String&)
         quit();
         return;
     }
+
+    DesktopAtoms::ensure();
 
     // From here on a SIGTERM or SIGHUP quits as the Quit command does.
     terminationSignals = std::make_unique<TerminationSignals>();
@@ -309,6 +312,7 @@ SondrelApp::MainWindow::MainWindow (const juce::String& name, juce::AudioDeviceM
     setMenuBar (menuModel.get());
     centreWithSize (getWidth(), getHeight() - 40);
     setVisible (true);
+    content->showSettingsWindowWithoutDevice();
 }
 
 SondrelApp::MainWindow::~MainWindow()

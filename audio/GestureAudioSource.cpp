@@ -220,6 +220,7 @@ void GestureAudioSource::reset()
     const juce::ScopedLock sl (lock);
     lastGain = 0.0f;
     phase = 0.0;
+    grainPhase = 0.0;
     readPosition = writePosition = 0;
     ringBuffer.clear();
     highPassLeft.reset();
@@ -452,9 +453,15 @@ void GestureAudioSource::renderGrainBlock (const juce::AudioSourceChannelInfo& i
 
     for (int a = available(); n >= a - crossfade; a = available())
     {
-        int u = tonal ? mosaic->renderPitchedGrain (grainBuffer, (float) p, currentPitch, crossfade)
+        int u = tonal ? mosaic->renderPitchedGrain (grainBuffer, (float) p, currentPitch, crossfade, grainPhase)
                       : mosaic->renderGrain (grainBuffer, (float) p, currentPitch, crossfade);
         u = juce::jlimit (2 * crossfade, grainLength, u);
+
+        // The next grain starts where this one's fade-out begins, in the phase it
+        // has reached there: grains then add up to one continuous tone at the
+        // drawn pitch instead of restarting every hop.
+        const double hertz = 440.0 * std::pow (2.0, (currentPitch - 69.0) / 12.0);
+        grainPhase = tonal && std::isfinite (hertz) ? std::fmod (grainPhase + (double) (u - crossfade) * hertz / sampleRate, 1.0) : 0.0;
 
         for (int channel = 0; channel < outputChannels; ++channel)
         {

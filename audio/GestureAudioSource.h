@@ -112,6 +112,7 @@ private:
     std::atomic<float> targetGain { 1.0f };
     float lastGain = 0.0f;
     int readPosition = 0, writePosition = 0;
+    double grainPhase = 0.0; // of the drawn pitch, where the next grain starts
     std::string expressionText;
     int waveform = grains;
     std::unique_ptr<WaveformExpression> expression;

@@ -4,6 +4,7 @@
 #include "audio/plugins/InternalPluginFormat.h"
 #include "model/AppContext.h"
 
+#include <algorithm>
 #include <cmath>
 
 SoundsPlayer::SoundsPlayer (juce::AudioDeviceManager& devices, juce::AudioPluginFormatManager& formats)
@@ -28,6 +29,9 @@ SoundsPlayer::~SoundsPlayer()
     toneGenerator.releaseResources();
 
     // The tracks go first, so that no track lists a deleted source.
+    automationTargets.clear();
+    for (auto* graph : trackGraphs)
+        graph->removeChangeListener (this);
     trackGraphs.clear();
     gestureSources.clear();
 }
@@ -99,8 +103,7 @@ void SoundsPlayer::renderBlock (const juce::AudioSourceChannelInfo& info, int st
     const float gainFactor = muted.load() ? 0.0f : 1.0f / (float) juce::jmax (1, gainDivisor.load());
 
     followGestures (seconds, gainFactor);
-
-    // Plug-in parameters follow their curves here once parameter curves exist.
+    applyAutomation (seconds);
 
     const int channels = juce::jmin (2, info.buffer->getNumChannels());
     if (channels > 0 && info.numSamples > 0)
@@ -224,12 +227,14 @@ AudioTrackGraph* SoundsPlayer::createTrack (int trackId)
 {
     auto graph = std::make_unique<AudioTrackGraph> (formatManager, knownPlugins, trackId);
     auto* result = graph.get();
+    result->addChangeListener (this);
     {
         const juce::ScopedLock sl (callbackLock);
         trackGraphs.add (graph.release());
     }
     mix.addTrack (&result->getTrack());
     trackListeners.call ([result] (TrackListener& l) { l.trackAdded (*result); });
+    updateAutomation();
     return result;
 }
 
@@ -245,7 +250,9 @@ void SoundsPlayer::removeTrackGraph (AudioTrackGraph* graph)
         mix.removeTrack (&graph->getTrack());
         removed.reset (trackGraphs.removeAndReturn (index));
     }
+    graph->removeChangeListener (this);
     trackListeners.call ([graph] (TrackListener& l) { l.trackRemoved (*graph); });
+    updateAutomation();
 }
 
 void SoundsPlayer::removeAllTrackGraphs()
@@ -257,7 +264,91 @@ void SoundsPlayer::removeAllTrackGraphs()
         removed.swapWith (trackGraphs);
     }
     for (int i = removed.size(); --i >= 0;)
+    {
+        removed[i]->removeChangeListener (this);
         trackListeners.call ([graph = removed[i]] (TrackListener& l) { l.trackRemoved (*graph); });
+    }
+    updateAutomation();
+}
+
+//==============================================================================
+void SoundsPlayer::addParameterCurve (ParameterCurve* curve)
+{
+    if (curve == nullptr)
+        return;
+    {
+        const juce::ScopedLock sl (callbackLock);
+        parameterCurves.addIfNotAlreadyThere (curve);
+    }
+    updateAutomation();
+}
+
+void SoundsPlayer::removeParameterCurve (ParameterCurve* curve)
+{
+    // The curve's bindings leave under the lock; the nodes they held are let go after it.
+    std::vector<AutomationTarget> released;
+    {
+        const juce::ScopedLock sl (callbackLock);
+        parameterCurves.removeFirstMatchingValue (curve);
+        const auto firstRemoved = std::stable_partition (automationTargets.begin(), automationTargets.end(),
+                                                         [curve] (const AutomationTarget& t) { return t.curve != curve; });
+        released.assign (std::make_move_iterator (firstRemoved), std::make_move_iterator (automationTargets.end()));
+        automationTargets.erase (firstRemoved, automationTargets.end());
+    }
+}
+
+void SoundsPlayer::updateAutomation()
+{
+    // Bound on the message thread; the audio thread only reads the finished list.
+    juce::Array<ParameterCurve*> curves;
+    {
+        const juce::ScopedLock sl (callbackLock);
+        curves = parameterCurves;
+    }
+
+    std::vector<AutomationTarget> targets;
+    targets.reserve ((size_t) curves.size());
+    for (auto* curve : curves)
+    {
+        const auto& key = curve->getKey();
+        auto* graph = getTrackGraph (key.trackId);
+        if (graph == nullptr || key.nodeId <= 0 || key.paramIndex < 0)
+            continue;
+
+        juce::AudioProcessorGraph::Node::Ptr node = graph->getTrack().getNodeForId (AudioTrackGraph::NodeID ((juce::uint32) key.nodeId));
+        if (node == nullptr || node->getProcessor() == nullptr)
+            continue;
+
+        if (auto* parameter = node->getProcessor()->getParameters()[key.paramIndex])
+            targets.push_back ({ curve, node, parameter });
+    }
+
+    {
+        const juce::ScopedLock sl (callbackLock);
+        // Curves removed meanwhile are not bound.
+        targets.erase (std::remove_if (targets.begin(), targets.end(),
+                                       [this] (const AutomationTarget& t) { return ! parameterCurves.contains (t.curve); }),
+                       targets.end());
+        automationTargets.swap (targets);
+    }
+}
+
+int SoundsPlayer::getNumAutomatedParameters() const
+{
+    const juce::ScopedLock sl (callbackLock);
+    return (int) automationTargets.size();
+}
+
+void SoundsPlayer::applyAutomation (double seconds)
+{
+    for (auto& target : automationTargets)
+    {
+        if (! target.curve->isActive())
+            continue;
+        const auto value = target.curve->getValueAt (seconds);
+        if (std::isfinite (value))
+            target.parameter->setValue ((float) juce::jlimit (0.0, 1.0, value));
+    }
 }
 
 AudioTrackGraph* SoundsPlayer::getTrackGraph (int trackId) const
@@ -379,6 +470,10 @@ bool SoundsPlayer::perform (const InvocationInfo& info)
             break;
         case returnCommand:
             playhead.exchange (0);
+            break;
+        case recordCommand:
+            if (onRecord)
+                onRecord();
             break;
         case muteCommand:
             muted = ! muted.load();

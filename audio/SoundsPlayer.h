@@ -6,8 +6,10 @@
 
 #include "audio/tracks/AudioTrackGraph.h"
 #include "audio/tracks/MixTableAudio.h"
+#include "model/ParameterCurve.h"
 
 #include <atomic>
+#include <functional>
 
 class GestureAudioSource;
 
@@ -27,7 +29,8 @@ class GestureAudioSource;
 // transport state made on the message thread is broadcast.
 class SoundsPlayer : public juce::AudioSource,
                      public juce::ApplicationCommandTarget,
-                     public juce::ChangeBroadcaster
+                     public juce::ChangeBroadcaster,
+                     private juce::ChangeListener
 {
 public:
     static constexpr double fallbackSampleRate = 48000.0;
@@ -105,6 +108,19 @@ public:
     // gesture's timing; a graph that is not in the list changes nothing.
     void moveSourceToTrack (GestureAudioSource* source, AudioTrackGraph* graph);
 
+    // Automation: at the start of every block each active curve sets its
+    // parameter (the curve's track, node and parameter index) to its value at
+    // the playhead, clamped to 0..1; a non-finite value is ignored. The curves
+    // are the document's; a curve leaves the player before it is deleted.
+    void addParameterCurve (ParameterCurve* curve);
+    void removeParameterCurve (ParameterCurve* curve);
+    // Binds every curve to its parameter again (after tracks or their nodes changed).
+    void updateAutomation();
+    int getNumAutomatedParameters() const;
+    // One automation pass at that time, as each block makes it first (with the
+    // callback lock held).
+    void applyAutomation (double seconds);
+
     // Plug-ins.
     void restoreKnownPluginList();
     juce::KnownPluginList& getKnownPluginList() { return knownPlugins; }
@@ -130,9 +146,12 @@ public:
     void getAllCommands (juce::Array<juce::CommandID>& commands) override;
     void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
     bool perform (const InvocationInfo& info) override;
+    // What the record command does (the main window's content starts a recording).
+    std::function<void()> onRecord;
 
 private:
     void changeTransportState (int newState);
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { updateAutomation(); }
     // One block of the mix at the playhead; called with the callback lock held.
     void renderBlock (const juce::AudioSourceChannelInfo& info, int state);
     void followGestures (double seconds, float gainFactor);
@@ -146,6 +165,16 @@ private:
     juce::OwnedArray<GestureAudioSource> gestureSources;
     juce::OwnedArray<AudioTrackGraph> trackGraphs;
     juce::ListenerList<TrackListener> trackListeners;
+
+    // A curve bound to its parameter; the node is held so its processor outlives the binding.
+    struct AutomationTarget
+    {
+        ParameterCurve* curve;
+        juce::AudioProcessorGraph::Node::Ptr node;
+        juce::AudioProcessorParameter* parameter;
+    };
+    juce::Array<ParameterCurve*> parameterCurves;    // changed under callbackLock
+    std::vector<AutomationTarget> automationTargets; // swapped under callbackLock
     MixTableAudio mix;
     juce::MidiBuffer emptyMidi;
 

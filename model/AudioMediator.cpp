@@ -26,6 +26,7 @@ AudioMediator::~AudioMediator()
     projectTree = {};
     editedGesture = nullptr;
     gestures.clear();
+    deleteAllParamEnvelopeEditors();
 }
 
 juce::ValueTree AudioMediator::getGesturesTree()
@@ -140,11 +141,8 @@ void AudioMediator::valueTreePropertyChanged (juce::ValueTree& tree, const juce:
     if (property == Keys::DisplayName && tree.hasType (Keys::Gesture) && ! buildingGesture)
         indexedGestures = -1;
 
-    if (property != Keys::PluginParamIsEditableByCurve && property != Keys::PluginParamCurveIsVisible)
-        return;
-
-    // The parameter chooser and the generic editors refresh their curve toggles
-    // here once the mixer exists.
+    // The parameter chooser and the generic editors follow the curve flags by
+    // listening to the project tree themselves.
 }
 
 void AudioMediator::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
@@ -526,7 +524,7 @@ void AudioMediator::setParameterCurveState (const PluginParamKey& key, float cur
     // Switching editing on shows the curve, switching it off hides it.
     const bool show = editable != wasEditable ? editable : visible;
 
-    if (interpolation == 0 && ! discreteValues.isEmpty() && entry.isValid())
+    if (interpolation == Envelope<double, double>::hold && ! discreteValues.isEmpty() && entry.isValid())
     {
         entry.removeChild (entry.getChildWithName (Keys::DiscretValues), nullptr);
         juce::ValueTree values (Keys::DiscretValues);
@@ -540,8 +538,12 @@ void AudioMediator::setParameterCurveState (const PluginParamKey& key, float cur
         createParamEnvelopeEditor (key, currentValue, interpolation, discreteValues);
         sendChangeMessage();
     }
-    // An existing curve is shown or hidden here once curve editors exist; switching
-    // editing off never deletes one.
+    else if (auto* curve = parameterCurves[index])
+    {
+        // Switching editing off never deletes a curve.
+        curve->setActive (editable && show);
+        listeners.call ([curve, show] (Listener& l) { l.parameterCurveShown (*curve, show); });
+    }
 
     if (entry.isValid())
     {
@@ -550,23 +552,84 @@ void AudioMediator::setParameterCurveState (const PluginParamKey& key, float cur
     }
 }
 
-// Parameter curve editors are a separate component; until it exists no curve
-// is kept, and every parameter reads as having none.
-int AudioMediator::findParamEnvelopeEditor (const PluginParamKey&) const
+int AudioMediator::findParamEnvelopeEditor (const PluginParamKey& key) const
 {
+    for (int i = 0; i < parameterCurves.size(); ++i)
+        if (parameterCurves.getUnchecked (i)->getKey().sameParameterAs (key))
+            return i;
     return -1;
 }
 
-ParamEnvelopeEditor* AudioMediator::createParamEnvelopeEditor (const PluginParamKey&, float, int, const juce::Array<double>&)
+void AudioMediator::addParameterCurve (ParameterCurve* curve, bool visible)
 {
-    const juce::ScopedLock sl (paramEditorsLock);
-    return nullptr;
+    curve->onWritten = [this] (ParameterCurve& written)
+    {
+        addParameterCurveTree (Keys::PluginParamCurvePoints, written.getCurveTree(), written.getKey());
+    };
+    parameterCurves.add (curve);
+
+    // The player reaches the curve from now on; it lets go before the curve is deleted.
+    if (auto* player = AppContext::getSoundsPlayer())
+        player->addParameterCurve (curve);
+
+    listeners.call ([curve, visible] (Listener& l) { l.parameterCurveAdded (*curve, visible); });
+    setEditedParamEnvelope (curve);
 }
 
-ParamEnvelopeEditor* AudioMediator::createParamEnvelopeEditorFromTree (const PluginParamKey&, juce::ValueTree)
+ParameterCurve* AudioMediator::createParamEnvelopeEditor (const PluginParamKey& key, float currentValue, int interpolation,
+                                                          const juce::Array<double>& discreteValues)
 {
     const juce::ScopedLock sl (paramEditorsLock);
-    return nullptr;
+    auto* curve = new ParameterCurve (key, currentValue, interpolation, discreteValues, &undoManager);
+    curve->setActive (true);
+    addParameterCurve (curve, true);
+    return curve;
+}
+
+ParameterCurve* AudioMediator::createParamEnvelopeEditorFromTree (const PluginParamKey& key, juce::ValueTree curvePoints)
+{
+    const juce::ScopedLock sl (paramEditorsLock);
+    const auto entry = curvePoints.getParent();
+    const bool visible = entry[Keys::PluginParamCurveIsVisible].toString() != "1";
+    const bool editable = entry[Keys::PluginParamIsEditableByCurve].toString() != "1";
+
+    auto* curve = new ParameterCurve (key, curvePoints, &undoManager);
+    curve->setActive (visible && editable);
+    addParameterCurve (curve, visible);
+    return curve;
+}
+
+void AudioMediator::createParamEnvelopeEditorsFromProject()
+{
+    for (auto track : getTracksTree())
+    {
+        for (auto block : track)
+        {
+            for (auto parameter : block)
+            {
+                auto points = parameter.getChildWithName (Keys::PluginParamCurvePoints);
+                if (! points.isValid() || points.getNumChildren() == 0)
+                    continue;
+
+                PluginParamKey key;
+                key.trackId = track[Keys::TrackNumber].toString().getIntValue();
+                key.nodeId = block[Keys::NodeUniqueID].toString().getIntValue();
+                key.paramIndex = parameter[Keys::parameterID].toString().getIntValue();
+                key.name = "Track" + juce::String (key.trackId) + "_Plugin" + parameter[Keys::PluginParamName].toString()
+                           + "_Param" + juce::String (key.paramIndex);
+                if (findParamEnvelopeEditor (key) < 0)
+                    createParamEnvelopeEditorFromTree (key, points);
+            }
+        }
+    }
+}
+
+void AudioMediator::setEditedParamEnvelope (ParameterCurve* curve)
+{
+    if (curve == editedParamEnvelope)
+        return;
+    editedParamEnvelope = curve;
+    listeners.call ([curve] (Listener& l) { l.editedParameterCurveChanged (curve); });
 }
 
 void AudioMediator::addParameterCurveTree (const juce::Identifier& name, juce::ValueTree curve, const PluginParamKey& key)
@@ -584,12 +647,35 @@ void AudioMediator::addParameterCurveTree (const juce::Identifier& name, juce::V
     entry.addChild (curve, 0, nullptr);
 }
 
-void AudioMediator::deleteAllParamEnvelopeEditors()
+void AudioMediator::deleteParameterCurveAt (int index)
 {
+    auto* curve = parameterCurves[index];
+    if (curve == nullptr)
+        return;
+
+    // Out of the player's reach and the views first, then deleted.
+    if (auto* player = AppContext::getSoundsPlayer())
+        player->removeParameterCurve (curve);
+    listeners.call ([curve] (Listener& l) { l.parameterCurveRemoved (*curve); });
+    if (editedParamEnvelope == curve)
+        setEditedParamEnvelope (nullptr);
+    parameterCurves.remove (index);
 }
 
-void AudioMediator::deleteParamEnvelopeEditorsOf (int, int)
+void AudioMediator::deleteAllParamEnvelopeEditors()
 {
+    while (! parameterCurves.isEmpty())
+        deleteParameterCurveAt (parameterCurves.size() - 1);
+}
+
+void AudioMediator::deleteParamEnvelopeEditorsOf (int trackId, int nodeId)
+{
+    for (int i = parameterCurves.size(); --i >= 0;)
+    {
+        const auto& key = parameterCurves.getUnchecked (i)->getKey();
+        if (key.trackId == trackId && (nodeId == -1 || key.nodeId == nodeId))
+            deleteParameterCurveAt (i);
+    }
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 #include <juce_graphics/juce_graphics.h>
 #include "audio/analysis/AnalysedSoundCache.h"
 #include "model/GestureNames.h"
+#include "model/ParameterCurve.h"
 #include "model/PluginParamKey.h"
 #include "model/SoundLocation.h"
 
@@ -13,7 +14,6 @@
 #include <vector>
 
 class Gesture;
-class ParamEnvelopeEditor;
 
 // Colour of a gesture group: index = group number - 1, 0..15; blue for any other index.
 juce::Colour getGroupColour (int index);
@@ -47,6 +47,12 @@ public:
         // The project's settings and gestures were replaced (a load or a new project):
         // views take the display and automaton settings from the tree again.
         virtual void projectReplaced() {}
+        // A parameter curve was made (shown or not), is about to be deleted, was
+        // shown or hidden; the edited curve changed.
+        virtual void parameterCurveAdded (ParameterCurve&, bool /*visible*/) {}
+        virtual void parameterCurveRemoved (ParameterCurve&) {}
+        virtual void parameterCurveShown (ParameterCurve&, bool /*visible*/) {}
+        virtual void editedParameterCurveChanged (ParameterCurve*) {}
     };
 
     void addListener (Listener* listener) { listeners.add (listener); }
@@ -120,12 +126,26 @@ public:
     // "TrackOnOff" goes to the selected track, "TrackNumber" becomes "SelectedTrack".
     void setTrackProperty (const juce::Identifier& name, const juce::var& value);
     // Switches a parameter's curve editing and visibility; interpolation 0 (hold) or 1 (linear).
+    // Switching editing on shows the curve (making it the first time), switching it
+    // off hides it; the player follows a curve only while it is editable and shown.
     void setParameterCurveState (const PluginParamKey& key, float currentValue, bool editable, bool visible,
                                  int interpolation, const juce::Array<double>& discreteValues);
+
+    // The parameter curves: one per parameter whose curve editing was ever
+    // switched on, or that a project brought; owned by the document.
+    const juce::OwnedArray<ParameterCurve>& getParamEnvelopeEditors() const { return parameterCurves; }
+    // The index of the curve of that parameter (by its three numbers), or -1.
     int findParamEnvelopeEditor (const PluginParamKey& key) const;
-    ParamEnvelopeEditor* createParamEnvelopeEditor (const PluginParamKey& key, float currentValue, int interpolation,
-                                                    const juce::Array<double>& discreteValues);
-    ParamEnvelopeEditor* createParamEnvelopeEditorFromTree (const PluginParamKey& key, juce::ValueTree curvePoints);
+    // A new flat curve at the current value, shown and edited.
+    ParameterCurve* createParamEnvelopeEditor (const PluginParamKey& key, float currentValue, int interpolation,
+                                               const juce::Array<double>& discreteValues);
+    // A curve from its stored "PluginParamCurvePoints" entry; shown unless the entry says
+    // "PluginParamCurveIsVisible" 1.
+    ParameterCurve* createParamEnvelopeEditorFromTree (const PluginParamKey& key, juce::ValueTree curvePoints);
+    // Brings every stored curve of the project's parameter entries in.
+    void createParamEnvelopeEditorsFromProject();
+    void setEditedParamEnvelope (ParameterCurve* curve);
+    ParameterCurve* getEditedParamEnvelope() const { return editedParamEnvelope; }
     void addParameterCurveTree (const juce::Identifier& name, juce::ValueTree curve, const PluginParamKey& key);
     void deleteAllParamEnvelopeEditors();
     // Deletes the curves of a plug-in block (a node id), or of every block of the
@@ -173,7 +193,12 @@ private:
     AnalysedSoundCache analysedSounds;
     juce::OwnedArray<Gesture> gestures;
     juce::WeakReference<Gesture> editedGesture;
+    void addParameterCurve (ParameterCurve* curve, bool visible);
+    void deleteParameterCurveAt (int index);
+
     juce::CriticalSection paramEditorsLock;
+    juce::OwnedArray<ParameterCurve> parameterCurves;
+    ParameterCurve* editedParamEnvelope = nullptr;
     juce::ValueTree projectTree;
     juce::UndoManager undoManager;
     SoundLocation selectedSound;

@@ -10,6 +10,7 @@ class Dialogs
 {
 public:
     enum class Icon { info, warning };
+    enum class SaveAnswer { save, discard, cancel };
 
     virtual ~Dialogs() = default;
 
@@ -20,6 +21,28 @@ public:
     virtual void askOkCancel (const juce::String& title, const juce::String& message,
                               const juce::String& okText, const juce::String& cancelText,
                               std::function<void (bool)> onAnswer) = 0;
+
+    // "Save", "Discard changes" or "Cancel" for unsaved changes. By default two
+    // questions in turn: save or not, then discard or cancel.
+    virtual void askSaveDiscardCancel (const juce::String& title, const juce::String& message,
+                                       std::function<void (SaveAnswer)> onAnswer)
+    {
+        askOkCancel (title, message, TRANS ("Save"), TRANS ("Don't save"), [this, title, onAnswer] (bool save)
+        {
+            if (save)
+            {
+                if (onAnswer)
+                    onAnswer (SaveAnswer::save);
+                return;
+            }
+            askOkCancel (title, TRANS ("Discard the changes?"), TRANS ("Discard changes"), TRANS ("Cancel"),
+                         [onAnswer] (bool discard)
+                         {
+                             if (onAnswer)
+                                 onAnswer (discard ? SaveAnswer::discard : SaveAnswer::cancel);
+                         });
+        });
+    }
 
     // A file dialog: its title and instruction line, the folder it shows first,
     // the wildcard patterns (";" between them) with their description, and the

@@ -19,6 +19,7 @@ void store (const juce::Identifier& name, const juce::var& value)
     if (auto* context = AppContext::current(); context != nullptr && context->audioMediator != nullptr)
         context->audioMediator->setDisplaySetting (name, value);
 }
+
 } // namespace
 
 int DisplaySettings::timeLinesPerSecond() const
@@ -85,8 +86,10 @@ DisplaySettings readDisplaySettings (const juce::ValueTree& entry)
     density (Keys::vertLinesPerSec, 25, settings.vertLinesPerSec);
     density (Keys::horizLinesPerOct, 72, settings.horizLinesPerOct);
 
-    if (entry[Keys::pitchStyle].toString().isNotEmpty())
-        settings.pitchStyle = entry[Keys::pitchStyle].toString();
+    const auto style = entry[Keys::pitchStyle].toString();
+    if (style == "PitchNames" || style == "PitchMidics" || style == "PitchFrequency")
+        settings.pitchStyle = style;
+
     if (entry[Keys::onlyPitchCurvesAreDisplayed].toString().isNotEmpty())
         settings.onlyPitchCurvesAreDisplayed = (bool) entry[Keys::onlyPitchCurvesAreDisplayed];
     if (entry[Keys::shouldShowGrid].toString().isNotEmpty())

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_graphics/juce_graphics.h>
 
 // Display options of the canvas views. A plain value: each holder owns its copy.
 // The setters also write the storable part into the project's "DisplaySettings".
@@ -43,6 +43,6 @@ struct DisplaySettings
 
 // The display settings of a project's "DisplaySettings" entry: the grid
 // densities when they read as whole numbers within 1..25 and 1..72, the pitch
-// style, the pitch-curves-only and grid flags when present; every other field
-// keeps the record's default.
+// style when it is one of the three, the pitch-curves-only and grid flags when
+// present; every other field keeps the record's default.
 DisplaySettings readDisplaySettings (const juce::ValueTree& entry);

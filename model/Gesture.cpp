@@ -324,7 +324,12 @@ juce::UndoManager* Gesture::undoManagerForEdits()
 //==============================================================================
 void Gesture::refresh()
 {
-    if (timing->pitch.getNumPoints() == 0 && mosaic != nullptr && mosaic->isAnalysed() && ! isRebuildingPitch)
+    // An undo that empties the pitch curve restores what was there before the
+    // rebuild: rebuilding again during it would make the redo add a second curve.
+    auto* document = AppContext::getAudioMediator();
+    const bool undoing = document != nullptr && document->getUndoManager().isPerformingUndoRedo();
+
+    if (timing->pitch.getNumPoints() == 0 && mosaic != nullptr && mosaic->isAnalysed() && ! isRebuildingPitch && ! undoing)
         rebuildPitchFromSound();
 
     if (timing->amplitude.getNumPoints() == 0)

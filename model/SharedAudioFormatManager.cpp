@@ -1,15 +1,41 @@
 #include "model/SharedAudioFormatManager.h"
 
+#include <cmath>
+
 SharedAudioFormatManager::SharedAudioFormatManager()
 {
     registerBasicFormats();
 }
 
+bool SharedAudioFormatManager::isUsable (const juce::AudioFormatReader& reader)
+{
+    return reader.numChannels >= 1 && reader.numChannels <= maximumChannels
+           && std::isfinite (reader.sampleRate)
+           && reader.sampleRate >= lowestSampleRate && reader.sampleRate <= highestSampleRate
+           && reader.lengthInSamples >= 0;
+}
+
+namespace
+{
+juce::AudioFormatReader* usableOrNull (juce::AudioFormatReader* made)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader (made);
+    return reader != nullptr && SharedAudioFormatManager::isUsable (*reader) ? reader.release() : nullptr;
+}
+} // namespace
+
+juce::AudioFormatReader* SharedAudioFormatManager::createReaderFor (const juce::File& file)
+{
+    return usableOrNull (AudioFormatManager::createReaderFor (file));
+}
+
+juce::AudioFormatReader* SharedAudioFormatManager::createReaderFor (std::unique_ptr<juce::InputStream> stream)
+{
+    return usableOrNull (AudioFormatManager::createReaderFor (std::move (stream)));
+}
+
 std::unique_ptr<juce::AudioFormatReader> SharedAudioFormatManager::createSoundReader (const SoundLocation& location)
 {
-    if (createSoundInputStream (location) == nullptr)
-        return nullptr;
-
     auto stream = createSoundInputStream (location);
     if (stream == nullptr)
         return nullptr;

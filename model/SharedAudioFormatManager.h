@@ -4,6 +4,9 @@
 #include "model/SoundLocation.h"
 
 // The program-wide audio-format manager, shared through juce::SharedResourcePointer.
+// Every sound reader the program makes comes from it, and none whose format is
+// out of range (a broken or hostile header): readers write a frame of every
+// channel into buffers sized from these figures.
 class SharedAudioFormatManager : public juce::AudioFormatManager
 {
 public:
@@ -11,4 +14,14 @@ public:
 
     // A reader for the sound, or null when its file can't be opened or read.
     std::unique_ptr<juce::AudioFormatReader> createSoundReader (const SoundLocation& location);
+
+    // The framework's readers, null when isUsable refuses them.
+    juce::AudioFormatReader* createReaderFor (const juce::File& file);
+    juce::AudioFormatReader* createReaderFor (std::unique_ptr<juce::InputStream> stream);
+
+    static constexpr unsigned int maximumChannels = 64;
+    static constexpr double lowestSampleRate = 1000.0, highestSampleRate = 768000.0;
+
+    // 1 to 64 channels, a finite rate from 1 kHz to 768 kHz, a length of zero or more.
+    static bool isUsable (const juce::AudioFormatReader& reader);
 };

@@ -6,12 +6,13 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config ccache git
     juce-modules-source juce-tools
-    libmuparser-dev vamp-plugin-sdk libjack-jackd2-dev jackd2
+    libmuparser-dev libexpat1-dev vamp-plugin-sdk libjack-jackd2-dev jackd2
     libasound2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxext-dev libxcursor-dev libxcomposite-dev
     libwebkit2gtk-4.0-dev libgtk-3-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    clang libclang-rt-14-dev
     xvfb xauth x11-utils xdotool procps fonts-dejavu-core
 )
 

@@ -17,6 +17,8 @@ cat > "$home/session.sh" <<'SESSION'
 #!/bin/sh
 "$SONDREL" >/dev/null 2>&1 & pid=$!
 sleep 5
+# Without a sound card the settings window opens at (60, 60): close it.
+xdotool mousemove 340 76 click 1; sleep 0.5
 stroke () {
     xdotool mousemove $1 $2 mousedown 1
     for i in $(seq 1 20); do xdotool mousemove $(( $1+($3-$1)*i/20 )) $(( $2+($4-$2)*i/20 )); sleep 0.02; done

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs
 # every test; the tests run under a virtual display. Then the audio tests run
-# again built with ThreadSanitizer.
+# again built with ThreadSanitizer, and the XML loader is fuzzed for a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -17,3 +17,17 @@ xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build-tests --output-on
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DSONDREL_TSAN=ON -DSONDREL_BENCH=OFF >/dev/null
 cmake --build build-tsan -j"$jobs" --target audio_tests
 TSAN_OPTIONS=halt_on_error=1:exitcode=66 xvfb-run -a -s "-screen 0 1920x1080x24" build-tsan/tests/audio_tests
+
+# The XML loader under libFuzzer for a minute, from the sample files; clang builds
+# it apart from the rest. Inputs it finds go to build-fuzz/corpus, failures to build-fuzz/.
+cmake -S tests/fuzz -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build build-fuzz -j"$jobs"
+mkdir -p build-fuzz/corpus
+if ! ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 build-fuzz/safexml_fuzzer -max_total_time=60 -timeout=10 \
+        -dict=tests/fuzz/xml.dict -artifact_prefix=build-fuzz/ -print_final_stats=1 \
+        build-fuzz/corpus tests/fuzz/corpus >build-fuzz/fuzz.log 2>&1; then
+    tail -n 60 build-fuzz/fuzz.log
+    echo "The XML loader's fuzz target failed; its log is build-fuzz/fuzz.log" >&2
+    exit 1
+fi
+grep -E "^(Done|stat::peak_rss_mb)" build-fuzz/fuzz.log

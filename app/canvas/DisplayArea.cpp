@@ -11,6 +11,10 @@ DisplayArea::DisplayArea()
     addAndMakeVisible (startMarker);
     drawingView = std::make_unique<DisplayGestures>();
     addAndMakeVisible (*drawingView);
+    parameterStrip = std::make_unique<DisplayPluginParam> (SondrelApp::getAudioMediator());
+    parameterStrip->onTimeRangeRequested = [this] (float start, float span) { drawingView->setTimeRange (start, span); };
+    addAndMakeVisible (*parameterStrip);
+    viewRangeChanged();
     // The view range comes from the drawing view, which starts on the whole project.
     displaySettings.writeToProject();
     startTimer (33);
@@ -28,6 +32,8 @@ void DisplayArea::setViewRange (float start, float lowestPitch, float timeSpan, 
 
 void DisplayArea::viewRangeChanged()
 {
+    if (parameterStrip != nullptr)
+        parameterStrip->setTimeRange (drawingView->getViewStart(), drawingView->getViewTimeSpan());
     updatePlayheadDragger();
 }
 
@@ -86,6 +92,8 @@ void DisplayArea::showWholeProject()
 void DisplayArea::setDisplaySettings (const DisplaySettings& settings)
 {
     displaySettings = settings;
+    if (parameterStrip != nullptr)
+        parameterStrip->setDisplaySettings (settings);
     repaint();
 }
 
@@ -99,6 +107,8 @@ void DisplayArea::resized()
 {
     const auto layout = layoutFor (getWidth(), getHeight());
     drawingView->setBounds (layout.drawingView);
+    if (parameterStrip != nullptr)
+        parameterStrip->setBounds (layout.parameterStrip);
     updatePlayheadDragger();
 }
 
@@ -134,6 +144,7 @@ void DisplayArea::timerCallback()
     const float t = (float) player->getPlayheadSeconds();
     playheadTime = t;
     drawingView->setPlayheadTime (t);
+    parameterStrip->setPlayheadTime (t);
 
     const auto paging = pageFor (t, getViewStart(), getViewTimeSpan());
     if (paging.moveView)

@@ -2,14 +2,13 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "app/canvas/DisplayGestures.h"
+#include "app/canvas/DisplayPluginParam.h"
 #include "model/DisplaySettings.h"
 #include "app/canvas/PlayheadStartTimeDragger.h"
 
-class DisplayPluginParam;
-
-// The canvas: the drawing view above the parameter-curve strip's place, and
-// the playhead start marker over both. The view range is the drawing view's;
-// the canvas follows it. While the player plays, a 33 ms timer moves the
+// The canvas: the drawing view above the parameter-curve strip, and the
+// playhead start marker over both. The time range is the drawing view's; the
+// canvas and the strip follow it, and the strip's navigation moves it. While the player plays, a 33 ms timer moves the
 // playhead, pages the view and stops the player at 3600 s.
 class DisplayArea : public juce::Component,
                     public juce::DragAndDropTarget,
@@ -46,8 +45,7 @@ public:
     const DisplaySettings& getDisplaySettings() const { return displaySettings; }
 
     DisplayGestures* getDrawingView() const { return drawingView.get(); }
-    // The parameter-curve strip has its place below the drawing view; none yet.
-    DisplayPluginParam* getParameterStrip() const { return nullptr; }
+    DisplayPluginParam* getParameterStrip() const { return parameterStrip.get(); }
 
     // The drawing view's area and the strip's below it, for a canvas of that size.
     struct Layout
@@ -90,6 +88,7 @@ private:
 
     PlayheadStartTimeDragger startMarker;
     std::unique_ptr<DisplayGestures> drawingView;
+    std::unique_ptr<DisplayPluginParam> parameterStrip;
     DisplaySettings displaySettings;
     bool dragOver = false;
     float playheadStartTime = 0;

@@ -139,7 +139,8 @@ int AudioMosaic::renderGrain (juce::AudioBuffer<float>& out, double position, do
     return length;
 }
 
-int AudioMosaic::renderPitchedGrain (juce::AudioBuffer<float>& out, double position, double midiPitch, int overlap) const
+int AudioMosaic::renderPitchedGrain (juce::AudioBuffer<float>& out, double position, double midiPitch, int overlap,
+                                     double startPhase) const
 {
     const int n = out.getNumSamples();
     int s = 0;
@@ -149,6 +150,14 @@ int AudioMosaic::renderPitchedGrain (juce::AudioBuffer<float>& out, double posit
     {
         out.clear();
         return n;
+    }
+
+    // On from the crossing by that part of the sound's period there.
+    if (startPhase > 0.0 && startPhase < 1.0)
+    {
+        const double hertz = pitchEnvelope.getValueAt ((int) ((double) resampled.getNumSamples() * juce::jlimit (0.0, 1.0, position)));
+        const auto offset = (int) std::lround (startPhase * sampleRate / hertz);
+        s = juce::jmin (s + offset, resampled.getNumSamples() - 1);
     }
 
     const int c = juce::jmax (0, overlap);

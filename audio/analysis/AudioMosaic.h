@@ -76,9 +76,12 @@ public:
     // sample 0 of both channels of out and return its length u, which is the
     // whole buffer when the sound has no pitch there, else at most its length
     // (and 2 * overlap whenever the buffer holds that). The pitched grain
-    // resamples the sound to the given pitch (MIDI); the other is silent.
-    // Neither allocates.
-    int renderPitchedGrain (juce::AudioBuffer<float>& out, double position, double midiPitch, int overlap) const;
+    // resamples the sound to the given pitch (MIDI), starting startPhase
+    // (0..1) of a period after a rising zero crossing, so that a caller
+    // overlapping grains can start each in the phase the previous one has
+    // reached; the other is silent. Neither allocates.
+    int renderPitchedGrain (juce::AudioBuffer<float>& out, double position, double midiPitch, int overlap,
+                            double startPhase = 0.0) const;
     int renderGrain (juce::AudioBuffer<float>& out, double position, double midiPitch, int overlap) const;
 
     // Publishes a pitch curve filled from outside, for a sound that has no

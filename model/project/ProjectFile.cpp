@@ -21,6 +21,10 @@ std::unique_ptr<juce::XmlElement> ProjectFile::createXml (AudioMediator& documen
     if (xml == nullptr)
         return {};
 
+    // A project without gestures still says so, so that it opens again.
+    if (xml->getChildByName (Keys::Gestures) == nullptr)
+        xml->addChildElement (new juce::XmlElement (Keys::Gestures));
+
     // Each track's graph, in track order, under "FilterGraphs".
     auto* graphs = xml->createNewChildElement ("FilterGraphs");
     if (auto* player = AppContext::getSoundsPlayer())
@@ -98,9 +102,11 @@ bool ProjectFile::load (AudioMediator& document, const juce::File& file, juce::S
         for (auto* gesture : document.getGestures())
             gesture->routeToTrack (0);
     }
-    else if (player != nullptr)
+    else
     {
-        if (auto* filterGraphs = xml->getChildByName ("FilterGraphs"))
+        // The curves first, then the graphs whose parameters they drive.
+        document.createParamEnvelopeEditorsFromProject();
+        if (auto* filterGraphs = xml->getChildByName ("FilterGraphs"); filterGraphs != nullptr && player != nullptr)
             for (int j = 0; j < player->getTrackGraphs().size(); ++j)
                 player->getTrackGraphs()[j]->loadFromProject (*filterGraphs, j);
     }

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Draws the toolbar icons of Sondrel.
+"""Draws the toolbar icons of Sondrel and the mixer's toggle images.
 
 Each button has two images: "normal" and "pressed" (also shown while a toggle
-button is on). The glyphs are written as SVG into svg/ and rendered to png/
+button is on). The mixer's toggles (the eye that shows or hides a track's
+gestures or a parameter's curve, the loudspeaker that switches a track on and
+off) are white line drawings on a transparent background, one image per state. The glyphs are written as SVG into svg/ and rendered to png/
 with rsvg-convert (Debian: librsvg2-bin). Run from anywhere:
 
     python3 resources/icons/make-icons.py
@@ -186,6 +188,47 @@ def svg_for(glyph, palette, pressed):
 '''
 
 
+# The mixer's toggles: (file stem, width, height, SVG body in that pixel grid).
+EYE_OPEN = (
+    '<path d="M8 41.5 Q69 -14 130 41.5 Q69 97 8 41.5 Z" fill="none" stroke="#ffffff" stroke-width="7" '
+    'stroke-linejoin="round"/>'
+    '<circle cx="69" cy="41.5" r="21" fill="none" stroke="#ffffff" stroke-width="7"/>'
+    '<circle cx="69" cy="41.5" r="8" fill="#ffffff"/>'
+)
+EYE_CLOSED = (
+    '<path d="M8 30 Q67.5 78 127 30" fill="none" stroke="#ffffff" stroke-width="7" stroke-linecap="round"/>'
+    + "".join(f'<path d="M{x0} {y0} L{x1} {y1}" stroke="#ffffff" stroke-width="6" stroke-linecap="round"/>'
+              for x0, y0, x1, y1 in ((24, 43, 14, 62), (45, 52, 39, 75), (67.5, 54, 67.5, 80),
+                                     (90, 52, 96, 75), (111, 43, 121, 62)))
+)
+SPEAKER = (
+    '<path d="M64 192 L160 192 L288 80 L288 432 L160 320 L64 320 Z" fill="none" stroke="#ffffff" '
+    'stroke-width="28" stroke-linejoin="round"/>'
+    '<path d="M160 192 L160 320" stroke="#ffffff" stroke-width="20"/>'
+)
+# Three arcs of 100 degrees around a point just right of the cone.
+WAVES = "".join(
+    f'<path d="M{300 + r * 0.643:.1f} {256 - r * 0.766:.1f} A{r} {r} 0 0 1 {300 + r * 0.643:.1f} {256 + r * 0.766:.1f}" '
+    f'fill="none" stroke="#ffffff" stroke-width="24" stroke-linecap="round"/>'
+    for r in (70, 130, 190))
+RED_X = ('<path d="M40 40 L472 472 M472 40 L40 472" stroke="#e01010" stroke-width="44" '
+         'stroke-linecap="round"/>')
+
+TOGGLES = [
+    ("eye_open", 138, 83, EYE_OPEN),
+    ("eye_closed", 135, 96, EYE_CLOSED),
+    ("speaker_on", 512, 512, SPEAKER + WAVES),
+    ("speaker_off", 512, 512, SPEAKER + WAVES + RED_X),
+]
+
+
+def toggle_svg(width, height, body):
+    return f'''<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" viewBox="0 0 {width} {height}">
+  {body}
+</svg>
+'''
+
+
 def main():
     os.makedirs(SVG_DIR, exist_ok=True)
     os.makedirs(PNG_DIR, exist_ok=True)
@@ -197,7 +240,13 @@ def main():
             with open(svg_path, "w") as f:
                 f.write(svg_for(stem, palette, state == "pressed"))
             subprocess.run(["rsvg-convert", "-w", str(pixels), "-h", str(pixels), "-o", png_path, svg_path], check=True)
-    print(f"{len(BUTTONS) * 2} images in {PNG_DIR}")
+    for stem, width, height, body in TOGGLES:
+        svg_path = os.path.join(SVG_DIR, stem + ".svg")
+        png_path = os.path.join(PNG_DIR, stem + ".png")
+        with open(svg_path, "w") as f:
+            f.write(toggle_svg(width, height, body))
+        subprocess.run(["rsvg-convert", "-w", str(width), "-h", str(height), "-o", png_path, svg_path], check=True)
+    print(f"{len(BUTTONS) * 2 + len(TOGGLES)} images in {PNG_DIR}")
 
 
 if __name__ == "__main__":

@@ -1,7 +1,6 @@
 #include "MainWindowFixture.h"
 #include "model/Folders.h"
 #include "model/Keys.h"
-#include "XErrors.h"
 
 namespace
 {
@@ -40,7 +39,6 @@ struct GestureComponent : MainWindowFixture
     {
         if (content->getPeer() == nullptr)
         {
-            ignoreXErrorsAsTheProgramDoes();
             content->setTopLeftPosition (1000, 0);
             content->addToDesktop (0);
             content->setVisible (true);

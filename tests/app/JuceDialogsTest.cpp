@@ -2,7 +2,6 @@
 #include "app/JuceDialogs.h"
 #include "app/ProjectFileDialogs.h"
 #include "model/Folders.h"
-#include "XErrors.h"
 
 namespace
 {
@@ -25,7 +24,6 @@ ComponentType* findChild (juce::Component& parent)
 TEST (JuceDialogs, FileDialogBoxesAreBuiltAsDescribed)
 {
     TestContext ctx;
-    ignoreXErrorsAsTheProgramDoes();
     getProjectFilesFolder().createDirectory();
     getUserSoundsFolder().createDirectory();
     JuceDialogs dialogs;

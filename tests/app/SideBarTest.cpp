@@ -1,3 +1,4 @@
+#include "common/SoundFileBytes.h"
 #include "common/TestContext.h"
 #include "app/FileBrowserLookAndFeel.h"
 #include "app/GestureSourceWrapper.h"
@@ -228,6 +229,27 @@ TEST_F (SideBarTest, PlaysALibraryFileUntilStoppedOrEnded)
     EXPECT_EQ (sideBar->getPlayButton().getButtonText(), "Play");
     EXPECT_EQ (sideBar->getPreviewSource(), nullptr);
     EXPECT_TRUE (ctx.dialogs.shown.isEmpty());
+}
+
+TEST_F (SideBarTest, SoundsWithImpossibleHeadersAreNotPlayed)
+{
+    // Their readers would write outside their buffers on the read-ahead thread.
+    struct Case { const char* name; juce::MemoryBlock bytes; };
+    const Case cases[] = {
+        { "minus-five.aif", SoundFileBytes::aiff (-5, 4800, 48000.0) },
+        { "many.wav", SoundFileBytes::wav (65535, 48000, 4) },
+    };
+    getUserSoundsFolder().createDirectory();
+    for (auto& c : cases)
+    {
+        ASSERT_TRUE (getUserSoundsFolder().getChildFile (c.name).replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        document.setSelectedSound ({ c.name, SoundLocation::userSounds });
+        clickPlay();
+        if (sideBar->isPreviewing())
+            playToTheEnd();
+        EXPECT_FALSE (sideBar->isPreviewing()) << c.name;
+        EXPECT_FALSE (sideBar->getPlayButton().getToggleState()) << c.name;
+    }
 }
 
 TEST_F (SideBarTest, StoppingComesBeforeTheSoundCheck)

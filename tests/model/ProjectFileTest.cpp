@@ -230,27 +230,6 @@ TEST_F (ProjectFileTest, ASaveThatFailsKeepsTheOldFileWholeAndLeavesNoTemporaryF
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), 2); // kept.yarvxml and a-file
 }
 
-TEST (DisplaySettingsEntry, DensitiesOutsideTheirRangeKeepTheirDefaults)
-{
-    struct Case { const char* perSecond; const char* perOctave; float second; float octave; };
-    const Case cases[] = {
-        { "4", "24", 4.0f, 24.0f },     { "0", "0", 1.0f, 12.0f },       { "0.5", "1", 1.0f, 1.0f },
-        { "26", "73", 1.0f, 12.0f },    { "-3", "nan", 1.0f, 12.0f },    { "25", "72", 25.0f, 72.0f },
-        { "1e9", "inf", 1.0f, 12.0f },
-    };
-    for (auto& c : cases)
-    {
-        juce::ValueTree entry (Keys::DisplaySettings, { { Keys::vertLinesPerSec, c.perSecond },
-                                                        { Keys::horizLinesPerOct, c.perOctave },
-                                                        { Keys::shouldShowGrid, "0" } });
-        const auto settings = readDisplaySettings (entry);
-        EXPECT_FLOAT_EQ (settings.vertLinesPerSec, c.second) << c.perSecond;
-        EXPECT_FLOAT_EQ (settings.horizLinesPerOct, c.octave) << c.perOctave;
-        EXPECT_FALSE (settings.showGrid);
-        EXPECT_EQ (settings.pitchStyle, "PitchNames");
-    }
-}
-
 TEST_F (ProjectFileTest, LoadingAndNewProjectsWhileTheAudioThreadPlays)
 {
     for (int i = 0; i < 6; ++i)

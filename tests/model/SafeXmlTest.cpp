@@ -1,7 +1,74 @@
-#include <gtest/gtest.h>
+#include "common/TestContext.h"
 #include "model/SafeXml.h"
 
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
+
+namespace
+{
+// What juce::XmlDocument makes of a text, the way the loader used it before.
+std::unique_ptr<juce::XmlElement> parsedByJuce (const juce::String& text)
+{
+    juce::XmlDocument document (text);
+    document.setInputSource (nullptr);
+    document.setEmptyTextElementsIgnored (true);
+    return document.getDocumentElement();
+}
+
+void expectSameTreeAsJuce (const juce::String& text, const juce::String& name)
+{
+    auto expected = parsedByJuce (text);
+    ASSERT_NE (expected, nullptr) << name;
+    juce::String error;
+    auto parsed = SafeXml::parse (text, error);
+    ASSERT_NE (parsed, nullptr) << name << ": " << error;
+    EXPECT_EQ (parsed->toString(), expected->toString()) << name;
+    EXPECT_TRUE (parsed->isEquivalentTo (expected.get(), false)) << name;
+}
+
+// Parses on a thread of its own, so that a parser that never returns fails the
+// test instead of hanging the test program.
+std::unique_ptr<juce::XmlElement> parseOrGiveUp (const juce::String& text, juce::String& error)
+{
+    struct Shared
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        std::unique_ptr<juce::XmlElement> result;
+        juce::String error;
+    };
+    auto shared = std::make_shared<Shared>();
+
+    std::thread ([shared, text]
+    {
+        juce::String threadError;
+        auto result = SafeXml::parse (text, threadError);
+        const std::lock_guard<std::mutex> lock (shared->mutex);
+        shared->result = std::move (result);
+        shared->error = threadError;
+        shared->finished = true;
+        shared->done.notify_one();
+    }).detach();
+
+    std::unique_lock<std::mutex> lock (shared->mutex);
+    if (! shared->done.wait_for (lock, std::chrono::seconds (60), [&] { return shared->finished; }))
+    {
+        ADD_FAILURE() << "The parser never returned";
+        return nullptr;
+    }
+    error = shared->error;
+    return std::move (shared->result);
+}
+
+juce::File sample (const char* name)
+{
+    return juce::File (SONDREL_XML_SAMPLES).getChildFile (name);
+}
+} // namespace
 
 TEST (SafeXml, ParsesChecksRootAndRefusesDoctype)
 {
@@ -18,6 +85,9 @@ TEST (SafeXml, ParsesChecksRootAndRefusesDoctype)
         { "not xml", "" },
         { "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><x>&e;</x>", "" },
         { "<!doctype x [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]><x>&b;</x>", "" },
+        { "<!DOCTYPE x><x/>", "" },
+        { "<x>&undeclared;</x>", "" },
+        { "<x/>trailing", "" },
     };
     for (auto& c : refused)
     {
@@ -35,6 +105,14 @@ TEST (SafeXml, LoadsFilesAndReportsMissingOnes)
     EXPECT_NE (SafeXml::load (temp.getFile(), error, "FILTERGRAPH0"), nullptr);
     EXPECT_EQ (SafeXml::load (temp.getFile().getSiblingFile ("absent.xml"), error), nullptr);
     EXPECT_TRUE (error.contains ("does not exist"));
+
+    // A file of whitespace, or only a byte-order mark, holds no document.
+    for (auto* bytes : { "\xef\xbb\xbf", "\xef\xbb\xbf \r\n", " " })
+    {
+        ASSERT_TRUE (temp.getFile().replaceWithData (bytes, std::strlen (bytes)));
+        EXPECT_EQ (SafeXml::load (temp.getFile(), error), nullptr);
+        EXPECT_TRUE (error.contains ("empty")) << error;
+    }
 
     // Only regular files are read: a pipe would wait for a writer for ever, a device never ends.
     juce::TemporaryFile pipe;
@@ -56,7 +134,7 @@ TEST (SafeXml, RefusesNestingTooDeepToParse)
                + juce::String::repeatedString ("</a>", levels) + "</Sondrel>";
     };
 
-    // Deep enough to overflow the stack of the recursive parser; markup inside
+    // Deep enough to overflow the stack of a recursive parser; markup inside
     // quotes, comments and CDATA must not hide a level.
     for (auto* start : { "<a>", "<a x=\"/>\">", "<a y='/>' >" })
     {
@@ -65,9 +143,141 @@ TEST (SafeXml, RefusesNestingTooDeepToParse)
         EXPECT_TRUE (error.isNotEmpty()) << start;
     }
 
-    // Files of ours nest a few levels; such markup parses as usual.
+    // Nor may a quote that opens no value: the levels after it are hidden from a
+    // scan for quoted values, and the malformed tag is refused as such.
+    {
+        juce::String error;
+        auto hidden = nested (200000, "<a>", "").replaceFirstOccurrenceOf ("<Sondrel>", "<Sondrel><x b=y'>") + "'";
+        EXPECT_EQ (SafeXml::parse (hidden, error, "Sondrel"), nullptr);
+        EXPECT_TRUE (error.contains ("line 1, column 15")) << error;
+    }
+
+    // Files of ours nest a few levels; such markup parses as usual, up to 256 levels with the root.
     juce::String error;
     auto shallow = SafeXml::parse (nested (50, "<a x=\"/>\">", "<!-- <b> --><c/><?pi <d> ?>"), error, "Sondrel");
     ASSERT_NE (shallow, nullptr) << error;
     EXPECT_EQ (shallow->getChildElement (0)->getStringAttribute ("x"), "/>");
+
+    EXPECT_NE (SafeXml::parse (nested (255, "<a>", ""), error), nullptr) << error;
+    EXPECT_EQ (SafeXml::parse (nested (256, "<a>", ""), error), nullptr);
+    EXPECT_TRUE (error.contains ("too deeply")) << error;
+
+    // An element with far more attributes than any of ours is refused before it costs time.
+    juce::MemoryOutputStream many;
+    many << "<Sondrel";
+    for (int i = 0; i < 200000; ++i)
+        many << " a" << i << "=\"\"";
+    many << "/>";
+    EXPECT_EQ (SafeXml::parse (many.toString(), error), nullptr);
+    EXPECT_TRUE (error.contains ("too many attributes")) << error;
+}
+
+TEST (SafeXml, ProcessingInstructionBeforeTextNeitherHangsNorLosesTheText)
+{
+    juce::String error;
+    auto xml = parseOrGiveUp ("<Sondrel><?x?>a</Sondrel>", error);
+    ASSERT_NE (xml, nullptr) << error;
+    EXPECT_EQ (xml->getAllSubText(), "a");
+
+    EXPECT_EQ (parseOrGiveUp ("<?" "?><l><?" "?>a", error), nullptr);
+    EXPECT_TRUE (error.isNotEmpty());
+}
+
+TEST (SafeXml, DocumentsCutAnywhereAreRefusedWithTheLine)
+{
+    // A reference cut short, in text and in a value, at the very end of the buffer.
+    struct Case { const char* text; int line; };
+    const Case references[] = {
+        { "<Sondrel>&#x", 1 }, { "<Sondrel>&#", 1 }, { "<Sondrel a=\"&#x", 1 }, { "<Sondrel>&am", 1 },
+        { "<Sondrel>\r\n\r\n<a>&#x3", 3 }, { "<Sondrel>\n<a b=\"&#x", 2 },
+    };
+    for (auto& c : references)
+    {
+        juce::String error;
+        EXPECT_EQ (SafeXml::parse (c.text, error), nullptr) << c.text;
+        EXPECT_TRUE (error.contains ("cut short at line " + juce::String (c.line) + ",")) << error;
+    }
+    {
+        // Whitespace before the document counts in where the message points.
+        juce::String error;
+        EXPECT_EQ (SafeXml::parse ("\r\n\n  <Sondrel>&#x", error), nullptr);
+        EXPECT_TRUE (error.contains ("line 3, column 12")) << error;
+    }
+
+    // A saved project of four gestures, cut at every byte before the end of its root.
+    const auto saved = sample ("project.yarvxml").loadFileAsString();
+    const auto end = saved.lastIndexOf ("</Sondrel>") + 10;
+    juce::String error;
+    auto whole = SafeXml::parse (saved, error, "Sondrel");
+    ASSERT_NE (whole, nullptr) << error;
+    ASSERT_EQ (whole->getChildByName ("Gestures")->getNumChildElements(), 4);
+
+    for (int length = 0; length < end; ++length)
+    {
+        error.clear();
+        ASSERT_EQ (SafeXml::parse (saved.substring (0, length), error, "Sondrel"), nullptr) << length;
+        ASSERT_TRUE (error.isNotEmpty()) << length;
+    }
+
+    // Cut inside the closing tag of the root, on the last line.
+    const auto lastLine = juce::StringArray::fromLines (saved.substring (0, end)).size();
+    EXPECT_EQ (SafeXml::parse (saved.substring (0, end - 4), error, "Sondrel"), nullptr);
+    EXPECT_TRUE (error.contains ("cut short at line " + juce::String (lastLine) + ",")) << error;
+    EXPECT_NE (SafeXml::parse (saved.substring (0, end), error, "Sondrel"), nullptr) << error;
+}
+
+TEST (SafeXml, ReadsValidDocumentsAsTheFrameworkDoes)
+{
+    // The framework's own output: declaration, CRLF, attributes wrapped over lines,
+    // references in values, text with spaces and line breaks, Greek and French.
+    juce::XmlElement written ("Sondrel");
+    written.setAttribute ("Title", juce::CharPointer_UTF8 ("\xce\x95\xce\xbb\xce\xbb\xce\xb7\xce\xbd\xce\xb9\xce\xba\xce\xac, d\xc3\xa9j\xc3\xa0 vu"));
+    written.setAttribute ("Marks", "a & b < c > d \"q\" 'a'");
+    written.setAttribute ("Breaks", "line\nnext\r\nlast\ttab");
+    for (int i = 0; i < 12; ++i)
+        written.setAttribute ("Attribute" + juce::String (i), juce::String (i * 0.1));
+    auto* child = written.createNewChildElement ("Gestures");
+    child->addTextElement ("  some text\nover lines  ");
+    child->createNewChildElement ("Gesture")->setAttribute ("DisplayName", juce::CharPointer_UTF8 ("o\xc3\xb9 \xce\xb1"));
+    child->addTextElement ("after & <markup>");
+    written.createNewChildElement ("Empty");
+
+    for (auto& format : { juce::XmlElement::TextFormat(), juce::XmlElement::TextFormat().singleLine(),
+                          juce::XmlElement::TextFormat().withoutHeader() })
+        expectSameTreeAsJuce (written.toString (format), written.toString (format));
+
+    juce::TemporaryFile file (".yarvxml");
+    ASSERT_TRUE (written.writeTo (file.getFile()));
+    juce::String error;
+    auto loaded = SafeXml::load (file.getFile(), error, "Sondrel");
+    ASSERT_NE (loaded, nullptr) << error;
+    EXPECT_EQ (loaded->toString(), parsedByJuce (file.getFile().loadFileAsString())->toString());
+
+    // Markup a person may write by hand.
+    const char* handWritten[] = {
+        "<FILTERGRAPH0/>",
+        "<?xml version=\"1.0\"?><AutomataSettings ChoosenLine=\"3\"><AutomataSettings/></AutomataSettings>",
+        "\r\n  <?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- before --><?pi data?>\n<a/>\n<!-- after -->\n",
+        "<a>x<!--c-->y</a>",
+        "<a> <!-- c --> <b/> text <![CDATA[ raw\r\n<&> ]]> after <!-- c --> </a>",
+        "<a>\r\n  <b>line\r\none\rtwo</b>\r\n</a>",
+        "<a p='single &apos;q&apos;' q=\"x > y\" r=\"line\r\nbreak\ttab\n\" s=\"&#10;&#13;&#9;\"\r\n   t=\"\r\"/>",
+        "<a>&amp;&lt;&gt;&quot;&apos;&#233;&#x3B1;&#10;&#13;</a>",
+        "<a><![CDATA[]]><b></b>  <![CDATA[ ]]></a>",
+        "<a>x <?pi?> <b/> y</a>",
+        "<a>text<?pi?><b/>\t<?pi?>\n<c/></a>",
+        "<a name=\"\xcf\x84\xce\xb9\xce\xbc\xce\xae\">d\xc3\xa9j\xc3\xa0 vu, o\xc3\xb9 \xc3\xa7\x61</a>",
+    };
+    for (auto* text : handWritten)
+        expectSameTreeAsJuce (juce::CharPointer_UTF8 (text), juce::CharPointer_UTF8 (text));
+
+    // Every sample file, as the program reads it.
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File (SONDREL_XML_SAMPLES), false))
+    {
+        auto xml = SafeXml::load (entry.getFile(), error);
+        ASSERT_NE (xml, nullptr) << entry.getFile().getFileName() << ": " << error;
+        auto expected = parsedByJuce (entry.getFile().loadFileAsString());
+        ASSERT_NE (expected, nullptr);
+        EXPECT_EQ (xml->toString(), expected->toString()) << entry.getFile().getFileName();
+    }
 }

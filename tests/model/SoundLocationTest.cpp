@@ -1,3 +1,4 @@
+#include "common/SoundFileBytes.h"
 #include "common/TestContext.h"
 #include "model/Folders.h"
 #include "model/Pitch.h"
@@ -164,6 +165,54 @@ TEST (SharedAudioFormatManager, ReadsKnownFormatsAndRefusesOthers)
     EXPECT_EQ (reader->lengthInSamples, 480);
     EXPECT_EQ (formats->createSoundReader ({ "noise.wav", 2 }), nullptr);
     EXPECT_EQ (formats->createSoundReader ({ "missing.wav", 0 }), nullptr);
+}
+
+TEST (SharedAudioFormatManager, RefusesSoundsWhoseHeaderIsOutOfRange)
+{
+    Libraries libs;
+    juce::SharedResourcePointer<SharedAudioFormatManager> formats;
+
+    // The framework makes readers of all but those with no rate.
+    struct Case { const char* name; juce::MemoryBlock bytes; bool usable; };
+    const Case cases[] = {
+        { "minus-five.aif", SoundFileBytes::aiff (-5, 16, 48000.0), false },
+        { "many.wav", SoundFileBytes::wav (65535, 48000, 1), false },
+        { "sixty-five.wav", SoundFileBytes::wav (65, 48000), false },
+        { "negative-length.aif", SoundFileBytes::aiff (2, -100, 48000.0), false },
+        { "no-rate.wav", SoundFileBytes::wav (2, 0), false },
+        { "no-rate.aif", SoundFileBytes::aiff (2, 16, 0.0), false },
+        { "too-slow.wav", SoundFileBytes::wav (2, 999), false },
+        { "too-fast.wav", SoundFileBytes::wav (2, 768001), false },
+        { "too-fast.aif", SoundFileBytes::aiff (2, 16, 1536000.0), false },
+        { "widest-fastest.wav", SoundFileBytes::wav (64, 768000), true },
+        { "slowest.aif", SoundFileBytes::aiff (1, 16, 1000.0), true },
+    };
+    for (auto& c : cases)
+    {
+        auto file = getUserSoundsFolder().getChildFile (c.name);
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        auto reader = formats->createSoundReader ({ c.name, SoundLocation::userSounds });
+        EXPECT_EQ (reader != nullptr, c.usable) << c.name;
+        std::unique_ptr<juce::AudioFormatReader> direct (formats->createReaderFor (file));
+        EXPECT_EQ (direct != nullptr, c.usable) << c.name;
+    }
+
+    // No format read here can declare a rate that is not a number; a reader that does is refused too.
+    struct Reader : juce::AudioFormatReader
+    {
+        Reader (double rate, unsigned int channels, juce::int64 length) : AudioFormatReader (nullptr, "test")
+        {
+            sampleRate = rate;
+            numChannels = channels;
+            lengthInSamples = length;
+        }
+        bool readSamples (int* const*, int, int, juce::int64, int) override { return false; }
+    };
+    EXPECT_TRUE (SharedAudioFormatManager::isUsable (Reader (48000.0, 2, 0)));
+    for (auto rate : { std::nan (""), HUGE_VAL, -HUGE_VAL, -48000.0 })
+        EXPECT_FALSE (SharedAudioFormatManager::isUsable (Reader (rate, 2, 100))) << rate;
+    EXPECT_FALSE (SharedAudioFormatManager::isUsable (Reader (48000.0, 0, 100)));
+    EXPECT_FALSE (SharedAudioFormatManager::isUsable (Reader (48000.0, 2, -1)));
 }
 
 TEST (Folders, UserFoldersAndPrivateTemporaryFolder)

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "app/canvas/DrawnStroke.h"
+#include "app/canvas/TimePitchMapping.h"
+#include "mixer/curves/ParamEnvelopeEditor.h"
+#include "mixer/curves/ParamPluginChooser.h"
+#include "model/AudioMediator.h"
+#include "model/DisplaySettings.h"
+
+// The parameter-curve strip: the band under the drawing view where the
+// automation curves of plug-in parameters are shown and edited, over the
+// normalised value 0..1. Its time axis is the drawing view's: the canvas keeps
+// the two in step, and the strip's own panning, zooming and wheel move the
+// drawing view's time range through onTimeRangeRequested.
+//
+// It shows one ParamEnvelopeEditor per curve of the document, following the
+// document's listener, and opens the parameter chooser from its right-click menu.
+class DisplayPluginParam : public juce::Component,
+                           public juce::DragAndDropTarget,
+                           public juce::FileDragAndDropTarget,
+                           public juce::ChangeListener,
+                           private AudioMediator::Listener
+{
+public:
+    explicit DisplayPluginParam (AudioMediator* document);
+    ~DisplayPluginParam() override;
+
+    float xToTime (int x) const { return getMapping().xToTime (x); }
+    float yToValue (int y) const { return getMapping().yToValue (y); }
+    int timeToX (float seconds) const { return getMapping().timeToX (seconds); }
+    int valueToY (float value) const { return getMapping().valueToY (value); }
+    TimePitchMapping getMapping() const;
+
+    // Start >= 0, value start >= 0, time span 3..3600 s.
+    void setViewRange (float start, float valueStart, float timeSpan, float valueSpan);
+    // The time range alone (the drawing view's, as the canvas hands it on).
+    void setTimeRange (float start, float timeSpan);
+    float getViewStart() const { return range.start; }
+    float getViewValueStart() const { return range.lowest; }
+    float getViewTimeSpan() const { return range.timeSpan; }
+    float getViewValueSpan() const { return range.valueSpan; }
+    void panView (juce::Point<float> anchorValue, juce::Point<int> position);
+    void showWholeProject();
+
+    // The strip asks for a new time range here; without a handler it takes it itself.
+    std::function<void (float start, float timeSpan)> onTimeRangeRequested;
+
+    void setPlayheadTime (float seconds);
+    const DisplaySettings& getDisplaySettings() const { return displaySettings; }
+    void setDisplaySettings (const DisplaySettings& settings) { displaySettings = settings; repaint(); }
+
+    ParamPluginChooser* getChooser() const { return chooser.get(); }
+    void openChooser();
+    // The editor showing a curve, or null.
+    ParamEnvelopeEditor* findEditorFor (const ParameterCurve& curve) const;
+    int getNumEditors() const { return editors.size(); }
+    void refreshEditorBounds();
+
+    static constexpr int listParametersItem = 1;
+
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    void paint (juce::Graphics& g) override;
+    void modifierKeysChanged (const juce::ModifierKeys& modifiers) override;
+    void resized() override;
+
+    bool isInterestedInDragSource (const SourceDetails&) override { return true; }
+    void itemDragEnter (const SourceDetails&) override;
+    void itemDragExit (const SourceDetails&) override;
+    void itemDropped (const SourceDetails& details) override;
+
+    bool isInterestedInFileDrag (const juce::StringArray&) override { return true; }
+    void fileDragEnter (const juce::StringArray&, int, int) override;
+    void fileDragExit (const juce::StringArray&) override;
+    void filesDropped (const juce::StringArray&, int, int) override;
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { repaint(); }
+
+private:
+    struct NavigationAnchor
+    {
+        juce::Point<float> pixel, value;
+    };
+
+    void parameterCurveAdded (ParameterCurve& curve, bool visible) override;
+    void parameterCurveRemoved (ParameterCurve& curve) override;
+    void parameterCurveShown (ParameterCurve& curve, bool visible) override;
+    void editedParameterCurveChanged (ParameterCurve* curve) override;
+    void requestTimeRange (float start, float timeSpan);
+    void zoomStep (juce::Point<int> position, int dx);
+    ParamEnvelopeEditor::View getView() const;
+
+    AudioMediator* document;
+    TimePitchMapping range; // its size is the strip's, taken when mapping
+    DisplaySettings displaySettings;
+    juce::TooltipWindow tooltipWindow { this, 100 };
+    DrawnStroke stroke;
+    juce::OwnedArray<ParamEnvelopeEditor> editors;
+    std::unique_ptr<ParamPluginChooser> chooser;
+    juce::Array<NavigationAnchor> anchors;
+    int zoomDirectionX = 1;
+    float spanAtPress = 25;
+    int dragSignX = 1;
+    bool dragOver = false;
+    bool zoomModifier = false;
+    float playheadTime = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DisplayPluginParam)
+};

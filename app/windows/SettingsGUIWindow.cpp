@@ -1,0 +1,52 @@
+#include "app/windows/SettingsGUIWindow.h"
+#include "app/MainContentComponent.h"
+#include "app/SondrelApp.h"
+#include "app/windows/SettingsGUI.h"
+
+namespace
+{
+juce::Colour backgroundColour()
+{
+    if (auto* settings = SondrelApp::getDisplaySettings())
+        return settings->colour (2);
+    return juce::Colour (0xff0c0c0c);
+}
+
+juce::PropertiesFile* userSettings()
+{
+    auto* properties = SondrelApp::getApplicationProperties();
+    return properties != nullptr ? properties->getUserSettings() : nullptr;
+}
+} // namespace
+
+SettingsGUIWindow::SettingsGUIWindow (MainContentComponent* ownerToUse, SettingsGUI* panel)
+    : juce::DocumentWindow (TRANS ("Settings"), backgroundColour(),
+                            juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true),
+      owner (ownerToUse)
+{
+    setContentNonOwned (panel, false);
+    setResizable (true, false);
+    setResizeLimits (300, 400, 800, 1500);
+    setBounds (60, 60, getWidth(), getHeight());
+
+    if (auto* settings = userSettings())
+    {
+        const auto state = settings->getValue (positionKey);
+        if (state.isNotEmpty())
+            restoreWindowStateFromString (state);
+    }
+    setVisible (true);
+}
+
+SettingsGUIWindow::~SettingsGUIWindow()
+{
+    if (auto* settings = userSettings())
+        settings->setValue (positionKey, getWindowStateAsString());
+    clearContentComponent();
+}
+
+void SettingsGUIWindow::closeButtonPressed()
+{
+    if (owner != nullptr)
+        owner->closeSettingsWindow();
+}

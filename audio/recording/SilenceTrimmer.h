@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+// Cuts a recording's leading and trailing silence and fades the cut ends.
+//
+// Loudness is the RMS of channel 0 over windows of 0.1 s that start every 2000
+// samples. The kept part starts at the first window louder than the threshold
+// and ends where the last such window (searched from the recording's end)
+// starts; without any, the whole recording is kept. It fades in over its first
+// 2000 samples and out over its last 8000.
+//
+// A kept part shorter than the two fades together (or inverted: its end before
+// its start) is not trimmed at all: the recording stays as it was.
+class SilenceTrimmer
+{
+public:
+    static constexpr float defaultThreshold = 0.05f;
+    static constexpr double defaultWindowSeconds = 0.1;
+    static constexpr int windowStep = 2000;
+    static constexpr int fadeInSamples = 2000;
+    static constexpr int fadeOutSamples = 8000;
+
+    struct Range
+    {
+        juce::int64 start = 0, end = 0;
+        juce::int64 getLength() const { return end - start; }
+    };
+
+    // The part of the samples to keep.
+    static Range findKeptRange (const juce::AudioBuffer<float>& samples, int sampleRate,
+                                float threshold = defaultThreshold, double windowSeconds = defaultWindowSeconds);
+
+    // Reads the whole of the reader and fills output with the kept part and its
+    // fades. False, with output emptied, when the part is too short or the
+    // reader can't be read whole.
+    static bool trimSilence (float threshold, int sampleRate, double windowSeconds,
+                             juce::AudioFormatReader& reader, juce::AudioBuffer<float>& output);
+
+    enum class Outcome { trimmed, tooShort, unreadable, writeFailed };
+
+    // Trims the WAV recording in place: the trimmed sound is written beside it
+    // as its name plus "STR.wav" (a copy left there before is deleted first),
+    // checked, and then takes the recording's name. On any failure the
+    // recording stays as it was and no copy is left behind.
+    static Outcome trimRecording (const juce::File& recording, juce::AudioFormatManager& formats);
+
+    static juce::File getTrimmedCopyFile (const juce::File& recording);
+};

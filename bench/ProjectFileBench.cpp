@@ -1,0 +1,106 @@
+// Opening and saving a project of 5,000 gestures of 20 points each (about
+// 5.6 MB). "parseOnly" reads the file into a value tree and nothing more;
+// "openToDrawnCanvas" replaces the open project by the file's and paints the
+// main window's content (gestures, canvas, strip) once, as the program does
+// after Open; "save" writes the project. Needs a display: run under xvfb-run.
+#include "SynthesisSupport.h"
+#include "app/MainContentComponent.h"
+#include "app/canvas/DisplayArea.h"
+#include "model/SafeXml.h"
+
+namespace
+{
+struct ProjectFixture
+{
+    ProjectFixture()
+    {
+        content = std::make_unique<MainContentComponent> (setup.deviceManager, setup.document.get());
+        setup.context.mainContent = content.get();
+        content->setSize (1600, 1000);
+        content->hideSideBar();
+        deliverPendingMessages (50);
+
+        auto& random = juce::Random::getSystemRandom();
+        for (int g = 0; g < 5000; ++g)
+        {
+            juce::Array<juce::Point<float>> points;
+            const float start = (float) (g % 500) * 7.0f;
+            for (int p = 0; p < 20; ++p)
+                points.add ({ start + (float) p * 0.3f, 50.0f + (float) random.nextInt (30) });
+            setup.document->createGestureFromDrawing ({ "Basic\\Sine.txt", SoundLocation::synthesisLibrary }, points);
+        }
+        file = setup.folder.getFile().getChildFile ("big.yarvxml");
+        juce::String error;
+        saved = setup.document->saveProject (file, error);
+    }
+
+    ~ProjectFixture()
+    {
+        setup.document->clearGestures();
+        setup.context.mainContent = nullptr;
+        content = nullptr;
+    }
+
+    BenchSetup setup;
+    std::unique_ptr<MainContentComponent> content;
+    juce::File file;
+    bool saved = false;
+};
+
+ProjectFixture& fixture()
+{
+    static std::unique_ptr<ProjectFixture> instance;
+    if (instance == nullptr)
+    {
+        instance = std::make_unique<ProjectFixture>();
+        benchTeardowns().push_back ([] { instance = nullptr; });
+    }
+    return *instance;
+}
+
+void parseOnly (benchmark::State& state)
+{
+    auto& f = fixture();
+    for (auto _ : state)
+    {
+        juce::String error;
+        auto xml = SafeXml::load (f.file, error);
+        auto tree = xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+        benchmark::DoNotOptimize (tree);
+    }
+    state.counters["file_MB"] = (double) f.file.getSize() / 1.0e6;
+}
+
+void openToDrawnCanvas (benchmark::State& state)
+{
+    auto& f = fixture();
+    for (auto _ : state)
+    {
+        juce::String error;
+        if (! f.setup.document->loadProject (f.file, error))
+            state.SkipWithError (error.toRawUTF8());
+        f.content->getDisplayArea()->getDrawingView()->refreshGestureBounds();
+        auto image = f.content->createComponentSnapshot (f.content->getLocalBounds());
+        benchmark::DoNotOptimize (image);
+    }
+    state.counters["gestures"] = (double) f.setup.document->getGestures().size();
+}
+
+void save (benchmark::State& state)
+{
+    auto& f = fixture();
+    const auto target = f.file.getSiblingFile ("again.yarvxml");
+    for (auto _ : state)
+    {
+        juce::String error;
+        if (! f.setup.document->saveProject (target, error))
+            state.SkipWithError (error.toRawUTF8());
+    }
+}
+} // namespace
+
+BENCHMARK (parseOnly)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (openToDrawnCanvas)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+BENCHMARK (save)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+SONDREL_BENCHMARK_MAIN()

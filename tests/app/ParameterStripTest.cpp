@@ -1,0 +1,98 @@
+#include "MainWindowFixture.h"
+#include "model/Keys.h"
+
+namespace
+{
+// The canvas of the main window: the drawing view 1000 x 750 above the strip 1000 x 250.
+struct ParameterStrip : MainWindowFixture
+{
+    ParameterStrip()
+    {
+        view().setViewRange (0.0f, 40.0f, 10.0f, 50.0f);
+        SondrelApp::setToolMode (GestureCanvas::navigateTool);
+    }
+    ~ParameterStrip() override { SondrelApp::setToolMode (0); }
+
+    DisplayPluginParam& strip() { return *canvas().getParameterStrip(); }
+};
+} // namespace
+
+TEST_F (ParameterStrip, RangesMappingsAndOneTimeAxisWithTheDrawingView)
+{
+    auto& s = strip();
+    ASSERT_EQ (s.getBounds(), juce::Rectangle<int> (0, 750, 1000, 250));
+    EXPECT_FLOAT_EQ (s.getViewStart(), 0.0f);
+    EXPECT_FLOAT_EQ (s.getViewTimeSpan(), 10.0f);
+    EXPECT_FLOAT_EQ (s.xToTime (250), 2.5f);
+    EXPECT_FLOAT_EQ (s.yToValue (0), 1.0f);
+    EXPECT_FLOAT_EQ (s.yToValue (250), 0.0f);
+    EXPECT_EQ (s.valueToY (0.5f), 125);
+
+    struct Case { float in[4]; float out[4]; };
+    const Case cases[] = {
+        { { -5, -1, 1, 1 }, { 0, 0, 3, 1 } },
+        { { 10, 0.5f, 5000, 0.5f }, { 10, 0.5f, 3600, 0.5f } },
+        { { NAN, 0, INFINITY, 1 }, { 0, 0, 25, 1 } },
+    };
+    for (auto& c : cases)
+    {
+        s.setViewRange (c.in[0], c.in[1], c.in[2], c.in[3]);
+        EXPECT_FLOAT_EQ (s.getViewStart(), c.out[0]);
+        EXPECT_FLOAT_EQ (s.getViewValueStart(), c.out[1]);
+        EXPECT_FLOAT_EQ (s.getViewTimeSpan(), c.out[2]);
+        EXPECT_FLOAT_EQ (s.getViewValueSpan(), c.out[3]);
+    }
+    s.setViewRange (0, 0, 10, 1);
+    view().setViewRange (0.0f, 40.0f, 10.0f, 50.0f);
+
+    // A pan on the strip moves the drawing view's time, never its pitch.
+    stroke (s, { { 500, 100 }, { 450, 100 }, { 400, 100 } });
+    EXPECT_FLOAT_EQ (view().getViewStart(), 1.0f);
+    EXPECT_FLOAT_EQ (view().getViewLowestPitch(), 40.0f);
+    EXPECT_FLOAT_EQ (s.getViewStart(), 1.0f);
+
+    // A pan or wheel on the drawing view moves the strip's time.
+    stroke (view(), { { 500, 300 }, { 550, 300 }, { 600, 300 } });
+    EXPECT_FLOAT_EQ (view().getViewStart(), 0.0f);
+    EXPECT_FLOAT_EQ (s.getViewStart(), 0.0f);
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = 0.5f;
+    view().mouseWheelMove (mouse (view(), { 500, 300 }, { 500, 300 }), wheel);
+    EXPECT_FLOAT_EQ (s.getViewStart(), view().getViewStart());
+    EXPECT_FLOAT_EQ (s.getViewTimeSpan(), view().getViewTimeSpan());
+    EXPECT_FLOAT_EQ (s.getViewTimeSpan(), 5.0f);
+
+    // The strip's wheel zooms both about the time under the pointer, and never the pitch.
+    const auto pitch = view().getViewLowestPitch();
+    s.mouseWheelMove (mouse (s, { 500, 100 }, { 500, 100 }), wheel);
+    EXPECT_FLOAT_EQ (view().getViewTimeSpan(), 3.0f); // the shortest span
+    EXPECT_FLOAT_EQ (s.getViewTimeSpan(), view().getViewTimeSpan());
+    EXPECT_FLOAT_EQ (view().getViewLowestPitch(), pitch);
+}
+
+TEST_F (ParameterStrip, CurvesAreShownAndDropsAreRefused)
+{
+    PluginParamKey key { "Gain PlugIn gain", 0, 7, 0 };
+    juce::ValueTree block (Keys::PluginBlock, { { Keys::NodeUniqueID, 7 } });
+    block.appendChild (juce::ValueTree (Keys::PluginParameter, { { Keys::parameterID, 0 } }), nullptr);
+    document.getTrackTree (0).appendChild (block, nullptr);
+    document.setParameterCurveState (key, 0.25f, true, true, 1, {});
+    ASSERT_EQ (strip().getNumEditors(), 1);
+    auto* editor = strip().findEditorFor (*document.getParamEnvelopeEditors()[0]);
+    ASSERT_NE (editor, nullptr);
+    EXPECT_TRUE (editor->isVisible());
+    EXPECT_EQ (editor->getTooltip(), "Gain PlugIn gain");
+    strip().setViewRange (0, 0, 10, 1);
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (10, 10, 359980, 230));
+
+    document.setParameterCurveState (key, 0.25f, true, false, 1, {});
+    EXPECT_FALSE (editor->isVisible());
+    document.newProject();
+    EXPECT_EQ (strip().getNumEditors(), 0);
+
+    juce::DragAndDropTarget::SourceDetails details ("%gesture:x", nullptr, {});
+    strip().itemDropped (details);
+    ASSERT_EQ (ctx.dialogs.shown.size(), 1);
+    EXPECT_EQ (ctx.dialogs.shown[0], "Oops!: We suppose at the moment that it is not extremely useful to drop gestures here, "
+                                      "in the parameter curve editor.");
+}

@@ -1,0 +1,338 @@
+#include "MainWindowFixture.h"
+#include "app/DraxelToolbar.h"
+#include "app/SideBar.h"
+#include "audio/recording/AudioRecorder.h"
+#include "audio/recording/RecordingThumbnail.h"
+#include "model/Folders.h"
+#include "model/SharedAudioFormatManager.h"
+
+#include <atomic>
+#include <cmath>
+
+namespace
+{
+template <typename Condition>
+bool pumpUntil (Condition condition, int milliseconds = 10000)
+{
+    for (int i = 0; i < milliseconds / 10 && ! condition(); ++i)
+        pumpMessages (10);
+    return condition();
+}
+
+// What the fake device feeds its inputs with: silence, or a tone while asked.
+struct FakeInput
+{
+    int numInputs = 1;
+    std::atomic<bool> toneOn { false };
+};
+
+// A device that calls back from a thread of its own, one 10 ms block of 48 kHz
+// at a time, with the tone (or silence) on every input.
+class FakeDevice : public juce::AudioIODevice, private juce::Thread
+{
+public:
+    explicit FakeDevice (FakeInput& in) : juce::AudioIODevice ("Fake device", "Fake"), juce::Thread ("fake device"), input (in) {}
+    ~FakeDevice() override { close(); }
+
+    juce::StringArray getOutputChannelNames() override { return { "out 1", "out 2" }; }
+    juce::StringArray getInputChannelNames() override
+    {
+        juce::StringArray names;
+        for (int i = 0; i < input.numInputs; ++i)
+            names.add ("in " + juce::String (i + 1));
+        return names;
+    }
+    juce::Array<double> getAvailableSampleRates() override { return { 48000.0 }; }
+    juce::Array<int> getAvailableBufferSizes() override { return { blockSize }; }
+    int getDefaultBufferSize() override { return blockSize; }
+
+    juce::String open (const juce::BigInteger& inputs, const juce::BigInteger& outputs, double, int) override
+    {
+        activeInputs = inputs;
+        activeInputs.setRange (input.numInputs, 256, false);
+        activeOutputs = outputs;
+        activeOutputs.setRange (2, 256, false);
+        opened = true;
+        return {};
+    }
+    void close() override
+    {
+        stop();
+        opened = false;
+    }
+    bool isOpen() override { return opened; }
+
+    void start (juce::AudioIODeviceCallback* newCallback) override
+    {
+        stop();
+        if (newCallback == nullptr)
+            return;
+        newCallback->audioDeviceAboutToStart (this);
+        callback = newCallback;
+        startThread();
+    }
+    void stop() override
+    {
+        stopThread (2000);
+        if (auto* old = std::exchange (callback, nullptr))
+            old->audioDeviceStopped();
+    }
+    bool isPlaying() override { return callback != nullptr; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return blockSize; }
+    double getCurrentSampleRate() override { return 48000.0; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return activeOutputs; }
+    juce::BigInteger getActiveInputChannels() const override { return activeInputs; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+
+    static constexpr int blockSize = 480;
+
+private:
+    void run() override
+    {
+        const int ins = activeInputs.countNumberOfSetBits(), outs = activeOutputs.countNumberOfSetBits();
+        juce::AudioBuffer<float> in (juce::jmax (1, ins), blockSize), out (juce::jmax (1, outs), blockSize);
+        juce::int64 position = 0;
+        while (! threadShouldExit())
+        {
+            const float amplitude = input.toneOn ? 0.5f : 0.0f;
+            for (int c = 0; c < ins; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    in.setSample (c, i, amplitude * (float) std::sin (0.0576 * (double) (position + i)));
+            position += blockSize;
+            callback->audioDeviceIOCallbackWithContext (ins > 0 ? in.getArrayOfReadPointers() : nullptr, ins,
+                                                        out.getArrayOfWritePointers(), outs, blockSize, {});
+            wait (5);
+        }
+    }
+
+    FakeInput& input;
+    juce::AudioIODeviceCallback* callback = nullptr;
+    juce::BigInteger activeInputs, activeOutputs;
+    bool opened = false;
+};
+
+class FakeDeviceType : public juce::AudioIODeviceType
+{
+public:
+    explicit FakeDeviceType (FakeInput& in) : juce::AudioIODeviceType ("Fake"), input (in) {}
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames (bool) const override { return { "Fake device" }; }
+    int getDefaultDeviceIndex (bool) const override { return 0; }
+    int getIndexOfDevice (juce::AudioIODevice* device, bool) const override { return device != nullptr ? 0 : -1; }
+    bool hasSeparateInputsAndOutputs() const override { return false; }
+    juce::AudioIODevice* createDevice (const juce::String&, const juce::String&) override { return new FakeDevice (input); }
+
+private:
+    FakeInput& input;
+};
+
+// The main window's content on a running fake device with input.
+struct Recording : ::testing::Test
+{
+    TestContext ctx;
+    FakeInput input;
+    AudioMediator document;
+    SoundsPlayer player { ctx.deviceManager, ctx.pluginFormatManager };
+    std::unique_ptr<MainContentComponent> content;
+
+    void openContent (int numInputs)
+    {
+        input.numInputs = numInputs;
+        ctx.deviceManager.addAudioDeviceType (std::make_unique<FakeDeviceType> (input));
+        ASSERT_TRUE (ctx.deviceManager.initialise (numInputs, 2, nullptr, false).isEmpty());
+        ASSERT_NE (ctx.deviceManager.getCurrentAudioDevice(), nullptr);
+
+        ctx.context.audioMediator = &document;
+        ctx.context.soundsPlayer = &player;
+        content = std::make_unique<MainContentComponent> (ctx.deviceManager, &document);
+        ctx.context.mainContent = content.get();
+        ctx.context.mainWindow = content.get();
+        content->setSize (1000, 1100);
+    }
+
+    ~Recording() override
+    {
+        ctx.context.mainWindow = nullptr;
+        ctx.context.mainContent = nullptr;
+        content = nullptr;
+        ctx.deviceManager.closeAudioDevice();
+        document.clearGestures();
+        ctx.context.soundsPlayer = nullptr;
+        ctx.context.audioMediator = nullptr;
+    }
+
+    YarvButton& button (DraxelToolbar::ButtonId id) { return content->getToolbar()->getButton (id); }
+
+    void click (DraxelToolbar::ButtonId id)
+    {
+        button (id).triggerClick();
+        pumpMessages (20);
+    }
+
+    bool waitForSamples (juce::int64 count)
+    {
+        auto* recorder = content->getRecorder();
+        return recorder != nullptr && pumpUntil ([&] { return recorder->getNumSamplesRecorded() >= count; });
+    }
+
+    // Press, drag through the points, release.
+    static void stroke (juce::Component& c, std::initializer_list<juce::Point<int>> points)
+    {
+        const auto first = *points.begin();
+        c.mouseDown (MainWindowFixture::mouse (c, first, first));
+        for (auto p : points)
+            if (p != first)
+                c.mouseDrag (MainWindowFixture::mouse (c, p, first));
+        const auto last = *(points.end() - 1);
+        c.mouseUp (MainWindowFixture::mouse (c, last, first));
+    }
+
+    static const char* question() { return "Do you want to record a sound?: (Monophonic and clear sound is recommended)"; }
+};
+} // namespace
+
+TEST_F (Recording, RecAsksRecordsAndStopTrimsIntoTheRecordingsTab)
+{
+    openContent (2);
+    ctx.dialogs.answers = { true };
+    click (DraxelToolbar::recButton);
+
+    EXPECT_EQ (ctx.dialogs.shown, juce::StringArray ({ question() }));
+    ASSERT_TRUE (content->isRecording());
+    EXPECT_TRUE (button (DraxelToolbar::recButton).getToggleState());
+    const auto file = getRecordedSoundsFolder().getChildFile ("Snd.wav");
+    EXPECT_EQ (content->getRecordingFile(), file);
+
+    // Over the canvas, which lies right of the side bar.
+    auto* thumbnail = content->getRecordingThumbnail();
+    ASSERT_NE (thumbnail, nullptr);
+    EXPECT_EQ (thumbnail->getParentComponent(), content.get());
+    EXPECT_EQ (thumbnail->getBounds(), juce::Rectangle<int> (420, 200, 480, 180));
+
+    // Half a second of silence, a second of tone, half a second of silence.
+    ASSERT_TRUE (waitForSamples (24000));
+    input.toneOn = true;
+    ASSERT_TRUE (waitForSamples (72000));
+    input.toneOn = false;
+    ASSERT_TRUE (waitForSamples (96000));
+    EXPECT_TRUE (pumpUntil ([&] { return thumbnail->getAudioThumbnail().getTotalLength() > 1.5; }));
+    EXPECT_EQ (thumbnail->getShownSeconds(), RecordingThumbnail::minimumShownSeconds);
+
+    click (DraxelToolbar::stopButton);
+    EXPECT_FALSE (content->isRecording());
+    EXPECT_EQ (content->getRecordingThumbnail(), nullptr);
+    EXPECT_FALSE (button (DraxelToolbar::recButton).getToggleState());
+
+    // The trimmed sound under the recording's name, and nothing else.
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_EQ (getRecordedSoundsFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    juce::SharedResourcePointer<SharedAudioFormatManager> formats;
+    const SoundLocation recording { "Snd.wav", SoundLocation::recordedSounds };
+    {
+        auto reader = formats->createSoundReader (recording);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->numChannels, 1u);
+        EXPECT_EQ (reader->sampleRate, 48000.0);
+        // The tone's second, less a window at each end.
+        EXPECT_GT (reader->lengthInSamples, 40000);
+        EXPECT_LT (reader->lengthInSamples, 52000);
+    }
+
+    // Listed in the Recordings tab, and chosen there it is drawn with.
+    auto& tree = content->getSideBar()->getTree (SideBar::recordingsTab);
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        tree.getFileTree().setSelectedFile (file);
+        return document.getSelectedSound().path.isNotEmpty();
+    }));
+    EXPECT_EQ (document.getSelectedSound().path, recording.path);
+    EXPECT_EQ (document.getSelectedSound().kind, recording.kind);
+
+    content->hideSideBar();
+    auto& view = *content->getDisplayArea()->getDrawingView();
+    view.setViewRange (0.0f, 40.0f, 10.0f, 50.0f);
+    SondrelApp::setToolMode (DisplayGestures::drawTool);
+    stroke (view, { { 100, 450 }, { 200, 300 }, { 300, 375 } });
+    SondrelApp::setToolMode (0);
+    ASSERT_EQ (document.getGestures().size(), 1);
+    auto mosaic = document.getGestures()[0]->getMosaic();
+    ASSERT_NE (mosaic, nullptr);
+    EXPECT_TRUE (pumpUntil ([&] { return mosaic->getState() >= AudioMosaic::stateAnalysed; }));
+    EXPECT_TRUE (mosaic->isAnalysed());
+}
+
+TEST_F (Recording, CancelRecordCommandAndSecondPress)
+{
+    openContent (1);
+    getRecordedSoundsFolder().createDirectory();
+    getRecordedSoundsFolder().getChildFile ("Snd.wav").replaceWithText ("taken");
+
+    // Cancelled: nothing starts, and REC stays off.
+    ctx.dialogs.answers = { false };
+    click (DraxelToolbar::recButton);
+    EXPECT_FALSE (content->isRecording());
+    EXPECT_FALSE (button (DraxelToolbar::recButton).getToggleState());
+
+    // The record command of the player asks the same; the next free name is taken.
+    ctx.dialogs.answers = { true };
+    juce::ApplicationCommandTarget::InvocationInfo info (SoundsPlayer::recordCommand);
+    EXPECT_TRUE (player.perform (info));
+    pumpMessages (20);
+    ASSERT_TRUE (content->isRecording());
+    EXPECT_EQ (content->getRecordingFile().getFileName(), "Snd(2).wav");
+    EXPECT_TRUE (button (DraxelToolbar::recButton).getToggleState());
+
+    // A second press while recording asks nothing and keeps the recording.
+    click (DraxelToolbar::recButton);
+    EXPECT_TRUE (content->isRecording());
+    EXPECT_TRUE (button (DraxelToolbar::recButton).getToggleState());
+    EXPECT_EQ (ctx.dialogs.shown, juce::StringArray ({ question(), question() }));
+
+    // All silence, shorter than the two fades: kept as recorded.
+    ASSERT_TRUE (waitForSamples (4800));
+    click (DraxelToolbar::playButton);
+    EXPECT_FALSE (content->isRecording());
+    juce::SharedResourcePointer<SharedAudioFormatManager> formats;
+    auto reader = formats->createSoundReader ({ "Snd(2).wav", SoundLocation::recordedSounds });
+    ASSERT_NE (reader, nullptr);
+    EXPECT_GE (reader->lengthInSamples, 4800);
+    EXPECT_EQ (getRecordedSoundsFolder().getChildFile ("Snd.wav").loadFileAsString(), "taken");
+}
+
+TEST_F (Recording, DeviceWithoutInputSaysSoAndRecordsNothing)
+{
+    openContent (0);
+    ctx.dialogs.answers = { true };
+    click (DraxelToolbar::recButton);
+
+    EXPECT_EQ (ctx.dialogs.shown,
+               juce::StringArray ({ question(), "Recording: The audio device has no input channel: nothing can be recorded." }));
+    EXPECT_FALSE (content->isRecording());
+    EXPECT_EQ (content->getRecordingThumbnail(), nullptr);
+    EXPECT_FALSE (button (DraxelToolbar::recButton).getToggleState());
+    EXPECT_FALSE (getRecordedSoundsFolder().getChildFile ("Snd.wav").exists());
+}
+
+// The device goes on calling while the window closes: the recorder leaves it
+// first, and the recording is complete.
+TEST_F (Recording, QuittingWhileRecordingClosesTheRecording)
+{
+    openContent (1);
+    input.toneOn = true;
+    ctx.dialogs.answers = { true };
+    click (DraxelToolbar::recButton);
+    ASSERT_TRUE (waitForSamples (24000));
+
+    ctx.context.mainWindow = nullptr;
+    ctx.context.mainContent = nullptr;
+    content = nullptr;
+    juce::Thread::sleep (50);
+
+    juce::SharedResourcePointer<SharedAudioFormatManager> formats;
+    auto reader = formats->createSoundReader ({ "Snd.wav", SoundLocation::recordedSounds });
+    ASSERT_NE (reader, nullptr);
+    EXPECT_GE (reader->lengthInSamples, 24000);
+}

@@ -1,8 +1,0 @@
-#include "XErrors.h"
-
-#include <X11/Xlib.h>
-
-void ignoreXErrorsAsTheProgramDoes()
-{
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-}

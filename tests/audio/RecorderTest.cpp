@@ -1,0 +1,456 @@
+#include "common/TestContext.h"
+#include "audio/recording/AudioRecorder.h"
+#include "audio/recording/RecordingThumbnail.h"
+#include "audio/recording/SilenceTrimmer.h"
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+// Silence with sine bursts of the given amplitude at [from, to) seconds.
+struct Burst
+{
+    double from, to;
+    float amplitude = 0.5f;
+};
+
+juce::AudioBuffer<float> makeRecording (int rate, double seconds, std::initializer_list<Burst> bursts)
+{
+    juce::AudioBuffer<float> buffer (1, (int) (rate * seconds));
+    buffer.clear();
+    for (auto& b : bursts)
+        for (int i = (int) (b.from * rate); i < (int) (b.to * rate); ++i)
+            buffer.setSample (0, i, b.amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * 440.0 * i / rate));
+    return buffer;
+}
+
+juce::File writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, int rate)
+{
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.release(), rate,
+                                                                         (unsigned int) samples.getNumChannels(), 16, {}, 0));
+    writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
+    return file;
+}
+
+juce::AudioBuffer<float> readWav (const juce::File& file, double* rate = nullptr)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        return {};
+    if (rate != nullptr)
+        *rate = reader->sampleRate;
+    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+    return buffer;
+}
+
+std::unique_ptr<juce::AudioFormatReader> readerFor (const juce::AudioBuffer<float>& samples, int rate,
+                                                    juce::MemoryBlock& block)
+{
+    block.reset();
+    juce::WavAudioFormat wav;
+    {
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::MemoryOutputStream (block, false), rate,
+                                 (unsigned int) samples.getNumChannels(), 32, {}, 0));
+        writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
+    }
+    return std::unique_ptr<juce::AudioFormatReader> (
+        wav.createReaderFor (new juce::MemoryInputStream (block, false), true));
+}
+
+struct Folder
+{
+    Folder() { dir.getFile().createDirectory(); }
+    ~Folder() { dir.getFile().deleteRecursively(); }
+    juce::File file (const char* name) const { return dir.getFile().getChildFile (name); }
+    juce::TemporaryFile dir;
+};
+} // namespace
+
+//==============================================================================
+// The kept part: windows of trunc(0.1 rate) samples every 2000; the start at
+// the first loud window, the end at the start of the last loud one searched
+// from N - 1 - W downwards; values worked out by hand for these recordings.
+TEST (SilenceTrimming, KeptPartOfSyntheticRecordings)
+{
+    struct Case
+    {
+        const char* name;
+        int rate;
+        double seconds;
+        std::initializer_list<Burst> bursts;
+        juce::int64 start, end;
+    };
+    const Case cases[] = {
+        // Tone 1..3 s: the first window reaching 97 tone samples starts at 44000;
+        // the end windows start at 187199 - 2000k, the first loud one at 143199.
+        { "silence-tone-silence", 48000, 4.0, { { 1.0, 3.0 } }, 44000, 143199 },
+        // Tone 1..25 s of 27 s at 44100 (W 4410): found past 18 s, at 1102289.
+        { "tone past 18 s", 44100, 27.0, { { 1.0, 25.0 } }, 40000, 1102289 },
+        // Nothing reaches the threshold: the whole recording.
+        { "all silence", 48000, 2.0, { { 0.0, 2.0, 0.02f } }, 0, 96000 },
+        // A tone of 0.1 s: 7199 samples, shorter than both fades.
+        { "short part", 48000, 2.0, { { 1.0, 1.1 } }, 44000, 51199 },
+        // A tone barely over the threshold is loud only in windows that nearly
+        // cover it: the start grid finds 48000, the end grid 47199.
+        { "inverted", 48000, 2.0, { { 1.0, 1.1, 0.08f } }, 48000, 47199 },
+    };
+
+    for (auto& c : cases)
+    {
+        const auto recording = makeRecording (c.rate, c.seconds, c.bursts);
+        const auto range = SilenceTrimmer::findKeptRange (recording, c.rate);
+        EXPECT_EQ (range.start, c.start) << c.name;
+        EXPECT_EQ (range.end, c.end) << c.name;
+    }
+}
+
+TEST (SilenceTrimming, FadesTheKeptPartAndRefusesOneShorterThanTheFades)
+{
+    const int rate = 48000;
+    juce::MemoryBlock block;
+
+    {
+        // A constant level shows the fades' gains.
+        juce::AudioBuffer<float> recording (1, 4 * rate);
+        recording.clear();
+        juce::FloatVectorOperations::fill (recording.getWritePointer (0, rate), 0.5f, 2 * rate);
+        auto reader = readerFor (recording, rate, block);
+        juce::AudioBuffer<float> out;
+        ASSERT_TRUE (SilenceTrimmer::trimSilence (0.05f, rate, 0.1, *reader, out));
+
+        const auto range = SilenceTrimmer::findKeptRange (recording, rate);
+        ASSERT_EQ (out.getNumSamples(), range.getLength());
+        ASSERT_EQ (out.getNumChannels(), 1);
+        const int len = out.getNumSamples();
+        const auto expected = [&] (int i)
+        {
+            float gain = 1.0f;
+            if (i < 2000)
+                gain = (float) i / 2000.0f;
+            else if (i >= len - 8000)
+                gain = 1.0f - (float) (i - (len - 8000)) / 8000.0f;
+            return recording.getSample (0, (int) range.start + i) * gain;
+        };
+        for (int i : { 0, 1, 1000, 1999, 2000, 4000, 5000, len / 2, len - 8001, len - 8000, len - 4000, len - 1 })
+            EXPECT_FLOAT_EQ (out.getSample (0, i), expected (i)) << "sample " << i;
+    }
+
+    for (float amplitude : { 0.5f, 0.08f }) // short, inverted
+    {
+        auto reader = readerFor (makeRecording (rate, 2.0, { { 1.0, 1.1, amplitude } }), rate, block);
+        juce::AudioBuffer<float> out (1, 100);
+        EXPECT_FALSE (SilenceTrimmer::trimSilence (0.05f, rate, 0.1, *reader, out)) << amplitude;
+        EXPECT_EQ (out.getNumSamples(), 0);
+    }
+}
+
+TEST (SilenceTrimming, RecordingIsReplacedByItsTrimmedSoundUnderItsName)
+{
+    Folder folder;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const int rate = 48000;
+    const auto recording = writeWav (folder.file ("Snd(2).wav"), makeRecording (rate, 4.0, { { 1.0, 3.0 } }), rate);
+    // A copy left by an earlier stop, longer than the new one: it must not be appended to.
+    writeWav (folder.file ("Snd(2)STR.wav"), makeRecording (rate, 6.0, { { 0.0, 6.0 } }), rate);
+
+    EXPECT_EQ (SilenceTrimmer::trimRecording (recording, formats), SilenceTrimmer::Outcome::trimmed);
+
+    double readRate = 0.0;
+    const auto trimmed = readWav (recording, &readRate);
+    EXPECT_EQ (trimmed.getNumSamples(), 143199 - 44000);
+    EXPECT_EQ (readRate, rate);
+    EXPECT_NEAR (trimmed.getSample (0, 30000), makeRecording (rate, 4.0, { { 1.0, 3.0 } }).getSample (0, 74000), 1.0e-4);
+    EXPECT_EQ (folder.dir.getFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+TEST (SilenceTrimming, RecordingStaysWhenTheCopyFailsOrThePartIsTooShort)
+{
+    Folder folder;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const int rate = 48000;
+
+    struct Case
+    {
+        const char* name;
+        std::initializer_list<Burst> bursts;
+        bool blockCopy;
+        SilenceTrimmer::Outcome outcome;
+    };
+    const Case cases[] = {
+        // The copy's name is taken by a folder that can't be removed: the copy can't be written.
+        { "copy fails", { { 1.0, 3.0 } }, true, SilenceTrimmer::Outcome::writeFailed },
+        { "too short", { { 1.0, 1.1 } }, false, SilenceTrimmer::Outcome::tooShort },
+    };
+    for (auto& c : cases)
+    {
+        const auto recording = writeWav (folder.file ("Snd.wav"), makeRecording (rate, 4.0, c.bursts), rate);
+        juce::MemoryBlock before;
+        recording.loadFileAsData (before);
+        const auto copy = SilenceTrimmer::getTrimmedCopyFile (recording);
+        if (c.blockCopy)
+        {
+            copy.createDirectory();
+            copy.getChildFile ("keep").replaceWithText ("x");
+        }
+
+        EXPECT_EQ (SilenceTrimmer::trimRecording (recording, formats), c.outcome) << c.name;
+
+        juce::MemoryBlock after;
+        recording.loadFileAsData (after);
+        EXPECT_TRUE (after == before) << c.name;
+        EXPECT_EQ (copy.existsAsFile(), false) << c.name;
+        copy.deleteRecursively();
+    }
+
+    // Not a sound file at all.
+    const auto text = folder.file ("Snd(3).wav");
+    text.replaceWithText ("not a sound");
+    EXPECT_EQ (SilenceTrimmer::trimRecording (text, formats), SilenceTrimmer::Outcome::unreadable);
+    EXPECT_EQ (text.loadFileAsString(), "not a sound");
+}
+
+//==============================================================================
+namespace
+{
+// A device that only reports its rate and active channels.
+class FakeDevice : public juce::AudioIODevice
+{
+public:
+    FakeDevice (double r, int inputs) : juce::AudioIODevice ("fake", "fake"), rate (r), numInputs (inputs) {}
+
+    juce::StringArray getOutputChannelNames() override { return { "out 1", "out 2" }; }
+    juce::StringArray getInputChannelNames() override
+    {
+        juce::StringArray names;
+        for (int i = 0; i < numInputs; ++i)
+            names.add ("in " + juce::String (i + 1));
+        return names;
+    }
+    juce::Array<double> getAvailableSampleRates() override { return { rate }; }
+    juce::Array<int> getAvailableBufferSizes() override { return { 512 }; }
+    int getDefaultBufferSize() override { return 512; }
+    juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
+    void close() override {}
+    bool isOpen() override { return true; }
+    void start (juce::AudioIODeviceCallback*) override {}
+    void stop() override {}
+    bool isPlaying() override { return true; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return 512; }
+    double getCurrentSampleRate() override { return rate; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return 3; }
+    juce::BigInteger getActiveInputChannels() const override
+    {
+        juce::BigInteger bits;
+        bits.setRange (0, numInputs, true);
+        return bits;
+    }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+
+private:
+    double rate;
+    int numInputs;
+};
+
+// Counts what the writer thread passes on.
+struct CountingReceiver : juce::AudioFormatWriter::ThreadedWriter::IncomingDataReceiver
+{
+    void reset (int channels, double rate, juce::int64) override
+    {
+        numChannels = channels;
+        sampleRate = rate;
+        samples = 0;
+    }
+    void addBlock (juce::int64 start, const juce::AudioBuffer<float>&, int, int n) override
+    {
+        EXPECT_EQ (start, samples.load());
+        samples += n;
+    }
+    int numChannels = 0;
+    double sampleRate = 0.0;
+    std::atomic<juce::int64> samples { 0 };
+};
+
+// One block from the device: input i holds (i + 1) * 0.1 * sin, outputs hold junk.
+struct Block
+{
+    Block (int inputs, int n, int offset) : in (juce::jmax (1, inputs), n), out (2, n), numInputs (inputs)
+    {
+        for (int c = 0; c < inputs; ++c)
+            for (int i = 0; i < n; ++i)
+                in.setSample (c, i, (float) (c + 1) * 0.1f * (float) std::sin (0.01 * (offset + i)));
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (out.getWritePointer (c), 7.0f, n);
+    }
+
+    void send (juce::AudioIODeviceCallback& callback)
+    {
+        callback.audioDeviceIOCallbackWithContext (numInputs > 0 ? in.getArrayOfReadPointers() : nullptr, numInputs,
+                                                   out.getArrayOfWritePointers(), 2, out.getNumSamples(), {});
+    }
+
+    juce::AudioBuffer<float> in, out;
+    int numInputs;
+};
+} // namespace
+
+TEST (AudioRecorder, RecordsTheFirstInputAsOneChannelSixteenBitWav)
+{
+    Folder folder;
+    CountingReceiver receiver;
+    AudioRecorder recorder (&receiver);
+    FakeDevice device (44100.0, 2);
+    recorder.audioDeviceAboutToStart (&device);
+
+    const auto file = folder.file ("Snd.wav");
+    ASSERT_EQ (recorder.startRecording (file), AudioRecorder::StartResult::recording);
+    EXPECT_TRUE (recorder.isWriting());
+    EXPECT_EQ (receiver.numChannels, 1);
+    EXPECT_EQ (receiver.sampleRate, 44100.0);
+
+    const int n = 441, blocks = 50;
+    for (int b = 0; b < blocks; ++b)
+    {
+        Block block (2, n, b * n);
+        block.send (recorder);
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ (block.out.getMagnitude (c, 0, n), 0.0f) << "the recorder adds nothing to the outputs";
+    }
+    recorder.stop();
+    EXPECT_FALSE (recorder.isWriting());
+    EXPECT_EQ (recorder.getNumSamplesRecorded(), n * blocks);
+    EXPECT_EQ (recorder.getNumBlocksDropped(), 0);
+    EXPECT_EQ (receiver.samples.load(), n * blocks);
+
+    // Blocks after the stop go nowhere.
+    Block (2, n, 0).send (recorder);
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->getFormatName(), "WAV file");
+    EXPECT_EQ (reader->numChannels, 1u);
+    EXPECT_EQ (reader->bitsPerSample, 16u);
+    EXPECT_EQ (reader->sampleRate, 44100.0);
+    EXPECT_TRUE (reader->metadataValues.getAllKeys().isEmpty());
+    ASSERT_EQ (reader->lengthInSamples, n * blocks);
+
+    const auto samples = readWav (file);
+    for (int i = 0; i < n * blocks; i += 97)
+        EXPECT_NEAR (samples.getSample (0, i), 0.1f * (float) std::sin (0.01 * i), 1.0e-4) << "sample " << i;
+}
+
+TEST (AudioRecorder, WritesNothingWithoutADeviceOrAnInput)
+{
+    Folder folder;
+    const auto file = folder.file ("Snd.wav");
+    {
+        AudioRecorder recorder;
+        EXPECT_EQ (recorder.startRecording (file), AudioRecorder::StartResult::noDevice);
+
+        FakeDevice device (48000.0, 2);
+        recorder.audioDeviceAboutToStart (&device);
+        recorder.audioDeviceStopped();
+        EXPECT_EQ (recorder.startRecording (file), AudioRecorder::StartResult::noDevice);
+    }
+    {
+        AudioRecorder recorder;
+        FakeDevice device (48000.0, 0);
+        recorder.audioDeviceAboutToStart (&device);
+        EXPECT_EQ (recorder.startRecording (file), AudioRecorder::StartResult::noInput);
+        EXPECT_FALSE (recorder.isWriting());
+
+        // A device that delivers no input array at all.
+        Block block (0, 256, 0);
+        block.send (recorder);
+        EXPECT_EQ (block.out.getMagnitude (0, 256), 0.0f);
+        EXPECT_EQ (recorder.getNumSamplesRecorded(), 0);
+    }
+    EXPECT_FALSE (file.exists());
+
+    const auto missingFolder = folder.file ("missing").getChildFile ("Snd.wav");
+    AudioRecorder recorder;
+    FakeDevice device (48000.0, 1);
+    recorder.audioDeviceAboutToStart (&device);
+    EXPECT_EQ (recorder.startRecording (missingFolder), AudioRecorder::StartResult::cannotCreateFile);
+}
+
+TEST (AudioRecorder, RecordingsAreNamedSndThenNumberedFromTwo)
+{
+    Folder folder;
+    const char* expected[] = { "Snd.wav", "Snd(2).wav", "Snd(3).wav" };
+    for (auto* name : expected)
+    {
+        const auto next = AudioRecorder::getNextRecordingFile (folder.dir.getFile());
+        EXPECT_EQ (next.getFileName(), juce::String (name));
+        next.replaceWithText ("x");
+    }
+    folder.file ("Snd(2).wav").deleteFile();
+    EXPECT_EQ (AudioRecorder::getNextRecordingFile (folder.dir.getFile()).getFileName(), "Snd(2).wav");
+}
+
+// The device keeps calling while recordings start and stop: each file holds
+// exactly the samples counted for it.
+TEST (AudioRecorder, StartAndStopWhileTheDeviceCalls)
+{
+    Folder folder;
+    AudioRecorder recorder;
+    FakeDevice device (48000.0, 1);
+    recorder.audioDeviceAboutToStart (&device);
+
+    std::atomic<bool> running { true };
+    std::thread audio ([&]
+    {
+        Block block (1, 256, 0);
+        while (running)
+        {
+            block.send (recorder);
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    for (int i = 0; i < 20; ++i)
+    {
+        const auto file = folder.file ("Snd.wav");
+        ASSERT_EQ (recorder.startRecording (file), AudioRecorder::StartResult::recording);
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        recorder.stop();
+        const auto counted = recorder.getNumSamplesRecorded();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->lengthInSamples, counted) << "round " << i;
+        EXPECT_EQ (counted % 256, 0);
+    }
+    running = false;
+    audio.join();
+}
+
+// The waveform grows from the left over 30 s until the recording is longer.
+TEST (RecordingThumbnail, ShowsThirtySecondsUntilTheRecordingIsLonger)
+{
+    struct Case { double seconds; bool full; double shown; };
+    const Case cases[] = { { 10.0, false, 30.0 }, { 40.0, false, 40.0 }, { 10.0, true, 10.0 } };
+    for (auto& c : cases)
+    {
+        RecordingThumbnail display;
+        display.getAudioThumbnail().reset (1, 48000.0, (juce::int64) (c.seconds * 48000.0));
+        display.setDisplayFullThumbnail (c.full);
+        EXPECT_DOUBLE_EQ (display.getShownSeconds(), c.shown) << c.seconds << (c.full ? " full" : "");
+    }
+}

@@ -1,0 +1,167 @@
+#include "MixerFixture.h"
+
+namespace
+{
+struct PluginBlockOrganiserTest : MixerFixture
+{
+    // A drag of the block over its row, the block's left edge at x (pressed at its left edge).
+    void dragOver (Block& block, int x)
+    {
+        const juce::DragAndDropTarget::SourceDetails details (PluginBlockOrganiser::dragDescription, &block, { x, 20 });
+        organiser (0).itemDragMove (details);
+    }
+
+    void dragOut (Block& block)
+    {
+        const juce::DragAndDropTarget::SourceDetails details (PluginBlockOrganiser::dragDescription, &block, { -50, 20 });
+        organiser (0).itemDragExit (details);
+    }
+
+    juce::String itemIds (int track)
+    {
+        juce::StringArray ids;
+        for (int i = 0; i < organiser (track).getNumBlocks(); ++i)
+            ids.add (juce::String (organiser (track).getBlock (i)->getItemId()));
+        return ids.joinIntoString (" ");
+    }
+};
+} // namespace
+
+TEST_F (PluginBlockOrganiserTest, ANewTrackShowsItsChainAsBlocksSideBySide)
+{
+    auto& row = organiser (0);
+    ASSERT_EQ (row.getNumBlocks(), 4);
+    const int expectedX[] = { 0, 30, 230, 430 }, expectedWidth[] = { 30, 200, 200, 30 };
+    auto& animator = juce::Desktop::getInstance().getAnimator();
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto bounds = animator.getComponentDestination (row.getBlock (i));
+        EXPECT_EQ (bounds, juce::Rectangle<int> (expectedX[i], 0, expectedWidth[i], row.getHeight())) << i;
+    }
+    EXPECT_EQ (row.getNumConnectors(), 6); // three links on two channels
+
+    juce::StringArray texts;
+    const auto menu = row.getBlock (1)->createBlockMenu();
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        texts.add (it.getItem().text);
+    EXPECT_FALSE (texts.contains ("Delete this filter")); // the gain is part of every track
+    EXPECT_TRUE (texts.contains ("Toggle Bypass"));
+}
+
+TEST_F (PluginBlockOrganiserTest, DraggingABlockReordersTheChainTheConnectionsAndTheEntries)
+{
+    const auto reverb = addInternal (0, "Reverb");
+    ASSERT_EQ (chain (0), "Audio Input, GainPlugin, PanPlugin, Reverb, Audio Output");
+    ASSERT_EQ (series (0), "1>2 2>3 3>5 5>4");
+
+    // Over the pan block's place: before the pan.
+    auto* block = blockNamed (0, "Reverb");
+    dragOver (*block, 150);
+    EXPECT_EQ (chain (0), "Audio Input, GainPlugin, Reverb, PanPlugin, Audio Output");
+    EXPECT_EQ (blocks (0), chain (0));
+    EXPECT_EQ (series (0), "1>2 2>5 3>4 5>3");
+    EXPECT_EQ (itemIds (0), "0 1 2 3 4");
+    EXPECT_EQ (entries (0), "1:0:Audio Input 2:1:GainPlugin 3:3:PanPlugin 4:4:Audio Output 5:2:Reverb");
+
+    // Never before the gain, never after the output.
+    dragOver (*block, -300);
+    EXPECT_EQ (chain (0), "Audio Input, GainPlugin, Reverb, PanPlugin, Audio Output");
+    dragOver (*block, 5000);
+    EXPECT_EQ (chain (0), "Audio Input, GainPlugin, PanPlugin, Reverb, Audio Output");
+    EXPECT_EQ (series (0), "1>2 2>3 3>5 5>4");
+    EXPECT_EQ (entries (0), "1:0:Audio Input 2:1:GainPlugin 3:2:PanPlugin 4:4:Audio Output 5:3:Reverb");
+
+    // The gain and the graph's ends stay where they are.
+    dragOver (*blockNamed (0, "GainPlugin"), 600);
+    dragOver (*blockNamed (0, "Audio Input"), 600);
+    dragOver (*blockNamed (0, "Audio Output"), 0);
+    EXPECT_EQ (chain (0), "Audio Input, GainPlugin, PanPlugin, Reverb, Audio Output");
+
+    // The order survives the graph's file.
+    const auto file = scratchFile ("order.filtergraph");
+    dragOver (*block, 150);
+    ASSERT_TRUE (graph (0).toXml (0)->writeTo (file));
+    ASSERT_TRUE (graph (0).loadFrom (file, false, false).wasOk());
+    settle();
+    EXPECT_EQ (chain (0), "Audio Input, GainPlugin, Reverb, PanPlugin, Audio Output");
+    EXPECT_EQ (blocks (0), chain (0));
+    (void) reverb;
+}
+
+TEST_F (PluginBlockOrganiserTest, DeletingABlockTakesItsNodeEntryAndCurves)
+{
+    const auto gate = addInternal (0, "NoiseGate");
+    ASSERT_NE (gate.uid, 0u);
+    ASSERT_TRUE (entryOf (0, gate).isValid());
+    ASSERT_EQ (entryOf (0, gate).getNumChildren(), 2); // threshold and alpha
+
+    // A curve of the gate's threshold.
+    PluginParamKey key { "NoiseGate Threshold", 0, (int) gate.uid, 0 };
+    document.setParameterCurveState (key, 0.5f, true, true, 1, {});
+    EXPECT_EQ (document.getParameterTree (key)[Keys::PluginParamIsEditableByCurve].toString(), "2");
+    const bool documentKeepsCurves = document.findParamEnvelopeEditor (key) >= 0;
+
+    blockNamed (0, "NoiseGate")->performMenuItem (Block::deleteItem);
+    EXPECT_EQ (graph (0).getTrack().getNodeForId (gate), nullptr);
+    EXPECT_EQ (chain (0), "Audio Input, GainPlugin, PanPlugin, Audio Output");
+    EXPECT_EQ (blocks (0), chain (0));
+    EXPECT_EQ (series (0), "1>2 2>3 3>4");
+    EXPECT_FALSE (entryOf (0, gate).isValid());
+    if (documentKeepsCurves)
+        EXPECT_EQ (document.findParamEnvelopeEditor (key), -1);
+
+    // Dragged out of the row: a plug-in goes, the default chain's blocks stay.
+    const auto reverb = addInternal (0, "Reverb");
+    dragOut (*blockNamed (0, "Reverb"));
+    EXPECT_EQ (graph (0).getTrack().getNodeForId (reverb), nullptr);
+    EXPECT_FALSE (entryOf (0, reverb).isValid());
+    EXPECT_TRUE (ctx.dialogs.shown.isEmpty());
+
+    dragOut (*blockNamed (0, "PanPlugin"));
+    EXPECT_EQ (chain (0), "Audio Input, GainPlugin, PanPlugin, Audio Output");
+    EXPECT_EQ (ctx.dialogs.shown.joinIntoString ("\n"), "Oops!: This default plugin can not be deleted");
+}
+
+TEST_F (PluginBlockOrganiserTest, BypassAndTheLoudspeakerSurviveAProjectRoundTrip)
+{
+    const auto reverb = addInternal (0, "Reverb");
+    blockNamed (0, "Reverb")->performMenuItem (Block::bypassItem);
+    EXPECT_TRUE (graph (0).getTrack().getNodeForId (reverb)->isBypassed());
+    EXPECT_TRUE ((bool) entryOf (0, reverb)[Keys::PluginBypass]);
+
+    auto* second = mixer->getTrackEditor (1);
+    second->getLoudSpeaker().setToggleState (false, juce::sendNotificationSync);
+    EXPECT_TRUE (graph (1).getTrack().getInputNode()->isBypassed());
+    EXPECT_FALSE ((bool) document.getTrackTree (1)[Keys::TrackOnOff]);
+    EXPECT_TRUE ((bool) document.getTrackTree (0)[Keys::TrackOnOff]); // the other track's own entry is untouched
+
+    const auto project = scratchFile ("bypass.yarvxml");
+    juce::String error;
+    ASSERT_TRUE (document.saveProject (project, error)) << error;
+
+    document.newProject();
+    settle();
+    ASSERT_EQ (chain (0), "Audio Input, GainPlugin, PanPlugin, Audio Output");
+    ASSERT_TRUE (mixer->getTrackEditor (1)->isTrackOn());
+    ASSERT_FALSE (graph (1).getTrack().getInputNode()->isBypassed());
+
+    ASSERT_TRUE (document.loadProject (project, error)) << error;
+    settle();
+    EXPECT_EQ (chain (0), "Audio Input, GainPlugin, PanPlugin, Reverb, Audio Output");
+    EXPECT_EQ (blocks (0), chain (0));
+    auto* node = graph (0).getTrack().getNodeForId (reverb);
+    ASSERT_NE (node, nullptr);
+    EXPECT_TRUE (node->isBypassed());
+    // The loaded entries are taken over, one per node.
+    EXPECT_EQ (entries (0), "1:0:Audio Input 2:1:GainPlugin 3:2:PanPlugin 4:4:Audio Output 5:3:Reverb");
+    EXPECT_EQ (blockNamed (0, "Reverb")->getEntry(), entryOf (0, reverb));
+
+    EXPECT_FALSE (mixer->getTrackEditor (1)->isTrackOn());
+    EXPECT_TRUE (graph (1).getTrack().getInputNode()->isBypassed());
+    EXPECT_FALSE (graph (0).getTrack().getInputNode()->isBypassed());
+
+    // Toggling again is written again.
+    blockNamed (0, "Reverb")->performMenuItem (Block::bypassItem);
+    EXPECT_FALSE (node->isBypassed());
+    EXPECT_FALSE ((bool) entryOf (0, reverb)[Keys::PluginBypass]);
+}
