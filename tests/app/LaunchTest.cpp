@@ -80,7 +80,7 @@ struct RunningSondrel
     OwnDisplay display;
     juce::TemporaryFile sandbox;
     juce::File home, tmp;
-    pid_t pid = 0;
+    pid_t pid = 0, group = 0;
     juce::String window; // the main window's id, empty until it shows; its peer may be remade
 
     RunningSondrel()
@@ -108,10 +108,17 @@ struct RunningSondrel
             envp.push_back (e.data());
         envp.push_back (nullptr);
 
+        // In a process group of its own, so that whatever it leaves behind can be ended with it.
         std::string program = SONDREL_EXECUTABLE;
         char* argv[] = { program.data(), nullptr };
-        if (posix_spawn (&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init (&attributes);
+        posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup (&attributes, 0);
+        if (posix_spawn (&pid, program.c_str(), nullptr, &attributes, argv, envp.data()) != 0)
             pid = 0;
+        posix_spawnattr_destroy (&attributes);
+        group = pid;
 
         for (int i = 0; i < 300 && pid > 0 && window.isEmpty(); ++i)
         {
@@ -155,6 +162,10 @@ struct RunningSondrel
                 waitpid (pid, nullptr, 0);
             }
         }
+        // A process it forked that never got to run its program (JUCE forks to ask
+        // gsettings, and under AddressSanitizer such a child can hang) goes too.
+        if (group > 0)
+            kill (-group, SIGKILL);
         sandbox.getFile().deleteRecursively();
     }
 
