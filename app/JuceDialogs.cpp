@@ -5,11 +5,14 @@ void JuceDialogs::showMessage (Icon icon, const juce::String& title, const juce:
 {
     auto type = icon == Icon::warning ? juce::MessageBoxIconType::WarningIcon : juce::MessageBoxIconType::InfoIcon;
     juce::AlertWindow::showMessageBoxAsync (type, title, message, {}, nullptr,
-                                            juce::ModalCallbackFunction::create ([onClosed] (int)
-                                            {
-                                                if (onClosed)
-                                                    onClosed();
-                                            }));
+                                            juce::ModalCallbackFunction::create (
+                                                [safe = juce::WeakReference<JuceDialogs> (this), onClosed] (int)
+                                                {
+                                                    if (onClosed)
+                                                        onClosed();
+                                                    if (safe != nullptr)
+                                                        safe->closed();
+                                                }));
 }
 
 void JuceDialogs::askOkCancel (const juce::String& title, const juce::String& message,
@@ -17,11 +20,14 @@ void JuceDialogs::askOkCancel (const juce::String& title, const juce::String& me
                                std::function<void (bool)> onAnswer)
 {
     juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message, okText, cancelText, nullptr,
-                                        juce::ModalCallbackFunction::create ([onAnswer] (int result)
-                                        {
-                                            if (onAnswer)
-                                                onAnswer (result != 0);
-                                        }));
+                                        juce::ModalCallbackFunction::create (
+                                            [safe = juce::WeakReference<JuceDialogs> (this), onAnswer] (int result)
+                                            {
+                                                if (onAnswer)
+                                                    onAnswer (result != 0);
+                                                if (safe != nullptr)
+                                                    safe->closed();
+                                            }));
 }
 
 void JuceDialogs::askSaveDiscardCancel (const juce::String& title, const juce::String& message,
@@ -29,36 +35,75 @@ void JuceDialogs::askSaveDiscardCancel (const juce::String& title, const juce::S
 {
     juce::AlertWindow::showYesNoCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message, TRANS ("Save"),
                                            TRANS ("Discard changes"), TRANS ("Cancel"), nullptr,
-                                           juce::ModalCallbackFunction::create ([onAnswer] (int result)
-                                           {
-                                               if (onAnswer)
-                                                   onAnswer (result == 1 ? SaveAnswer::save
-                                                                         : result == 2 ? SaveAnswer::discard : SaveAnswer::cancel);
-                                           }));
+                                           juce::ModalCallbackFunction::create (
+                                               [safe = juce::WeakReference<JuceDialogs> (this), onAnswer] (int result)
+                                               {
+                                                   if (onAnswer)
+                                                       onAnswer (result == 1 ? SaveAnswer::save
+                                                                             : result == 2 ? SaveAnswer::discard : SaveAnswer::cancel);
+                                                   if (safe != nullptr)
+                                                       safe->closed();
+                                               }));
 }
 
-void JuceDialogs::chooseFileToOpen (const juce::String& title, const juce::File& initial,
-                                    const juce::String& patterns, std::function<void (juce::File)> onChosen)
+std::unique_ptr<JuceDialogs::FileDialog> JuceDialogs::createFileDialog (const FileChoice& choice)
 {
-    launch (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-            title, initial, patterns, std::move (onChosen));
+    auto dialog = std::make_unique<FileDialog>();
+    dialog->filter = std::make_unique<juce::WildcardFileFilter> (choice.patterns, juce::String(), choice.description);
+    dialog->browser = std::make_unique<juce::FileBrowserComponent> (choice.flags, juce::File(), dialog->filter.get(), nullptr);
+    if (choice.folder.isDirectory())
+        dialog->browser->setRoot (choice.folder);
+    if (&dialog->browser->getLookAndFeel() != &fileBrowserLook)
+        dialog->browser->setLookAndFeel (&fileBrowserLook);
+
+    dialog->box = std::make_unique<juce::FileChooserDialogBox> (choice.title, choice.instructions, *dialog->browser, true,
+                                                                juce::Colour (0xff696969), nullptr);
+    dialog->box->centreWithDefaultSize (nullptr);
+    return dialog;
 }
 
-void JuceDialogs::chooseFileToSave (const juce::String& title, const juce::File& initial,
-                                    const juce::String& patterns, std::function<void (juce::File)> onChosen)
+void JuceDialogs::chooseFile (const FileChoice& choice, std::function<void (juce::File)> onChosen)
 {
-    launch (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                | juce::FileBrowserComponent::warnAboutOverwriting,
-            title, initial, patterns, std::move (onChosen));
+    // A dialog still open (it can only be behind this one) gives way, as cancelled.
+    fileDialog = nullptr;
+    fileDialog = createFileDialog (choice);
+
+    auto* shown = fileDialog.get();
+    fileDialog->box->enterModalState (true, juce::ModalCallbackFunction::create (
+        [safe = juce::WeakReference<JuceDialogs> (this), shown, onChosen] (int result)
+        {
+            juce::File chosen;
+            if (safe != nullptr && safe->fileDialog.get() == shown)
+            {
+                // Taken out first: the continuation may open the next dialog.
+                auto finished = std::move (safe->fileDialog);
+                if (result != 0)
+                    chosen = finished->browser->getSelectedFile (0);
+                finished->box->setVisible (false);
+            }
+
+            if (onChosen)
+                onChosen (chosen);
+            if (safe != nullptr)
+                safe->closed();
+        }), false);
 }
 
-void JuceDialogs::launch (int flags, const juce::String& title, const juce::File& initial,
-                          const juce::String& patterns, std::function<void (juce::File)> onChosen)
+void JuceDialogs::closed()
 {
-    chooser = std::make_unique<juce::FileChooser> (title, initial, patterns, false);
-    chooser->launchAsync (flags, [onChosen] (const juce::FileChooser& fc)
-    {
-        if (onChosen)
-            onChosen (fc.getResult());
-    });
+    if (afterClosing)
+        afterClosing();
+}
+
+JuceDialogs::JuceDialogs()
+{
+    fileBrowserLook.setColour (juce::Slider::thumbColourId, juce::Colour (0xffff0000));
+    // The tree of the open dialog sits on the same box as the list of the others.
+    fileBrowserLook.setColour (juce::TreeView::backgroundColourId, fileBrowserLook.findColour (juce::ListBox::backgroundColourId));
+}
+
+JuceDialogs::~JuceDialogs()
+{
+    fileDialog = nullptr;
+    masterReference.clear();
 }

@@ -316,7 +316,7 @@ void MainContentComponent::openAutomataSettings()
         return;
 
     juce::Component::SafePointer<MainContentComponent> safe (this);
-    d->chooseFileToOpen (TRANS ("Open Automata Settings..."), getProjectFilesFolder(), "*.ayarvxml", [safe] (juce::File file)
+    d->chooseFile (ProjectFileDialogs::openAutomataSettingsChoice(), [safe] (juce::File file)
     {
         if (safe == nullptr || safe->automataView == nullptr || ! file.existsAsFile())
             return;
@@ -334,7 +334,7 @@ void MainContentComponent::saveAutomataSettingsAs()
         return;
 
     juce::Component::SafePointer<MainContentComponent> safe (this);
-    d->chooseFileToSave (TRANS ("Save Automata Settings..."), getProjectFilesFolder(), "*.ayarvxml", [safe] (juce::File chosen)
+    d->chooseFile (ProjectFileDialogs::saveAutomataSettingsChoice(), [safe] (juce::File chosen)
     {
         if (safe == nullptr || safe->automataView == nullptr || chosen == juce::File())
             return;
@@ -532,13 +532,9 @@ void MainContentComponent::showPage (const juce::File& page)
 
 void MainContentComponent::hideWebBrowser()
 {
-    // On Linux the browser's embedded native window ignores visibility; it is
-    // only unmapped when the browser leaves the window.
-    if (webBrowser != nullptr)
-    {
-        webBrowser->setVisible (false);
-        removeChildComponent (webBrowser.get());
-    }
+    // Hidden, the embedded browser would keep a core busy: it goes with its
+    // page, and a new one is made when a page is shown again.
+    webBrowser = nullptr;
 }
 
 void MainContentComponent::showSettingsWindow (bool create)

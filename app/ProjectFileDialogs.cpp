@@ -14,6 +14,37 @@ void warn (const juce::String& title, const juce::String& message)
 }
 } // namespace
 
+//==============================================================================
+Dialogs::FileChoice ProjectFileDialogs::openProjectChoice()
+{
+    return { TRANS ("Open Sondrel Project..."), TRANS ("Please select a project file to open"), getProjectFilesFolder(),
+             "*.yarvxml", "Project files", Dialogs::openFlags | juce::FileBrowserComponent::useTreeView };
+}
+
+Dialogs::FileChoice ProjectFileDialogs::saveProjectChoice()
+{
+    return { TRANS ("Save Sondrel Project..."), TRANS ("Please select or create a file to save the project"),
+             getProjectFilesFolder(), "*.yarvxml", "Project files", Dialogs::saveFlags };
+}
+
+Dialogs::FileChoice ProjectFileDialogs::exportAudioChoice()
+{
+    return { TRANS ("Export Audio..."), TRANS ("Please select or create a file to write to"), getUserSoundsFolder(),
+             "*.wav;*.aif;*.ogg", "Audio files", Dialogs::saveFlags };
+}
+
+Dialogs::FileChoice ProjectFileDialogs::openAutomataSettingsChoice()
+{
+    return { TRANS ("Open Automata Settings..."), TRANS ("Please select a settings file to open"), getProjectFilesFolder(),
+             "*.ayarvxml", "Project files", Dialogs::openFlags };
+}
+
+Dialogs::FileChoice ProjectFileDialogs::saveAutomataSettingsChoice()
+{
+    return { TRANS ("Save Automata Settings..."), TRANS ("Please enter file name"), getProjectFilesFolder(),
+             "*.ayarvxml", "Project files", Dialogs::saveFlags };
+}
+
 ProjectFileDialogs::ProjectFileDialogs (AudioMediator* doc, SoundsPlayer* soundsPlayer)
     : document (doc), player (soundsPlayer)
 {
@@ -37,7 +68,7 @@ void ProjectFileDialogs::openProject()
             return;
 
         // The open project is replaced only once the chosen file has loaded.
-        d->chooseFileToOpen (TRANS ("Open Sondrel Project..."), getProjectFilesFolder(), "*.yarvxml", [safe] (juce::File file)
+        d->chooseFile (openProjectChoice(), [safe] (juce::File file)
         {
             if (safe == nullptr || ! file.existsAsFile() || safe->document == nullptr)
                 return;
@@ -68,7 +99,7 @@ void ProjectFileDialogs::saveProjectAs()
         return;
 
     juce::WeakReference<ProjectFileDialogs> safe (this);
-    d->chooseFileToSave (TRANS ("Save Sondrel Project..."), getProjectFilesFolder(), "*.yarvxml", [safe] (juce::File chosen)
+    d->chooseFile (saveProjectChoice(), [safe] (juce::File chosen)
     {
         if (safe == nullptr || chosen == juce::File())
             return;
@@ -136,7 +167,7 @@ void ProjectFileDialogs::exportAudio()
         return;
 
     juce::WeakReference<ProjectFileDialogs> safe (this);
-    d->chooseFileToSave (TRANS ("Export Audio..."), getUserSoundsFolder(), "*.wav;*.aif;*.ogg", [safe] (juce::File chosen)
+    d->chooseFile (exportAudioChoice(), [safe] (juce::File chosen)
     {
         if (safe == nullptr || chosen == juce::File())
             return;
@@ -150,6 +181,8 @@ void ProjectFileDialogs::exportAudio()
             double start = 0.0, end = 0.0;
             if (safe->document != nullptr)
             {
+                // Edits of this very message may not have reached the divisor yet.
+                safe->document->updateMaxPolyphony();
                 double first;
                 safe->document->getProjectTimeSpan (first, end);
                 start = safe->document->getEarliestGestureTime();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "model/Dialogs.h"
 
 class AudioMediator;
 class SoundsPlayer;
@@ -22,6 +23,13 @@ public:
 
     void setCurrentProjectFile (const juce::String& path) { projectPath = path; }
     juce::String getCurrentProjectFile() const { return projectPath; }
+
+    // The five file dialogs: title, instruction line, folder, filter and flags.
+    static Dialogs::FileChoice openProjectChoice();
+    static Dialogs::FileChoice saveProjectChoice();
+    static Dialogs::FileChoice exportAudioChoice();
+    static Dialogs::FileChoice openAutomataSettingsChoice();
+    static Dialogs::FileChoice saveAutomataSettingsChoice();
 
     // The file a render goes to: the chosen one, with ".wav" appended unless it ends
     // in ".wav", ".aif" or ".ogg" (any case).

@@ -34,6 +34,9 @@ void SondrelApp::initialise (const juce::String&)
     DesktopAtoms::ensure();
     useFontWithAllScripts();
 
+    // From here on a SIGTERM or SIGHUP quits as the Quit command does.
+    terminationSignals = std::make_unique<TerminationSignals>();
+
     context.commandManager = &commandManager;
     context.deviceManager = &deviceManager;
     context.pluginFormatManager = &formatManager;
@@ -86,16 +89,26 @@ void SondrelApp::initialise (const juce::String&)
     auto* content = mainWindow->getContent();
     registerCommands();
     content->addKeyListener (commandManager.getKeyMappings());
+    // Keys that reach the window while nothing in it has the focus (a dialog or
+    // window took it away with it) still run their commands.
+    mainWindow->addKeyListener (commandManager.getKeyMappings());
+    focusKeeper = std::make_unique<KeyboardFocusKeeper> (*mainWindow, *content);
+    dialogs.setAfterClosing ([this] { if (focusKeeper != nullptr) focusKeeper->dialogClosed(); });
     content->grabKeyboardFocus();
     commandManager.setFirstCommandTarget (content);
 }
 
 void SondrelApp::shutdown()
 {
+    dialogs.setAfterClosing (nullptr);
     if (mainWindow != nullptr)
+    {
+        mainWindow->removeKeyListener (commandManager.getKeyMappings());
         if (auto* content = mainWindow->getContent())
             content->removeKeyListener (commandManager.getKeyMappings());
+    }
 
+    focusKeeper = nullptr;
     context.mainWindow = nullptr;
     context.mainContent = nullptr;
     mainWindow = nullptr;
@@ -107,6 +120,7 @@ void SondrelApp::shutdown()
     audioMediator = nullptr;
 
     deleteTempFolder();
+    terminationSignals = nullptr;
 }
 
 void SondrelApp::systemRequestedQuit()

@@ -6,6 +6,8 @@
 #include "model/AppContext.h"
 #include "model/DisplaySettings.h"
 #include "app/JuceDialogs.h"
+#include "app/KeyboardFocusKeeper.h"
+#include "app/TerminationSignals.h"
 
 class AudioMediator;
 class SoundsPlayer;
@@ -97,6 +99,8 @@ private:
     std::unique_ptr<AudioMediator> audioMediator;
     std::unique_ptr<SoundsPlayer> soundsPlayer;
     std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<KeyboardFocusKeeper> focusKeeper;
+    std::unique_ptr<TerminationSignals> terminationSignals;
     std::unique_ptr<DisplaySettings> displaySettings;
     JuceDialogs dialogs;
     AppContext context;

@@ -158,33 +158,52 @@ void GestureAudioSource::prepareToPlay (int samplesPerBlockExpected, double rate
     if (isOscillator)
         return;
 
-    const auto grainLength = (int) (0.15 * rate);
-    if (grainBuffer.getNumSamples() != grainLength)
-        grainBuffer.setSize (2, grainLength);
-
-    const auto ringLength = 3 * juce::jmax (grainLength, samplesPerBlockExpected);
-    if (ringBuffer.getNumSamples() != ringLength)
-    {
-        ringBuffer.setSize (2, ringLength);
-        ringBuffer.clear();
-        readPosition = writePosition = 0;
-    }
-
-    const auto crossfade = (int) (0.05 * rate);
-    if (crossfadeWindows.getNumSamples() != crossfade)
-    {
-        crossfadeWindows.setSize (2, crossfade);
-        for (int i = 0; i < crossfade; ++i)
-        {
-            const float a = (float) i * 1.5707964f / (float) crossfade;
-            crossfadeWindows.setSample (0, i, std::sin (a));
-            crossfadeWindows.setSample (1, i, std::cos (a));
-        }
-    }
-
+    preparedBlockSize = samplesPerBlockExpected;
     const auto coefficients = juce::IIRCoefficients::makeHighPass (rate, 50.0, 1.0 / std::sqrt (2.0));
     highPassLeft.setCoefficients (coefficients);
     highPassRight.setCoefficients (coefficients);
+
+    prepareGrains();
+}
+
+void GestureAudioSource::prepareGrains()
+{
+    if (isOscillator || sampleRate <= 0.0)
+        return;
+
+    {
+        const juce::ScopedLock sl (lock);
+        if (mosaic == nullptr || ! mosaic->isAnalysed())
+            return;
+    }
+
+    const auto grainLength = (int) (0.15 * sampleRate);
+    const auto ringLength = 3 * juce::jmax (grainLength, preparedBlockSize);
+    const auto crossfade = (int) (0.05 * sampleRate);
+
+    // Only this thread resizes them, so their sizes are read without the lock.
+    if (grainBuffer.getNumSamples() == grainLength && ringBuffer.getNumSamples() == ringLength
+        && crossfadeWindows.getNumSamples() == crossfade)
+        return;
+
+    // Made here and swapped in under the lock: the audio thread never waits on an allocation.
+    juce::AudioBuffer<float> grain (2, grainLength), ring (2, ringLength), windows (2, crossfade);
+    ring.clear();
+    for (int i = 0; i < crossfade; ++i)
+    {
+        const float a = (float) i * 1.5707964f / (float) crossfade;
+        windows.setSample (0, i, std::sin (a));
+        windows.setSample (1, i, std::cos (a));
+    }
+
+    {
+        const juce::ScopedLock sl (lock);
+        std::swap (grainBuffer, grain);
+        std::swap (ringBuffer, ring);
+        std::swap (crossfadeWindows, windows);
+        readPosition = writePosition = 0;
+    }
+    // The previous buffers are freed here, outside the lock.
 }
 
 void GestureAudioSource::setParameters (double pitchMidics, double gain, double normalisedPosition)
@@ -215,6 +234,7 @@ void GestureAudioSource::setMosaic (AudioMosaic::Ptr newMosaic)
         std::swap (mosaic, newMosaic);
     }
     // The previous sound is released here, outside the lock.
+    prepareGrains();
 }
 
 AudioMosaic::Ptr GestureAudioSource::getMosaic() const

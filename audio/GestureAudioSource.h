@@ -39,7 +39,12 @@ public:
     ~GestureAudioSource() override;
 
     // Message thread. Later blocks are never longer than samplesPerBlockExpected.
+    // A sound-file source makes its grain buffers only once its sound is analysed.
     void prepareToPlay (int samplesPerBlockExpected, double rate) override;
+    // Message thread: makes the grain buffers for the prepared rate once the sound
+    // is analysed (until then the source is silent and costs no buffers). Called
+    // when the source is prepared, gets a sound, and when its sound's analysis ends.
+    void prepareGrains();
     void releaseResources() override {}
     // Forgets the last block, so the next one starts from silence and phase 0
     // (a stop, or the start of a render). Not concurrent with getNextAudioBlock.
@@ -50,7 +55,7 @@ public:
     // Stores the three inputs; any thread.
     void setParameters (double pitchMidics, double gain, double normalisedPosition);
 
-    // Keeps the analysed sound whose grains are played (null for none).
+    // Message thread. Keeps the analysed sound whose grains are played (null for none).
     void setMosaic (AudioMosaic::Ptr newMosaic);
     AudioMosaic::Ptr getMosaic() const;
 
@@ -72,7 +77,8 @@ public:
     // the other waveforms.
     static float oscillatorValue (int waveform, double phase);
 
-    // The ring, grain and crossfade lengths at the prepared rate and block size.
+    // The ring, grain and crossfade lengths at the prepared rate and block size
+    // (0 until the sound is analysed).
     int getRingLength() const { return ringBuffer.getNumSamples(); }
     int getGrainLength() const { return grainBuffer.getNumSamples(); }
     int getCrossfadeLength() const { return crossfadeWindows.getNumSamples(); }
@@ -100,6 +106,7 @@ private:
     std::atomic<double> position { -1.0 };
     double frequency = 440.0;
     double sampleRate = 0.0;
+    int preparedBlockSize = 0;
     double phase = 0.0;
     double phaseIncrement = 0.0;
     std::atomic<float> targetGain { 1.0f };

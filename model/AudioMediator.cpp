@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <unordered_set>
 
 AudioMediator::AudioMediator()
     : projectTree (Keys::Sondrel)
@@ -51,10 +50,15 @@ juce::String uuidText (const juce::Uuid& id)
 
 Gesture* AudioMediator::findGestureByUuid (const juce::Uuid& id) const
 {
-    for (auto* gesture : gestures)
-        if (gesture->getUuid() == id)
-            return gesture;
-    return nullptr;
+    updateIndex();
+    const auto found = gesturesById.find (id);
+    return found != gesturesById.end() ? found->second.get() : nullptr;
+}
+
+Gesture* AudioMediator::findGestureOf (const juce::ValueTree& entry) const
+{
+    auto* gesture = findGestureByUuid (juce::Uuid (entry[Keys::UUID].toString()));
+    return gesture != nullptr && gesture->hasState (entry) ? gesture : nullptr;
 }
 
 void AudioMediator::setEditedGesture (Gesture* gesture)
@@ -80,8 +84,32 @@ Gesture* AudioMediator::getEditedGesture() const
 
 void AudioMediator::addGesture (Gesture* gesture)
 {
-    gestures.add (gesture);
+    adoptGesture (gesture);
     setEditedGesture (gesture);
+}
+
+void AudioMediator::adoptGesture (Gesture* gesture)
+{
+    updateIndex();
+    gestures.add (gesture);
+    names.add (gesture->getDisplayName());
+    gesturesById.emplace (gesture->getUuid(), gesture);
+    ++indexedGestures;
+}
+
+void AudioMediator::updateIndex() const
+{
+    if (indexedGestures == gestures.size())
+        return;
+
+    names.clear();
+    gesturesById.clear();
+    for (auto* gesture : gestures)
+    {
+        names.add (gesture->getDisplayName());
+        gesturesById.emplace (gesture->getUuid(), gesture);
+    }
+    indexedGestures = gestures.size();
 }
 
 AudioMosaic::Ptr AudioMediator::getOrCreateMosaic (const juce::String& placeholderPath)
@@ -100,20 +128,19 @@ juce::String AudioMediator::makeUniqueGestureName (const juce::String& name) con
     if (dash >= 1 && std::atoi (name.substring (dash + 1).toRawUTF8()) > 0)
         base = name.substring (0, dash);
 
-    // The taken names, collected once rather than searched for each number tried.
-    struct Hash { size_t operator() (const juce::String& s) const { return (size_t) s.hashCode64(); } };
-    std::unordered_set<juce::String, Hash> taken;
-    for (auto* gesture : gestures)
-        taken.insert (gesture->getDisplayName());
-
-    auto candidate = base;
-    for (int number = 1; taken.count (candidate) > 0; ++number)
-        candidate = base + "-" + juce::String (number);
-    return candidate;
+    updateIndex();
+    return names.firstFree (base);
 }
 
-void AudioMediator::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
+void AudioMediator::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
+    if ((property == Keys::CueTime || property == Keys::CueLength) && tree.hasType (Keys::Gesture))
+        gainDivisorUpdate.triggerAsyncUpdate();
+
+    // A gesture being built names itself before it is listed.
+    if (property == Keys::DisplayName && tree.hasType (Keys::Gesture) && ! buildingGesture)
+        indexedGestures = -1;
+
     // The parameter chooser and the generic editors follow the curve flags by
     // listening to the project tree themselves.
 }
@@ -123,10 +150,11 @@ void AudioMediator::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& chil
     if (! child.hasType (Keys::Gesture))
         return;
 
+    gainDivisorUpdate.triggerAsyncUpdate();
+
     // The program builds a gesture before adding its entry.
-    for (auto* gesture : gestures)
-        if (gesture->getState() == child)
-            return;
+    if (findGestureOf (child) != nullptr)
+        return;
 
     // Deleting finds a gesture's entry by its id: an entry (from a file) whose id
     // is missing, written another way or another gesture's gets one of its own.
@@ -137,7 +165,11 @@ void AudioMediator::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& chil
     if (uuidText (id) != text)
         child.setProperty (Keys::UUID, uuidText (id), nullptr);
 
-    auto* gesture = new Gesture (child);
+    Gesture* gesture;
+    {
+        const juce::ScopedValueSetter<bool> building (buildingGesture, true);
+        gesture = new Gesture (child);
+    }
     addGesture (gesture);
     listeners.call ([gesture] (Listener& l) { l.gestureAdded (*gesture); });
 
@@ -149,9 +181,12 @@ void AudioMediator::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& ch
     if (! child.hasType (Keys::Gesture))
         return;
 
-    for (int i = 0; i < gestures.size(); ++i)
+    gainDivisorUpdate.triggerAsyncUpdate();
+
+    // From the end: a project is cleared from its last entry.
+    for (int i = gestures.size(); --i >= 0;)
     {
-        if (gestures[i]->getState() == child)
+        if (gestures.getUnchecked (i)->hasState (child))
         {
             deleteGestureAt (i);
             sendChangeMessage();
@@ -172,8 +207,19 @@ void AudioMediator::timerCallback()
 
 void AudioMediator::deleteGestureAt (int index)
 {
-    if (auto* gesture = gestures[index])
-        listeners.call ([gesture] (Listener& l) { l.gestureRemoved (*gesture); });
+    auto* gesture = gestures[index];
+    if (gesture == nullptr)
+        return;
+
+    listeners.call ([gesture] (Listener& l) { l.gestureRemoved (*gesture); });
+    if (indexedGestures == gestures.size())
+    {
+        names.remove (gesture->getDisplayName());
+        const auto found = gesturesById.find (gesture->getUuid());
+        if (found != gesturesById.end() && found->second == gesture)
+            gesturesById.erase (found);
+        --indexedGestures;
+    }
     gestures.remove (index);
 }
 
@@ -207,9 +253,10 @@ Gesture* AudioMediator::createGestureFromDrawing (const SoundLocation& sound, co
         return nullptr;
 
     auto* result = gesture.release();
-    gestures.add (result);
+    adoptGesture (result);
     getGesturesTree().appendChild (result->getState(), &undoManager);
     listeners.call ([result] (Listener& l) { l.gestureAdded (*result); });
+    updateMaxPolyphony();
     sendChangeMessage();
     return result;
 }
@@ -239,11 +286,13 @@ void AudioMediator::deleteSelectedGestures (const juce::Array<Gesture*>& selecte
                 ids.add (gesture->getUuid());
         for (auto& id : ids)
             removeEntryOf (id);
+        updateMaxPolyphony();
         sendChangeMessage();
     }
     else if (auto* edited = getEditedGesture())
     {
         removeEntryOf (edited->getUuid());
+        updateMaxPolyphony();
         sendChangeMessage();
     }
 }
@@ -264,6 +313,7 @@ void AudioMediator::clearGestures()
     editedGesture = nullptr;
     while (! gestures.isEmpty())
         deleteGestureAt (gestures.size() - 1);
+    updateMaxPolyphony();
 }
 
 std::vector<Gesture*> AudioMediator::copyGroupTo (int group, juce::Point<float> target)
@@ -288,11 +338,12 @@ std::vector<Gesture*> AudioMediator::copyGroupTo (int group, juce::Point<float> 
         auto copy = gesture->createCopyOfState (gesture->getCueTime() + timeOffset, gesture->getMiddlePitch() + pitchOffset);
         auto* created = new Gesture (copy);
         created->setGroup (newGroup);
-        gestures.add (created);
+        adoptGesture (created);
         getGesturesTree().appendChild (copy, &undoManager);
         listeners.call ([created] (Listener& l) { l.gestureAdded (*created); });
         copies.push_back (created);
     }
+    updateMaxPolyphony();
     return copies;
 }
 
@@ -347,6 +398,7 @@ void AudioMediator::updateMaxPolyphony()
     for (auto& event : events)
         largest = std::max (largest, running += event.second);
 
+    gainDivisorUpdate.cancelPendingUpdate();
     if (auto* player = AppContext::getSoundsPlayer())
         player->setGainDivisor (largest);
 }
@@ -674,6 +726,7 @@ bool AudioMediator::loadProject (const juce::File& file, juce::String& error)
     if (! ProjectFile::load (*this, file, error))
         return false;
 
+    updateMaxPolyphony();
     sendProjectReplaced();
     listeners.call ([&file] (Listener& l) { l.projectFileChanged (file); });
     return true;

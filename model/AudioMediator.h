@@ -4,11 +4,13 @@
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
 #include "audio/analysis/AnalysedSoundCache.h"
+#include "model/GestureNames.h"
 #include "model/ParameterCurve.h"
 #include "model/PluginParamKey.h"
 #include "model/SoundLocation.h"
 
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 class Gesture;
@@ -99,6 +101,9 @@ public:
     std::map<int, std::vector<int>> getGestureIndicesByGroup() const;
     juce::Array<Gesture*> getGesturesInGroup (int group) const;
     // Sets the player's gain divisor to the largest number of gestures sounding at once (at least 1).
+    // The document keeps it up to date: at once after a drawing, a copy, a deletion,
+    // a clearing and a load; soon (on the message thread) after any gesture entry
+    // comes, goes or changes its start or length (moves, resizes, undo and redo).
     void updateMaxPolyphony();
     // The earliest gesture start in seconds, never negative; 0 without gestures.
     float getEarliestGestureTime() const;
@@ -177,6 +182,13 @@ public:
 private:
     // Deletes the gesture object at that index after taking it out of the view's selection.
     void deleteGestureAt (int index);
+    // Appends a gesture to the list, which owns it from now on.
+    void adoptGesture (Gesture* gesture);
+    // Brings the names and ids of the listed gestures up to date: they are indexed
+    // again when the list was changed elsewhere or a name changed.
+    void updateIndex() const;
+    // The listed gesture that stands for the entry, or null.
+    Gesture* findGestureOf (const juce::ValueTree& entry) const;
 
     AnalysedSoundCache analysedSounds;
     juce::OwnedArray<Gesture> gestures;
@@ -192,6 +204,20 @@ private:
     SoundLocation selectedSound;
     std::function<bool()> mouseButtonQuery;
     juce::ListenerList<Listener> listeners;
+    // The listed gestures' names and ids, so that loading and naming thousands
+    // of gestures never searches the whole list for each.
+    mutable GestureNames names;
+    mutable std::unordered_map<juce::Uuid, juce::WeakReference<Gesture>> gesturesById;
+    mutable int indexedGestures = -1; // how many gestures the index holds; -1: index again
+    bool buildingGesture = false;
+
+    struct GainDivisorUpdate : public juce::AsyncUpdater
+    {
+        explicit GainDivisorUpdate (AudioMediator& d) : document (d) {}
+        void handleAsyncUpdate() override { document.updateMaxPolyphony(); }
+        AudioMediator& document;
+    };
+    GainDivisorUpdate gainDivisorUpdate { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioMediator)
 };

@@ -44,9 +44,35 @@ public:
         });
     }
 
+    // A file dialog: its title and instruction line, the folder it shows first,
+    // the wildcard patterns (";" between them) with their description, and the
+    // juce::FileBrowserComponent flags (open or save, tree view, read-only name box...).
+    struct FileChoice
+    {
+        juce::String title, instructions;
+        juce::File folder;
+        juce::String patterns, description;
+        int flags = 0;
+    };
+
     // The continuation receives the chosen file, or juce::File() when cancelled.
-    virtual void chooseFileToOpen (const juce::String& title, const juce::File& initial,
-                                   const juce::String& patterns, std::function<void (juce::File)> onChosen) = 0;
-    virtual void chooseFileToSave (const juce::String& title, const juce::File& initial,
-                                   const juce::String& patterns, std::function<void (juce::File)> onChosen) = 0;
+    virtual void chooseFile (const FileChoice& choice, std::function<void (juce::File)> onChosen) = 0;
+
+    // A file to open, with a read-only name box; a file to save, with the overwrite warning.
+    void chooseFileToOpen (const juce::String& title, const juce::File& initial,
+                           const juce::String& patterns, std::function<void (juce::File)> onChosen)
+    {
+        chooseFile ({ title, {}, initial, patterns, {}, openFlags }, std::move (onChosen));
+    }
+
+    void chooseFileToSave (const juce::String& title, const juce::File& initial,
+                           const juce::String& patterns, std::function<void (juce::File)> onChosen)
+    {
+        chooseFile ({ title, {}, initial, patterns, {}, saveFlags }, std::move (onChosen));
+    }
+
+    static constexpr int openFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                                     | juce::FileBrowserComponent::filenameBoxIsReadOnly;
+    static constexpr int saveFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                     | juce::FileBrowserComponent::warnAboutOverwriting;
 };

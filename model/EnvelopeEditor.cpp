@@ -207,24 +207,10 @@ void EnvelopeEditor::mouseDoubleClick (const juce::MouseEvent& e)
     sendChangeMessage();
 }
 
-void EnvelopeEditor::paint (juce::Graphics& g)
+juce::Path EnvelopeEditor::buildCurve (const std::vector<CurveType::Point>& points) const
 {
     auto* env = envelope.get();
-    if (env == nullptr || ! hasDrawingArea())
-        return;
-
-    // A copy: the audio thread waits on the curve's lock, so it is not held
-    // while the path is built and stroked.
-    std::vector<CurveType::Point> points;
-    {
-        const juce::ScopedLock sl (env->lock);
-        points = env->points;
-    }
-    const auto lastX = points.empty() ? 0.0 : points.back().first;
-
-    if (points.empty() || ! (lastX > 0.0))
-        return;
-
+    const auto lastX = points.back().first;
     juce::Path path;
     const auto startX = (float) (margin + xOffset);
     const auto startY = valueToPixel (env->getValueAt (0.0));
@@ -271,13 +257,49 @@ void EnvelopeEditor::paint (juce::Graphics& g)
             break;
     }
 
+    juce::Path stroke;
+    juce::PathStrokeType (1.0f).createStrokedPath (stroke, path);
+    return stroke;
+}
+
+void EnvelopeEditor::paint (juce::Graphics& g)
+{
+    auto* env = envelope.get();
+    if (env == nullptr || ! hasDrawingArea())
+        return;
+
+    // A copy: the audio thread waits on the curve's lock, so it is not held
+    // while the curve is built.
+    std::vector<CurveType::Point> points;
+    {
+        const juce::ScopedLock sl (env->lock);
+        points = env->points;
+    }
+    const auto lastX = points.empty() ? 0.0 : points.back().first;
+
+    if (points.empty() || ! (lastX > 0.0))
+        return;
+
+    // The stroked curve is kept until the points, the size or the range change,
+    // so that moving the view only fills it again.
+    if (points != cachedPoints || getLocalBounds() != cachedArea || minValue != cachedMin || maxValue != cachedMax
+        || env->getInterpolation() != cachedInterpolation)
+    {
+        cachedCurve = buildCurve (points);
+        cachedPoints = std::move (points);
+        cachedArea = getLocalBounds();
+        cachedMin = minValue;
+        cachedMax = maxValue;
+        cachedInterpolation = env->getInterpolation();
+    }
+
     g.setColour (curveColour);
-    g.strokePath (path, juce::PathStrokeType (1.0f));
+    g.fillPath (cachedCurve);
 
     if (locked)
         return;
 
-    for (const auto& p : points)
+    for (const auto& p : cachedPoints)
     {
         const auto area = juce::Rectangle<float> (10.0f, 10.0f)
                               .withCentre ({ (float) screenXOf (p.first), (float) valueToPixel (p.second) });

@@ -4,6 +4,8 @@
 
 #include "model/Envelope.h"
 
+#include <vector>
+
 // Shows one Envelope<double,double> stretched over the component (x from 0 to
 // the last point, values from minValue at the bottom to maxValue at the top)
 // and, once unlocked, lets the user add, move and remove its points. The
@@ -72,6 +74,8 @@ public:
 
 private:
     bool canEdit() const;
+    // The curve through the points (at least one, the last beyond 0), stroked 1 pixel wide.
+    juce::Path buildCurve (const std::vector<CurveType::Point>& points) const;
     double screenXOf (double x) const { return timeToPixel (x) + xOffset; }
     double timeAtScreenX (double screenX) const { return pixelToTime (screenX - xOffset); }
 
@@ -84,6 +88,13 @@ private:
     juce::Colour curveColour { 0xffc0c0c0 };
     juce::Colour pointColour;
     int xOffset = 0;
+
+    // What paint drew last, and the curve it stroked.
+    std::vector<CurveType::Point> cachedPoints;
+    juce::Rectangle<int> cachedArea;
+    double cachedMin = 0.0, cachedMax = 0.0;
+    int cachedInterpolation = -1;
+    juce::Path cachedCurve;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EnvelopeEditor)
 };

@@ -196,10 +196,13 @@ Gesture::~Gesture()
     stopListeningToSound();
 
     border.removeChangeListener (this);
-    if (pitchEditor != nullptr)
-        pitchEditor->removeChangeListener (this);
-    if (amplitudeEditor != nullptr)
-        amplitudeEditor->removeChangeListener (this);
+    border.removeMouseListener (&childExits);
+    for (auto* editor : { pitchEditor.get(), amplitudeEditor.get() })
+        if (editor != nullptr)
+        {
+            editor->removeChangeListener (this);
+            editor->removeMouseListener (&childExits);
+        }
 
     state.removeListener (this);
     masterReference.clear();
@@ -238,6 +241,9 @@ void Gesture::initialise (bool fromTree, const juce::String& soundPath)
     }
 
     setComponentID (uuid.toString());
+    // It paints only inside its bounds; unclipped, painting it costs the view no
+    // search of the gestures above it.
+    setPaintingIsUnclipped (true);
 
     if (displayName.isEmpty())
     {
@@ -257,6 +263,9 @@ void Gesture::initialise (bool fromTree, const juce::String& soundPath)
     state.addListener (this);
     addChildComponent (border);
     border.addChangeListener (this);
+    // The pointer may leave the gesture from one of these.
+    for (juce::Component* child : { (juce::Component*) &border, (juce::Component*) pitchEditor.get(), (juce::Component*) amplitudeEditor.get() })
+        child->addMouseListener (&childExits, false);
     showHoverParts();
 
     if (mosaic != nullptr && ! mosaic->isAnalysed())
@@ -578,13 +587,16 @@ void Gesture::updateBounds()
         const juce::Rectangle<int> bounds (x0 - margin, top - margin,
                                            juce::jmax (x1 - x0 + 2 * margin, 0),
                                            juce::jmax (bottom - top + 2 * margin, 0));
+
+        // Only a gesture that lies in the view is shown: the others cost the
+        // view nothing when it moves or paints.
+        const bool inView = getParentComponent()->getLocalBounds().intersects (bounds);
+        if (! inView)
+            setVisible (false);
         if (bounds != getBounds())
-        {
             setBounds (bounds);
-            setVisible (true);
-        }
+        setVisible (inView);
     }
-    repaint();
 }
 
 void Gesture::startEditing()
@@ -609,8 +621,20 @@ void Gesture::setEditing (bool shouldEdit)
     isEditing = shouldEdit;
 }
 
+void Gesture::setSelected (bool shouldBeSelected)
+{
+    if (isSelected == shouldBeSelected)
+        return;
+    isSelected = shouldBeSelected;
+    repaint();
+}
+
 void Gesture::resized()
 {
+    // A new size is painted directly until it has lasted (see paint).
+    setBufferedToImage (false);
+    paintsAtThisSize = 0;
+
     border.setBounds (getLocalBounds());
     for (auto* editor : { pitchEditor.get(), amplitudeEditor.get() })
         if (editor != nullptr)
@@ -708,10 +732,17 @@ void Gesture::mouseEnter (const juce::MouseEvent&)
     repaint();
 }
 
-void Gesture::mouseExit (const juce::MouseEvent& e)
+void Gesture::mouseExit (const juce::MouseEvent&)
 {
-    // Moving onto the border or a curve is no leaving.
-    if (isEditing || getLocalBounds().contains (e.getPosition()))
+    leaveUnlessPointerIsOver();
+}
+
+void Gesture::leaveUnlessPointerIsOver()
+{
+    // When the pointer leaves one component for another, the other is already
+    // the one under it: moving onto the border or a curve is no leaving, moving
+    // onto an overlapping gesture is.
+    if (isEditing || ! isHovered || isMouseOverOrDragging (true))
         return;
     isHovered = false;
     showHoverParts();
@@ -911,10 +942,26 @@ void Gesture::paint (juce::Graphics& g)
         g.drawDashedLine ({ area.getX(), area.getY(), area.getX(), area.getBottom() }, dashes, 2, 2.0f);
     }
 
+    // The name is laid out again only when it or the gesture's size changes.
+    const auto nameArea = area.toNearestInt();
+    if (displayName != nameLaidOut || nameArea != nameLaidOutIn)
+    {
+        nameGlyphs.clear();
+        nameGlyphs.addFittedText (juce::Font(), displayName, (float) nameArea.getX(), (float) nameArea.getY(),
+                                  (float) nameArea.getWidth(), (float) nameArea.getHeight(), juce::Justification::centred, 1);
+        nameLaidOut = displayName;
+        nameLaidOutIn = nameArea;
+    }
+
     const auto* settings = AppContext::getDisplaySettings();
     g.setColour (settings != nullptr ? settings->colour (5) : DisplaySettings().colour (5));
-    g.setFont (juce::Font());
-    g.drawFittedText (displayName, area.toNearestInt(), juce::Justification::centred, 1);
+    nameGlyphs.draw (g);
+
+    // What it paints changes only with its data, its state (each change repaints
+    // it) and its size: a small gesture painted twice at one size keeps it in an
+    // image from then on, so that moving the view only copies it.
+    if (getCachedComponentImage() == nullptr && getWidth() * getHeight() <= largestBufferedArea && ++paintsAtThisSize >= 2)
+        setBufferedToImage (true);
 }
 
 //==============================================================================
@@ -978,6 +1025,9 @@ void Gesture::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (mosaic != nullptr && source == mosaic.get())
     {
+        // The sound can be heard now: its source makes its grain buffers.
+        if (auto* audio = audioSource.get())
+            audio->prepareGrains();
         refresh();
     }
     else if (source == amplitudeEditor.get())

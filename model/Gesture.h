@@ -98,6 +98,7 @@ public:
     GestureTiming::Ptr getTiming() const { return timing; }
     const juce::Uuid& getUuid() const { return uuid; }
     juce::ValueTree getState() const { return state; }
+    bool hasState (const juce::ValueTree& tree) const { return state == tree; }
     const SoundLocation& getSoundLocation() const { return sound; }
     double getTimeStretch() const { return timeStretch; }
 
@@ -129,7 +130,7 @@ public:
     void startEditing();
     void stopEditing();
     bool getIsEditing() const { return isEditing; }
-    void setSelected (bool shouldBeSelected) { isSelected = shouldBeSelected; }
+    void setSelected (bool shouldBeSelected);
     bool getIsSelected() const { return isSelected; }
     bool getIsHovered() const { return isHovered; }
     int getMargin() const { return margin; }
@@ -195,6 +196,16 @@ private:
     void refreshUnlessSoundIsPending();
     void stopListeningToSound();
 
+    // Ends the highlight unless the pointer is over this gesture or one of its children.
+    void leaveUnlessPointerIsOver();
+
+    struct ChildExitListener : public juce::MouseListener
+    {
+        explicit ChildExitListener (Gesture& g) : gesture (g) {}
+        void mouseExit (const juce::MouseEvent&) override { gesture.leaveUnlessPointerIsOver(); }
+        Gesture& gesture;
+    };
+
     // The view this gesture lies on, or null.
     GestureCanvas* getCanvas() const;
     void showHoverParts();
@@ -221,6 +232,7 @@ private:
     juce::String displayName;
     bool isHovered = false;
     bool isEditing = false;
+    ChildExitListener childExits { *this };
 
     // The press and the drag that follows it.
     juce::Point<int> pressParentPosition;
@@ -234,6 +246,16 @@ private:
 
     SoundLocation sound;
     bool isRebuildingPitch = false;
+
+    // A gesture up to this many pixels keeps what it paints in an image, so that
+    // moving the view only copies it; a larger one paints directly.
+    static constexpr int largestBufferedArea = 128 * 128;
+    int paintsAtThisSize = 0;
+
+    // The name as last painted, laid out in that area.
+    juce::GlyphArrangement nameGlyphs;
+    juce::String nameLaidOut;
+    juce::Rectangle<int> nameLaidOutIn;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Gesture)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Gesture)

@@ -30,6 +30,8 @@ DisplayGestures::DisplayGestures()
     DisplaySettings defaults;
     defaults.writeToProject();
     lasso.setLookAndFeel (&lookAndFeel);
+    // It fills its whole area, so the canvas need not paint what lies under it.
+    setOpaque (displaySettings.colour (2).isOpaque());
     showWholeProject();
 }
 
@@ -197,6 +199,18 @@ juce::Array<GridPainter::Label> DisplayGestures::getPaintedPitchLabels() const
 
 void DisplayGestures::paint (juce::Graphics& g)
 {
+    // Gestures keep what they paint between changes; a change of the settings
+    // they paint with renews it.
+    const auto* appSettings = SondrelApp::getDisplaySettings();
+    const auto nameColour = appSettings != nullptr ? appSettings->colour (5) : DisplaySettings().colour (5);
+    const auto gestureLook = std::make_tuple (displaySettings.onlyPitchCurvesAreDisplayed, displaySettings.colour (1), nameColour);
+    if (gestureLook != paintedGestureLook)
+    {
+        paintedGestureLook = gestureLook;
+        for (auto* child : getChildren())
+            child->repaint();
+    }
+
     g.setColour (displaySettings.colour (2));
     g.fillRect (g.getClipBounds());
 

@@ -8,6 +8,8 @@
 #include "model/DisplaySettings.h"
 #include "model/GestureCanvas.h"
 
+#include <tuple>
+
 class Gesture;
 
 // The drawing view: time in seconds across, pitch (fractional MIDI) upwards.
@@ -52,7 +54,12 @@ public:
     float getPlayheadTime() const { return playheadTime; }
     DisplaySettings& getDisplaySettings() { return displaySettings; }
     const DisplaySettings& getDisplaySettings() const override { return displaySettings; }
-    void setDisplaySettings (const DisplaySettings& settings) { displaySettings = settings; repaint(); }
+    void setDisplaySettings (const DisplaySettings& settings)
+    {
+        displaySettings = settings;
+        setOpaque (displaySettings.colour (2).isOpaque());
+        repaint();
+    }
 
     // Places every gesture of the document.
     void refreshGestureBounds();
@@ -120,6 +127,8 @@ private:
     void postBoundsRefresh();
 
     TimePitchMapping range; // its size is the view's, taken when mapping
+    // What the gestures painted with last: the pitch-curves-only flag, the selection and name colours.
+    std::tuple<bool, juce::Colour, juce::Colour> paintedGestureLook;
     DisplaySettings displaySettings;
     juce::SelectedItemSet<Gesture*> selection;
     LassoLookAndFeel lookAndFeel;

@@ -32,6 +32,23 @@ struct GestureComponent : MainWindowFixture
         return gesture;
     }
 
+    // Moves the pointer to a point of the drawing view through the window's own
+    // mouse handling, which tells the components it leaves and enters. The
+    // window lies right of the screen's middle, away from the real pointer.
+    void pointTo (juce::Point<int> inView)
+    {
+        if (content->getPeer() == nullptr)
+        {
+            content->setTopLeftPosition (1000, 0);
+            content->addToDesktop (0);
+            content->setVisible (true);
+        }
+        const auto position = content->getLocalPoint (&view(), inView).toFloat();
+        content->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, {},
+                                              juce::MouseInputSource::defaultPressure,
+                                              juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    }
+
     // A mouse event on the gesture at a point of the drawing view.
     juce::MouseEvent on (Gesture& g, juce::Point<int> atInView, bool dragged = false, juce::ModifierKeys mods = {})
     {
@@ -94,18 +111,40 @@ TEST_F (GestureComponent, HoverShowsTheAmplitudeCurveAndBorderUnlessEditing)
     EXPECT_FALSE (shown());
     EXPECT_TRUE (g->getPitchEditor()->isVisible());
 
-    g->mouseEnter (on (*g, g->getBounds().getCentre()));
+    pointTo (g->getBounds().getCentre());
     EXPECT_TRUE (shown());
-    // Onto a child: still inside.
-    g->mouseExit (on (*g, g->getBounds().getCentre()));
-    EXPECT_TRUE (shown());
-    g->mouseExit (on (*g, g->getBounds().getBottomRight() + juce::Point<int> (5, 5)));
+    pointTo (g->getBounds().getBottomRight() + juce::Point<int> (5, 5));
     EXPECT_FALSE (shown());
 
     // Editing freezes the hover state.
     g->startEditing();
-    g->mouseEnter (on (*g, g->getBounds().getCentre()));
+    pointTo (g->getBounds().getCentre());
     EXPECT_FALSE (g->getIsHovered());
+}
+
+TEST_F (GestureComponent, LeavingThroughTheBorderOrAnOverlappingGestureEndsTheHighlight)
+{
+    // a spans 90..310 pixels; b, drawn later, lies over a's right part from 240.
+    auto* a = draw (1.0f, 2.0f, 60.0f, 66.0f);
+    const int y = a->getBounds().getCentreY();
+
+    // Onto the right-edge border, a child: still over the gesture; then out.
+    pointTo ({ 150, y });
+    EXPECT_TRUE (a->getIsHovered());
+    pointTo ({ a->getRight() - 3, y });
+    ASSERT_EQ (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse(), &a->getBorder());
+    EXPECT_TRUE (a->getIsHovered());
+    pointTo ({ a->getRight() + 20, y });
+    EXPECT_FALSE (a->getIsHovered());
+    EXPECT_FALSE (a->getBorder().isVisible());
+
+    // From a onto b where b covers a.
+    auto* b = draw (2.5f, 2.0f, 60.0f, 66.0f);
+    pointTo ({ 150, y });
+    EXPECT_TRUE (a->getIsHovered());
+    pointTo ({ 280, y });
+    EXPECT_TRUE (b->getIsHovered());
+    EXPECT_FALSE (a->getIsHovered());
 }
 
 TEST_F (GestureComponent, AClickMakesTheGestureEditedAndChangesNoData)
@@ -247,6 +286,71 @@ TEST_F (GestureComponent, RightEdgeSetsTheLengthAtLeastOnePixel)
         EXPECT_DOUBLE_EQ (cue (g), 1.0) << c.dx;
         EXPECT_NEAR (g->getCueLength(), c.length, 1e-5) << c.dx;
     }
+}
+
+TEST_F (GestureComponent, OnlyGesturesInTheViewAreShown)
+{
+    auto* near = draw (1.0f, 2.0f, 60.0f, 66.0f);
+    auto* far = draw (20.0f, 2.0f, 60.0f, 66.0f);
+    auto* edge = draw (9.5f, 2.0f, 60.0f, 66.0f); // half in the view
+    EXPECT_TRUE (near->isVisible());
+    EXPECT_FALSE (far->isVisible());
+    EXPECT_TRUE (edge->isVisible());
+
+    view().setViewRange (15.0f, 40.0f, 10.0f, 50.0f);
+    pumpMessages (20);
+    EXPECT_FALSE (near->isVisible());
+    EXPECT_TRUE (far->isVisible());
+    EXPECT_FALSE (edge->isVisible());
+    EXPECT_EQ (far->getBounds(), juce::Rectangle<int> (490, 350, 220, 110));
+}
+
+TEST_F (GestureComponent, AKeptLookIsRenewedWhenWhatItShowsChanges)
+{
+    auto* g = draw (1.0f, 2.0f, 60.0f, 66.0f);
+    document.setEditedGesture (nullptr);
+    g->setBounds (g->getBounds().withSize (100, 100)); // small enough to be kept
+    const auto area = g->getBounds();
+    auto snapshot = [this, area] { return view().createComponentSnapshot (area); };
+    auto countColour = [] (const juce::Image& image, juce::Colour colour)
+    {
+        int count = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                count += image.getPixelAt (x, y) == colour ? 1 : 0;
+        return count;
+    };
+    const auto selectionColour = view().getDisplaySettings().colour (1);
+
+    snapshot();
+    const auto before = snapshot();
+    ASSERT_NE (g->getCachedComponentImage(), nullptr); // painted twice at one size: kept
+    EXPECT_EQ (countColour (before, selectionColour), 0);
+
+    // Selected: the mark appears at once.
+    g->setSelected (true);
+    EXPECT_GT (countColour (snapshot(), selectionColour), 10);
+
+    // Only the pitch curves: the mark and the name go.
+    view().getDisplaySettings().onlyPitchCurvesAreDisplayed = true;
+    view().repaint();
+    EXPECT_EQ (countColour (snapshot(), selectionColour), 0);
+    view().getDisplaySettings().onlyPitchCurvesAreDisplayed = false;
+    g->setSelected (false);
+
+    // A new curve is drawn in its new place.
+    const auto curveBefore = snapshot();
+    Gesture::Curve flat (1);
+    flat.addPoint (0.0, 1.0);
+    flat.addPoint (1.0, 1.0);
+    g->getPitchEnvelope().replacePointsWith (flat);
+    g->getPitchEditor()->repaint();
+    const auto curveAfter = snapshot();
+    int changed = 0;
+    for (int y = 0; y < curveAfter.getHeight(); ++y)
+        for (int x = 0; x < curveAfter.getWidth(); ++x)
+            changed += curveAfter.getPixelAt (x, y) != curveBefore.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (changed, 50);
 }
 
 TEST_F (GestureComponent, GroupColoursAndHoverPainting)

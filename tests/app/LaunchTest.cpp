@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -79,7 +80,7 @@ struct RunningSondrel
     OwnDisplay display;
     juce::TemporaryFile sandbox;
     juce::File home, tmp;
-    pid_t pid = 0;
+    pid_t pid = 0, group = 0;
     juce::String window; // the main window's id, empty until it shows; its peer may be remade
 
     RunningSondrel()
@@ -107,10 +108,17 @@ struct RunningSondrel
             envp.push_back (e.data());
         envp.push_back (nullptr);
 
+        // In a process group of its own, so that whatever it leaves behind can be ended with it.
         std::string program = SONDREL_EXECUTABLE;
         char* argv[] = { program.data(), nullptr };
-        if (posix_spawn (&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init (&attributes);
+        posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup (&attributes, 0);
+        if (posix_spawn (&pid, program.c_str(), nullptr, &attributes, argv, envp.data()) != 0)
             pid = 0;
+        posix_spawnattr_destroy (&attributes);
+        group = pid;
 
         for (int i = 0; i < 300 && pid > 0 && window.isEmpty(); ++i)
         {
@@ -154,6 +162,10 @@ struct RunningSondrel
                 waitpid (pid, nullptr, 0);
             }
         }
+        // A process it forked that never got to run its program (JUCE forks to ask
+        // gsettings, and under AddressSanitizer such a child can hang) goes too.
+        if (group > 0)
+            kill (-group, SIGKILL);
         sandbox.getFile().deleteRecursively();
     }
 
@@ -207,6 +219,56 @@ struct RunningSondrel
             juce::Thread::sleep (100);
         }
         return false;
+    }
+
+    // Whether a window whose title starts with the word is shown.
+    bool showsWindow (const juce::String& word) const
+    {
+        return runAndRead ("xdotool search --onlyvisible --name ^" + word).trim().isNotEmpty();
+    }
+
+    bool waitUntilWindowShown (const juce::String& title, bool shown, int tenthsOfSeconds = 50) const
+    {
+        for (int i = 0; i < tenthsOfSeconds; ++i)
+        {
+            if (showsWindow (title) == shown)
+                return true;
+            juce::Thread::sleep (100);
+        }
+        return false;
+    }
+
+    // Types keys into whatever has the keyboard, with the pointer over the canvas.
+    void type (const juce::String& keys) const
+    {
+        runAndRead ("xdotool mousemove 700 400 sleep 0.2 key " + keys);
+    }
+
+    // The CPU time in seconds the program and its child processes use while the test waits.
+    double cpuSecondsOver (int milliseconds) const
+    {
+        const auto before = cpuTicks();
+        juce::Thread::sleep (milliseconds);
+        return (double) (cpuTicks() - before) / (double) sysconf (_SC_CLK_TCK);
+    }
+
+    // CPU time the program and its child processes have used, in clock ticks.
+    long cpuTicks() const
+    {
+        long ticks = 0;
+        juce::StringArray pids { juce::String (pid) };
+        pids.addTokens (runAndRead ("pgrep -P " + juce::String (pid)), false);
+        pids.removeEmptyStrings();
+        for (auto& p : pids)
+        {
+            // utime and stime: the 14th and 15th fields, counted after the command's closing parenthesis.
+            auto fields = juce::StringArray::fromTokens (juce::File ("/proc/" + p.trim() + "/stat").loadFileAsString()
+                                                             .fromLastOccurrenceOf (")", false, false), " ", {});
+            fields.removeEmptyStrings();
+            if (fields.size() > 12)
+                ticks += fields[11].getLargeIntValue() + fields[12].getLargeIntValue();
+        }
+        return ticks;
     }
 };
 } // namespace
@@ -275,6 +337,10 @@ TEST (Launch, ToolbarButtonTakesTheHelpPageAway)
         return false;
     };
 
+    // What the program costs idle (its timers, the compiled plug-ins' own threads).
+    juce::Thread::sleep (1000);
+    const double idle = sondrel.cpuSecondsOver (3000);
+
     if (! showHelp (10))
         GTEST_SKIP() << "the web browser did not start on this machine";
 
@@ -292,6 +358,13 @@ TEST (Launch, ToolbarButtonTakesTheHelpPageAway)
         return false;
     };
     EXPECT_TRUE (hideByToolbar()) << "the help page still covers the canvas";
+
+    // Hidden, the browser costs nothing: over 3 s the program uses less than 5% of
+    // a core more than it did idle before help was shown (the quieter of two
+    // tries: other programs' load makes even an idle one cost more at times).
+    juce::Thread::sleep (1000);
+    const double hidden = std::min (sondrel.cpuSecondsOver (3000), sondrel.cpuSecondsOver (3000));
+    EXPECT_LT (hidden - idle, 0.05 * 3.0) << hidden << " s of CPU in 3 s with help hidden, " << idle << " s before";
 
     // And it comes back when asked for again.
     EXPECT_TRUE (showHelp (5)) << "the help page did not show a second time";
@@ -319,4 +392,55 @@ TEST (Launch, ToolbarButtonTakesTheHelpPageAway)
         if (! gone)
             kill (child.trim().getIntValue(), SIGKILL);
     }
+}
+
+// SIGTERM and SIGHUP quit as the Quit command does: the program ends normally
+// and removes its temporary folder.
+TEST (Launch, TerminationSignalsQuitAndCleanUp)
+{
+    for (int signal : { SIGTERM, SIGHUP })
+    {
+        RunningSondrel sondrel;
+        ASSERT_TRUE (sondrel.display.name.isNotEmpty()) << "Xvfb did not start";
+        ASSERT_TRUE (sondrel.window.isNotEmpty()) << "no main window";
+        ASSERT_EQ (sondrelTempFolders (sondrel.tmp).size(), 1);
+
+        kill (sondrel.pid, signal);
+        const int status = sondrel.waitForExit (150);
+        ASSERT_NE (status, -1) << strsignal (signal) << " did not end the program";
+        ASSERT_TRUE (WIFEXITED (status)) << strsignal (signal) << " killed the program";
+        EXPECT_EQ (WEXITSTATUS (status), 0) << strsignal (signal);
+        EXPECT_TRUE (sondrelTempFolders (sondrel.tmp).isEmpty()) << strsignal (signal);
+    }
+}
+
+// Cancelling a dialog leaves the keys with the main window: Ctrl+R, Escape, then
+// Ctrl+N still asks its question, and after that one is cancelled, Ctrl+Q quits.
+TEST (Launch, KeysStillWorkAfterADialogIsCancelled)
+{
+    RunningSondrel sondrel;
+    ASSERT_TRUE (sondrel.display.name.isNotEmpty()) << "Xvfb did not start";
+    ASSERT_TRUE (sondrel.window.isNotEmpty()) << "no main window";
+
+    // The window takes keys once it has been clicked; under load that may take a few tries.
+    bool exporting = false;
+    for (int attempt = 0; attempt < 10 && ! exporting; ++attempt)
+    {
+        sondrel.click (700, 400);
+        sondrel.type ("ctrl+r");
+        exporting = sondrel.waitUntilWindowShown ("Export", true, 30);
+    }
+    ASSERT_TRUE (exporting) << "Ctrl+R showed no export dialog";
+
+    sondrel.type ("Escape");
+    ASSERT_TRUE (sondrel.waitUntilWindowShown ("Export", false)) << "Escape did not cancel the export dialog";
+
+    sondrel.type ("ctrl+n");
+    EXPECT_TRUE (sondrel.waitUntilWindowShown ("Are", true)) << "keys stopped after the export dialog";
+    sondrel.type ("Escape");
+    EXPECT_TRUE (sondrel.waitUntilWindowShown ("Are", false)) << "Escape did not cancel the question";
+
+    sondrel.type ("ctrl+q");
+    const int status = sondrel.waitForExit (100);
+    EXPECT_NE (status, -1) << "keys stopped after the question";
 }

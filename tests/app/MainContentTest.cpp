@@ -119,6 +119,35 @@ TEST_F (MainContent, CommandTable)
     EXPECT_EQ (mappings->findCommandForKeyPress (juce::KeyPress (juce::KeyPress::backspaceKey)), 202);
 }
 
+TEST_F (MainContent, FileDialogsAsTheMainContentDescribesThem)
+{
+    const auto projects = getProjectFilesFolder();
+    struct Case { int command; const char* title; const char* instructions; juce::File folder; const char* patterns;
+                  const char* description; int flags; };
+    const Case cases[] = {
+        { 100, "Open Sondrel Project...", "Please select a project file to open", projects, "*.yarvxml", "Project files", 101 },
+        { 102, "Save Sondrel Project...", "Please select or create a file to save the project", projects, "*.yarvxml",
+          "Project files", 134 },
+        { 104, "Export Audio...", "Please select or create a file to write to", getUserSoundsFolder(), "*.wav;*.aif;*.ogg",
+          "Audio files", 134 },
+        { 901, "Open Automata Settings...", "Please select a settings file to open", projects, "*.ayarvxml", "Project files", 69 },
+        { 902, "Save Automata Settings...", "Please enter file name", projects, "*.ayarvxml", "Project files", 134 },
+    };
+    for (auto& c : cases)
+    {
+        ctx.dialogs.fileChoices.clear();
+        perform (c.command); // every dialog cancelled
+        ASSERT_EQ (ctx.dialogs.fileChoices.size(), 1u) << c.command;
+        const auto& choice = ctx.dialogs.fileChoices.front();
+        EXPECT_EQ (choice.title, c.title);
+        EXPECT_EQ (choice.instructions, c.instructions) << c.title;
+        EXPECT_EQ (choice.folder, c.folder) << c.title;
+        EXPECT_EQ (choice.patterns, c.patterns) << c.title;
+        EXPECT_EQ (choice.description, c.description) << c.title;
+        EXPECT_EQ (choice.flags, c.flags) << c.title;
+    }
+}
+
 TEST_F (MainContent, SideBarTabsAndUnknownCommands)
 {
     struct Step { int command; bool shown; int rememberedTab; };
@@ -277,6 +306,35 @@ TEST_F (MainContent, RenderStartsAtTheEarliestGestureAndTheDeviceGetsSilence)
     content->getNextAudioBlock (juce::AudioSourceChannelInfo (buffer));
     EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f);
     player.setTransportState (SoundsPlayer::stopped);
+}
+
+TEST_F (MainContent, OverlappingGesturesShareTheMixWithoutClipping)
+{
+    // Three sines at full amplitude over one another, each at its own pitch.
+    for (float pitch : { 60.0f, 67.0f, 72.5f })
+    {
+        juce::Array<juce::Point<float>> flat;
+        flat.add (juce::Point<float> (1.0f, pitch), juce::Point<float> (2.0f, pitch), juce::Point<float> (3.0f, pitch));
+        ASSERT_NE (document.createGestureFromDrawing (sine, flat), nullptr);
+    }
+
+    auto target = ctx.documents.getFile().getChildFile ("three.wav");
+    ctx.dialogs.files.push_back (target);
+    perform (104);
+    ASSERT_TRUE (target.existsAsFile());
+    std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (target.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> samples (2, (int) reader->lengthInSamples);
+    reader->read (&samples, 0, (int) reader->lengthInSamples, 0, true, true);
+
+    // Each sounds at a third, so the sum may come close to full scale but never reaches it.
+    EXPECT_EQ (player.getGainDivisor(), 3);
+    EXPECT_GT (samples.getMagnitude (0, samples.getNumSamples()), 0.3f);
+    int clipped = 0;
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < samples.getNumSamples(); ++i)
+            clipped += std::abs (samples.getSample (channel, i)) >= 0.99999f ? 1 : 0;
+    EXPECT_EQ (clipped, 0);
 }
 
 TEST_F (MainContent, HelpPagesAreLocal)

@@ -263,13 +263,11 @@ TEST_F (GestureAudioSourceTest, WritesChannelZeroAloneOrClearsChannelsBeyondTwo)
     EXPECT_EQ (three.getMagnitude (2, 0, blockSize), 0.0f);
 }
 
-TEST_F (GestureAudioSourceTest, GrainSourceWithoutAnAnalysedSoundIsSilent)
+TEST_F (GestureAudioSourceTest, GrainBuffersComeOnlyWithAnAnalysedSound)
 {
-    auto source = makeSource ("Voice\\Hello.wav", 2.0, "ResynthFromSampleV2");
-    EXPECT_EQ (source->getGrainLength(), 7200);
-    EXPECT_EQ (source->getCrossfadeLength(), 2400);
-    EXPECT_EQ (source->getRingLength(), 3 * 7200);
-
+    // Prepared without a sound, or with one still analysing: silent, and no buffers
+    // (a project of thousands of such gestures must not cost a quarter megabyte each).
+    auto source = makeSource ("Voice\Hello.wav", 2.0, "ResynthFromSampleV2");
     source->setParameters (60.0, 1.0, 0.5);
     EXPECT_TRUE (isSilent (renderBlock (*source)));
 
@@ -277,9 +275,22 @@ TEST_F (GestureAudioSourceTest, GrainSourceWithoutAnAnalysedSoundIsSilent)
     AudioMosaic::Ptr unfinished (new AudioMosaic ("%UserSounds%/Missing.wav", nullptr, pool, rate));
     source->setMosaic (unfinished);
     EXPECT_TRUE (isSilent (renderBlock (*source)));
-    source->setMosaic (nullptr);
+    for (int length : { source->getGrainLength(), source->getCrossfadeLength(), source->getRingLength() })
+        EXPECT_EQ (length, 0);
 
+    // Once the sound is analysed its gesture hands the news on (message thread),
+    // and the buffers fit the prepared rate and block size.
+    unfinished->publishAnalysis (48000);
+    source->prepareGrains();
+    EXPECT_EQ (source->getGrainLength(), 7200);
+    EXPECT_EQ (source->getCrossfadeLength(), 2400);
+    EXPECT_EQ (source->getRingLength(), 3 * 7200);
+
+    // A sound that is analysed already brings its buffers with it.
     auto longBlocks = std::make_unique<GestureAudioSource> ("ResynthFromSampleV2", "a.wav", 1.0);
     longBlocks->prepareToPlay (10000, rate);
+    EXPECT_EQ (longBlocks->getRingLength(), 0);
+    longBlocks->setMosaic (unfinished);
     EXPECT_EQ (longBlocks->getRingLength(), 30000);
+    source->setMosaic (nullptr);
 }

@@ -22,9 +22,10 @@ void TestDialogs::askOkCancel (const juce::String& title, const juce::String& me
         onAnswer (answer);
 }
 
-void TestDialogs::chooseFileToOpen (const juce::String& title, const juce::File&, const juce::String&, std::function<void (juce::File)> onChosen)
+void TestDialogs::chooseFile (const FileChoice& choice, std::function<void (juce::File)> onChosen)
 {
-    shown.add (title);
+    shown.add (choice.title);
+    fileChoices.push_back (choice);
     juce::File file;
     if (! files.empty())
     {
@@ -33,12 +34,6 @@ void TestDialogs::chooseFileToOpen (const juce::String& title, const juce::File&
     }
     if (onChosen)
         onChosen (file);
-}
-
-void TestDialogs::chooseFileToSave (const juce::String& title, const juce::File& initial, const juce::String& patterns,
-                                    std::function<void (juce::File)> onChosen)
-{
-    chooseFileToOpen (title, initial, patterns, std::move (onChosen));
 }
 
 TestContext::TestContext()

@@ -22,12 +22,12 @@ public:
     void showMessage (Icon, const juce::String& title, const juce::String& message, std::function<void()> onClosed) override;
     void askOkCancel (const juce::String& title, const juce::String& message, const juce::String&, const juce::String&,
                       std::function<void (bool)> onAnswer) override;
-    void chooseFileToOpen (const juce::String& title, const juce::File&, const juce::String&, std::function<void (juce::File)> onChosen) override;
-    void chooseFileToSave (const juce::String& title, const juce::File&, const juce::String&, std::function<void (juce::File)> onChosen) override;
+    void chooseFile (const FileChoice& choice, std::function<void (juce::File)> onChosen) override;
 
     std::deque<bool> answers;          // for askOkCancel; false when empty
     std::deque<juce::File> files;      // for the file choosers; cancelled when empty
-    juce::StringArray shown;           // "title: message" of every dialog shown
+    juce::StringArray shown;           // "title: message" of every dialog shown, a file dialog's title
+    std::vector<FileChoice> fileChoices; // every file dialog shown
 };
 
 // Installs an application context of the test's own: the data folders beside the

@@ -167,6 +167,55 @@ TEST_F (Operations, GainDivisorAndRenderStartComeFromGestureTimes)
     }
 }
 
+TEST_F (Operations, GainDivisorFollowsEveryChangeOfTheGestures)
+{
+    // Set at once by the document's own operations; after tree changes (moves,
+    // resizes, undo and redo) once the message loop has run.
+    auto divisorAfterMessages = [this]
+    {
+        pumpMessages (30);
+        return player.getGainDivisor();
+    };
+    auto& undo = document.getUndoManager();
+
+    draw (1.0f, 2.0f);
+    auto* b = draw (4.0f, 1.0f);
+    EXPECT_EQ (player.getGainDivisor(), 1);
+    auto* c = draw (1.5f, 1.0f);
+    EXPECT_EQ (player.getGainDivisor(), 2);
+
+    undo.beginNewTransaction();
+    b->moveBy (-3.0, 0.0); // onto a and c
+    EXPECT_EQ (divisorAfterMessages(), 3);
+    undo.beginNewTransaction();
+    b->getState().setProperty (Keys::CueLength, 0.4, &undo); // ends before c starts
+    EXPECT_EQ (divisorAfterMessages(), 2);
+    undo.undo();
+    EXPECT_EQ (divisorAfterMessages(), 3);
+
+    document.deleteSelectedGestures ({ c });
+    EXPECT_EQ (player.getGainDivisor(), 2);
+    undo.beginNewTransaction();
+    undo.undo();
+    EXPECT_EQ (divisorAfterMessages(), 3);
+
+    juce::TemporaryFile file (".yarvxml");
+    juce::String error;
+    ASSERT_TRUE (document.saveProject (file.getFile(), error)) << error;
+    document.clearGestures();
+    EXPECT_EQ (player.getGainDivisor(), 1);
+    ASSERT_TRUE (document.loadProject (file.getFile(), error)) << error;
+    EXPECT_EQ (player.getGainDivisor(), 3);
+
+    // A group copied beside itself adds nothing at any moment; copied onto itself, it doubles.
+    for (auto* gesture : document.getGestures())
+        gesture->setGroup (1);
+    document.copyGroupTo (1, { 20.0f, 60.0f });
+    EXPECT_EQ (player.getGainDivisor(), 3);
+    document.copyGroupTo (1, { 1.0f, 60.0f }); // the group's earliest start
+    EXPECT_EQ (player.getGainDivisor(), 6);
+}
+
 TEST_F (Operations, CopyingAGroupMovesItsEarliestGestureToTheTarget)
 {
     auto* first = draw (4.0f, 2.0f, 60.0f);

@@ -88,6 +88,39 @@ TEST (AudioMediator, ManyUnnamedEntriesEachGetTheirOwnName)
     EXPECT_EQ (doc.document.makeUniqueGestureName ("Sine-3"), "Sine-" + juce::String (count));
 }
 
+TEST (AudioMediator, NamesFreedByDeletingOrRenamingAreGivenAgain)
+{
+    Document doc;
+    auto gestures = doc.document.getGesturesTree();
+    for (auto name : { "Voice", "Voice-1", "Voice-2", "Voice-3" })
+        gestures.appendChild (doc.gestureEntry (name), nullptr);
+    EXPECT_EQ (doc.document.makeUniqueGestureName ("Voice"), "Voice-4");
+
+    // Deleting Voice-1 frees it; the next gesture of that sound takes it.
+    gestures.removeChild (1, nullptr);
+    EXPECT_EQ (doc.document.makeUniqueGestureName ("Voice"), "Voice-1");
+    gestures.appendChild (doc.gestureEntry ("Voice-1"), nullptr);
+    EXPECT_EQ (doc.document.makeUniqueGestureName ("Voice-9"), "Voice-4");
+
+    // Renaming Voice-2 frees it and takes Voice-4; undo gives the names back.
+    auto& undo = doc.document.getUndoManager();
+    undo.beginNewTransaction();
+    auto* second = doc.document.findGestureByUuid (juce::Uuid (gestures.getChild (1)[Keys::UUID].toString()));
+    ASSERT_EQ (second->getDisplayName(), "Voice-2");
+    second->setDisplayName ("Voice-4");
+    EXPECT_EQ (doc.document.makeUniqueGestureName ("Voice"), "Voice-2");
+    second->setDisplayName ("Voice-2");
+    EXPECT_EQ (doc.document.makeUniqueGestureName ("Voice"), "Voice-4");
+    second->setDisplayName ("Voice-4");
+    ASSERT_TRUE (undo.undo());
+    EXPECT_EQ (second->getDisplayName(), "Voice-2");
+    EXPECT_EQ (doc.document.makeUniqueGestureName ("Voice-7"), "Voice-4");
+
+    // Clearing frees every name.
+    doc.document.clearGestures();
+    EXPECT_EQ (doc.document.makeUniqueGestureName ("Voice-3"), "Voice");
+}
+
 TEST (AudioMediator, GestureObjectsFollowTheirEntriesThroughUndoAndRedo)
 {
     Document doc;

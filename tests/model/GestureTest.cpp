@@ -240,13 +240,16 @@ TEST_F (GestureTest, DrawnSoundGestureWaitsForItsAnalysis)
     EXPECT_EQ (state[Keys::OriginalLocation].toString(), "Factory");
     EXPECT_EQ (gesture->getDisplayName(), "Missing");
 
-    // Before the sound's message arrives the gesture already plays at gain 1.
+    // Before the sound's message arrives the gesture already plays at gain 1,
+    // and its source, which cannot sound yet, holds no grain buffers.
     EXPECT_EQ (gesture->getAmplitudeAt (0.5), 1.0);
+    EXPECT_EQ (gesture->getAudioSource()->getRingLength(), 0);
 
-    // The drawn pitch stays once the sound is analysed.
+    // The drawn pitch stays once the sound is analysed; the source can sound now.
     analyse (missingSound, { { 0, 220.0 }, { 1000, 440.0 } }, 48000);
     EXPECT_EQ (gesture->getPitchEnvelope().points.size(), 2u);
     EXPECT_EQ (gesture->getCueLength(), 1.0);
+    EXPECT_EQ (gesture->getAudioSource()->getRingLength(), 3 * 7200);
 }
 
 TEST_F (GestureTest, PitchIsRebuiltFromTheAnalysedSound)

@@ -1,0 +1,68 @@
+#include "common/TestContext.h"
+#include "app/JuceDialogs.h"
+#include "app/ProjectFileDialogs.h"
+#include "model/Folders.h"
+
+namespace
+{
+template <typename ComponentType>
+ComponentType* findChild (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* found = dynamic_cast<ComponentType*> (child))
+            return found;
+        if (auto* found = findChild<ComponentType> (*child))
+            return found;
+    }
+    return nullptr;
+}
+} // namespace
+
+// The program's file dialogs are JUCE's file browser in its dialog box, built as
+// the main content describes; built here, never shown.
+TEST (JuceDialogs, FileDialogBoxesAreBuiltAsDescribed)
+{
+    TestContext ctx;
+    getProjectFilesFolder().createDirectory();
+    getUserSoundsFolder().createDirectory();
+    JuceDialogs dialogs;
+    EXPECT_EQ (dialogs.getFileBrowserLook().findColour (juce::Slider::thumbColourId), juce::Colour (0xffff0000));
+
+    struct Case { Dialogs::FileChoice choice; bool saves, treeView, readOnlyName; };
+    const Case cases[] = {
+        { ProjectFileDialogs::openProjectChoice(), false, true, true },
+        { ProjectFileDialogs::saveProjectChoice(), true, false, false },
+        { ProjectFileDialogs::exportAudioChoice(), true, false, false },
+        { ProjectFileDialogs::openAutomataSettingsChoice(), false, false, true },
+    };
+    for (auto& c : cases)
+    {
+        auto dialog = dialogs.createFileDialog (c.choice);
+        ASSERT_NE (dialog, nullptr);
+        auto& box = *dialog->box;
+        auto& browser = *dialog->browser;
+        const auto& title = c.choice.title;
+
+        EXPECT_EQ (box.getName(), title);
+        EXPECT_EQ (box.getBackgroundColour(), juce::Colour (0xff696969)) << title;
+        EXPECT_EQ (box.getWidth(), 600) << title;
+        EXPECT_EQ (box.getHeight(), 500) << title;
+        EXPECT_FALSE (box.isVisible()) << title;
+        EXPECT_TRUE (box.isParentOf (&browser)) << title;
+
+        EXPECT_EQ (browser.isSaveMode(), c.saves) << title;
+        EXPECT_EQ (browser.getRoot(), c.choice.folder) << title;
+        EXPECT_EQ (&browser.getLookAndFeel(), &dialogs.getFileBrowserLook()) << title;
+        EXPECT_EQ (findChild<juce::FileTreeComponent> (browser) != nullptr, c.treeView) << title;
+        auto* nameBox = findChild<juce::TextEditor> (browser);
+        ASSERT_NE (nameBox, nullptr) << title;
+        EXPECT_EQ (nameBox->isReadOnly(), c.readOnlyName) << title;
+
+        EXPECT_EQ (dialog->filter->getDescription().upToFirstOccurrenceOf (" (", false, false), c.choice.description) << title;
+        const auto firstExtension = c.choice.patterns.upToFirstOccurrenceOf (";", false, false).substring (1);
+        EXPECT_TRUE (dialog->filter->isFileSuitable (c.choice.folder.getChildFile ("piece" + firstExtension))) << title;
+        EXPECT_FALSE (dialog->filter->isFileSuitable (c.choice.folder.getChildFile ("piece.txt"))) << title;
+    }
+    EXPECT_EQ (dialogs.getOpenFileDialog(), nullptr);
+}
