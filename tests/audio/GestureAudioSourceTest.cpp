@@ -267,7 +267,7 @@ TEST_F (GestureAudioSourceTest, GrainBuffersComeOnlyWithAnAnalysedSound)
 {
     // Prepared without a sound, or with one still analysing: silent, and no buffers
     // (a project of thousands of such gestures must not cost a quarter megabyte each).
-    auto source = makeSource ("Voice\Hello.wav", 2.0, "ResynthFromSampleV2");
+    auto source = makeSource ("Voice\\Hello.wav", 2.0, "ResynthFromSampleV2");
     source->setParameters (60.0, 1.0, 0.5);
     EXPECT_TRUE (isSilent (renderBlock (*source)));
 

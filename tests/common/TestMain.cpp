@@ -2,12 +2,27 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "app/DesktopAtoms.h"
 
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace
+{
+// JUCE forks helper programs (gsettings) on its own, and so does the JUCE
+// inside each loaded compiled plug-in. Under AddressSanitizer a forked child
+// can hang in the allocator before it runs its program, and would spin on
+// after the test. The test program leads a process group of its own; at the
+// end everything else in the group is ended.
+void endLeftoverChildren()
+{
+    std::signal (SIGTERM, SIG_IGN);
+    kill (0, SIGTERM);
+}
+
 // JUCE's message manager exists for the whole run; tests pump it when they
 // wait for asynchronous messages.
-int main (int argc, char** argv)
+int runTests()
 {
-    ::testing::InitGoogleTest (&argc, argv);
-    DesktopAtoms::ensure();
     juce::ScopedJuceInitialiser_GUI juce;
 
     // JUCE installs its X error handlers, which ignore an error where Xlib's own
@@ -21,4 +36,19 @@ int main (int argc, char** argv)
     const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays()).refresh();
 
     return RUN_ALL_TESTS();
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    setpgid (0, 0);
+    DesktopAtoms::ensure();
+    const int result = runTests();
+    // JUCE's shutdown may have started a helper program: it ends here. The
+    // plug-ins' own JUCE copies could start more while the process unwinds, so
+    // it ends at once.
+    endLeftoverChildren();
+    std::fflush (nullptr);
+    _exit (result);
 }
