@@ -1,13 +1,14 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "audio/plugins/EffectProcessor.h"
 
 // Multiplies every channel by its "gain" parameter (0 to 1 without steps,
 // default 0.5), read once per block. Its stereo buses start disabled; it accepts a layout whose
 // main input and output sets are equal and enabled.
 //
 // State: the gain as one little-endian float.
-class GainProcessor : public juce::AudioProcessor
+class GainProcessor : public EffectProcessor
 {
 public:
     GainProcessor();
@@ -19,18 +20,8 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override;
     void processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&) override;
 
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
-
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     // Data shorter than a float, or a value that is not finite, changes nothing.

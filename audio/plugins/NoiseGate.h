@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "audio/plugins/EffectProcessor.h"
 
 // A gate keyed by its side-chain: the main channels pass for one second after
 // each moment the smoothed side-chain level reaches the threshold, and are
@@ -11,7 +12,7 @@
 // Parameters, 0 to 1 without steps: "threshold" (default 0.5) and "alpha",
 // the level's smoothing (default 0.8), both read once per block.
 // State: threshold then alpha, as little-endian floats.
-class NoiseGate : public juce::AudioProcessor
+class NoiseGate : public EffectProcessor
 {
 public:
     NoiseGate();
@@ -23,18 +24,8 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
 
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
-
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     // Data shorter than two floats changes nothing; a value that is not finite

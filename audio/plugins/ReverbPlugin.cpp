@@ -33,7 +33,7 @@ void ReverbPlugin::DelayLine::clear()
 
 //==============================================================================
 ReverbPlugin::ReverbPlugin()
-    : AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
+    : EffectProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                        .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
     setSampleRate (44100.0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "audio/plugins/EffectProcessor.h"
 
 #include <vector>
 
@@ -11,7 +12,7 @@
 // The reverb is computed here, sample for sample as the framework's with its
 // default settings, because the framework's filters wrap their positions with
 // a division per sample, which costs nearly half of a block's time.
-class ReverbPlugin : public juce::AudioProcessor
+class ReverbPlugin : public EffectProcessor
 {
 public:
     ReverbPlugin();
@@ -24,18 +25,8 @@ public:
     using juce::AudioProcessor::processBlock;
     void reset() override;
 
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
     bool hasEditor() const override { return false; }
-
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}

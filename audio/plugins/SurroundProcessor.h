@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "audio/plugins/EffectProcessor.h"
 
 #include "audio/plugins/ChannelClickListener.h"
 
@@ -23,7 +24,7 @@ class SurroundEditor;
 // and the clicks write them from the message thread without a lock; the
 // audio thread neither allocates nor locks. Prepare may run on any thread and
 // reaches the editor only through an asynchronous update.
-class SurroundProcessor : public juce::AudioProcessor,
+class SurroundProcessor : public EffectProcessor,
                           public ChannelClickListener,
                           private juce::AsyncUpdater
 {
@@ -40,18 +41,8 @@ public:
     using juce::AudioProcessor::processBlock;
     void reset() override;
 
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
-
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
