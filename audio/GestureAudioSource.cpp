@@ -122,6 +122,11 @@ int GestureAudioSource::waveformForFile (const juce::String& originalFile)
 void GestureAudioSource::loadOscillator (const juce::String& originalFile)
 {
     waveform = waveformForFile (originalFile);
+    expressionIsUsable = false;
+
+    // Only the expression oscillator has a formula to compile.
+    if (waveform != expressionWave)
+        return;
 
     const auto file = resolveInsideFolder (getSynthesisFolder(), originalFile);
     if (file.existsAsFile())

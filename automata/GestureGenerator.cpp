@@ -214,6 +214,7 @@ juce::Result GestureGenerator::launch (AutomataSettingsView& panel, AudioMediato
 
     try
     {
+        const AudioMediator::ScopedBatch batch (*document);
         const int group = document->getNextFreeGroup();
         const auto sound = document->getSelectedSound();
         for (auto& event : events)

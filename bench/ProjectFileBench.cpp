@@ -1,8 +1,9 @@
 // Opening and saving a project of 5,000 gestures of 20 points each (about
 // 5.6 MB). "parseOnly" reads the file into a value tree and nothing more;
-// "openToDrawnCanvas" replaces the open project by the file's and paints the
-// main window's content (gestures, canvas, strip) once, as the program does
-// after Open; "save" writes the project. Needs a display: run under xvfb-run.
+// "openToDrawnCanvas" opens the file into a new project and paints the main
+// window's content (gestures, canvas, strip) once, as the program does after
+// Open (emptying the project before is not timed); "save" writes the project.
+// Needs a display: run under xvfb-run.
 #include "SynthesisSupport.h"
 #include "app/MainContentComponent.h"
 #include "app/canvas/DisplayArea.h"
@@ -21,6 +22,7 @@ struct ProjectFixture
         deliverPendingMessages (50);
 
         auto& random = juce::Random::getSystemRandom();
+        const AudioMediator::ScopedBatch batch (*setup.document);
         for (int g = 0; g < 5000; ++g)
         {
             juce::Array<juce::Point<float>> points;
@@ -74,16 +76,28 @@ void parseOnly (benchmark::State& state)
 void openToDrawnCanvas (benchmark::State& state)
 {
     auto& f = fixture();
+    double loading = 0, painting = 0;
     for (auto _ : state)
     {
+        state.PauseTiming();
+        f.setup.document->newProject();
+        deliverPendingMessages (20);
+        state.ResumeTiming();
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
         juce::String error;
         if (! f.setup.document->loadProject (f.file, error))
             state.SkipWithError (error.toRawUTF8());
+        const auto loaded = juce::Time::getMillisecondCounterHiRes();
         f.content->getDisplayArea()->getDrawingView()->refreshGestureBounds();
         auto image = f.content->createComponentSnapshot (f.content->getLocalBounds());
         benchmark::DoNotOptimize (image);
+        loading += loaded - start;
+        painting += juce::Time::getMillisecondCounterHiRes() - loaded;
     }
     state.counters["gestures"] = (double) f.setup.document->getGestures().size();
+    state.counters["load_ms"] = loading / (double) state.iterations();
+    state.counters["paint_ms"] = painting / (double) state.iterations();
 }
 
 void save (benchmark::State& state)

@@ -297,18 +297,19 @@ void AudioMediator::deleteSelectedGestures (const juce::Array<Gesture*>& selecte
     }
 }
 
-void AudioMediator::clearGestures()
+void AudioMediator::clearGestures (bool undoable)
 {
-    auto tree = getGesturesTree();
-    while (tree.getNumChildren() > 0)
-        tree.removeChild (tree.getNumChildren() - 1, &undoManager);
-
+    // The sources leave the player in one go first, so no gesture searches for its own.
     if (auto* player = AppContext::getSoundsPlayer())
     {
         for (auto* graph : player->getTrackGraphs())
             graph->getTrack().removeAllGestureSources();
         player->removeAllGestureSources();
     }
+
+    auto tree = getGesturesTree();
+    while (tree.getNumChildren() > 0)
+        tree.removeChild (tree.getNumChildren() - 1, undoable ? &undoManager : nullptr);
 
     editedGesture = nullptr;
     while (! gestures.isEmpty())
@@ -377,8 +378,21 @@ juce::Array<Gesture*> AudioMediator::getGesturesInGroup (int group) const
     return members;
 }
 
+AudioMediator::ScopedBatch::~ScopedBatch()
+{
+    if (--document.batchDepth == 0 && document.divisorWaitsForBatch)
+        document.updateMaxPolyphony();
+}
+
 void AudioMediator::updateMaxPolyphony()
 {
+    if (batchDepth > 0)
+    {
+        divisorWaitsForBatch = true;
+        return;
+    }
+    divisorWaitsForBatch = false;
+
     // Measured in time, not on screen: the result does not depend on the zoom.
     // An end sorts before a start at the same time, so touching gestures do not overlap.
     std::vector<std::pair<double, int>> events;
@@ -746,7 +760,7 @@ void AudioMediator::newProject()
     if (auto* player = AppContext::getSoundsPlayer())
         player->setTransportState (SoundsPlayer::stopped);
 
-    clearGestures();
+    clearGestures (false);
     deleteAllParamEnvelopeEditors();
     resetTracks();
     undoManager.clearUndoHistory();

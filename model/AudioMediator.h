@@ -90,8 +90,9 @@ public:
     // Removes the selected gestures (the drawing view's lasso selection), or
     // else the edited gesture.
     void deleteSelectedGestures (const juce::Array<Gesture*>& selection = {});
-    // Removes every gesture (undoably) and empties the player's source lists.
-    void clearGestures();
+    // Removes every gesture (undoably unless a load or a new project follows,
+    // which clears the history) and empties the player's source lists.
+    void clearGestures (bool undoable = true);
     // Copies a group so that its earliest gesture starts at target.x seconds
     // with its pitch box centred on target.y; the copies form the next free group.
     std::vector<Gesture*> copyGroupTo (int group, juce::Point<float> target);
@@ -105,6 +106,20 @@ public:
     // a clearing and a load; soon (on the message thread) after any gesture entry
     // comes, goes or changes its start or length (moves, resizes, undo and redo).
     void updateMaxPolyphony();
+
+    // While one lives, work that follows every added gesture (the gain divisor)
+    // waits until its end: many gestures made in one go cost it once.
+    class ScopedBatch
+    {
+    public:
+        explicit ScopedBatch (AudioMediator& documentToUse) : document (documentToUse) { ++document.batchDepth; }
+        ~ScopedBatch();
+
+    private:
+        AudioMediator& document;
+        JUCE_DECLARE_NON_COPYABLE (ScopedBatch)
+    };
+
     // The earliest gesture start in seconds, never negative; 0 without gestures.
     float getEarliestGestureTime() const;
     // The earliest start and latest end over the gestures; (0, 0) without any.
@@ -196,6 +211,8 @@ private:
     void addParameterCurve (ParameterCurve* curve, bool visible);
     void deleteParameterCurveAt (int index);
 
+    int batchDepth = 0;
+    bool divisorWaitsForBatch = false;
     juce::CriticalSection paramEditorsLock;
     juce::OwnedArray<ParameterCurve> parameterCurves;
     ParameterCurve* editedParamEnvelope = nullptr;

@@ -69,14 +69,16 @@ bool ProjectFile::load (AudioMediator& document, const juce::File& file, juce::S
     }
 
     const auto settings = juce::ValueTree::fromXml (*settingsElement);
-    const auto entries = juce::ValueTree::fromXml (*gesturesElement);
+    auto entries = juce::ValueTree::fromXml (*gesturesElement);
     const bool isOldProject = ! settings.hasProperty (Keys::Version);
 
     auto* player = AppContext::getSoundsPlayer();
     if (player != nullptr)
         player->setTransportState (SoundsPlayer::stopped);
 
-    document.clearGestures();
+    // The history goes at the end: nothing here needs to be undoable.
+    const AudioMediator::ScopedBatch batch (document);
+    document.clearGestures (false);
     document.deleteAllParamEnvelopeEditors();
 
     auto& projectTree = document.getProjectTree();
@@ -86,14 +88,18 @@ bool ProjectFile::load (AudioMediator& document, const juce::File& file, juce::S
     if (isOldProject)
         document.resetTracks();
 
-    auto target = document.getGesturesTree();
+    // The file's entries move into the project as they are (the parsed tree is not kept).
+    juce::Array<juce::ValueTree> loaded;
     for (auto entry : entries)
+        if (entry.hasType (Keys::Gesture))
+            loaded.add (entry);
+    entries.removeAllChildren (nullptr);
+
+    auto target = document.getGesturesTree();
+    for (auto& entry : loaded)
     {
-        if (! entry.hasType (Keys::Gesture))
-            continue;
-        auto copy = entry.createCopy();
-        LegacyProjectConversion::convertGestureEntry (copy, nullptr);
-        target.appendChild (copy, nullptr);
+        LegacyProjectConversion::convertGestureEntry (entry, nullptr);
+        target.appendChild (entry, nullptr);
     }
 
     if (isOldProject)
