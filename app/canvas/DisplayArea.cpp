@@ -180,7 +180,7 @@ void DisplayArea::paint (juce::Graphics& g)
         const float start = getViewStart();
         const float span = getViewTimeSpan();
         const int width = getWidth();
-        GridPainter::paintTimeGrid (g, GridPainter::timeGridLines (displaySettings, start, span, width),
+        GridPainter::paintTimeGrid (g, gridLabels, GridPainter::timeGridLines (displaySettings, start, span, width),
                                         [start, span, width] (float t)
                                         { return span > 0.0f ? (int) ((float) width * (t - start) / span) : 0; },
                                         getHeight(), juce::Colour (light ? 0xffd3d3d3 : 0xff555555), juce::Colours::white);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include "app/canvas/GridPainter.h"
 #include "app/canvas/DisplayGestures.h"
 #include "app/canvas/DisplayPluginParam.h"
 #include "model/DisplaySettings.h"
@@ -90,6 +92,7 @@ private:
     std::unique_ptr<DisplayGestures> drawingView;
     std::unique_ptr<DisplayPluginParam> parameterStrip;
     DisplaySettings displaySettings;
+    GridPainter::LabelCache gridLabels;
     bool dragOver = false;
     float playheadStartTime = 0;
     float playheadTime = 0;

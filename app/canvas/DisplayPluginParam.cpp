@@ -18,6 +18,7 @@ DisplayPluginParam::DisplayPluginParam (AudioMediator* doc)
     : document (doc)
 {
     range.valueSpan = 1.0f;
+    setOpaque (displaySettings.colour (2).isOpaque());
     showWholeProject();
 
     if (document != nullptr)
@@ -329,7 +330,7 @@ void DisplayPluginParam::paint (juce::Graphics& g)
 
     g.setFont (GridPainter::labelFont());
     if (displaySettings.showTimeGrid)
-        GridPainter::paintTimeGrid (g, GridPainter::timeGridLines (displaySettings, range.start, range.timeSpan, getWidth()),
+        GridPainter::paintTimeGrid (g, gridLabels, GridPainter::timeGridLines (displaySettings, range.start, range.timeSpan, getWidth()),
                                     [this] (float t) { return timeToX (t); }, getHeight(),
                                     displaySettings.colour (4), displaySettings.colour (4));
 

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "app/canvas/GridPainter.h"
+
 #include "app/canvas/DrawnStroke.h"
 #include "app/canvas/TimePitchMapping.h"
 #include "mixer/curves/ParamEnvelopeEditor.h"
@@ -49,7 +51,13 @@ public:
 
     void setPlayheadTime (float seconds);
     const DisplaySettings& getDisplaySettings() const { return displaySettings; }
-    void setDisplaySettings (const DisplaySettings& settings) { displaySettings = settings; repaint(); }
+    void setDisplaySettings (const DisplaySettings& settings)
+    {
+        displaySettings = settings;
+        // It fills its whole area: the canvas need not paint beneath it.
+        setOpaque (displaySettings.colour (2).isOpaque());
+        repaint();
+    }
 
     ParamPluginChooser* getChooser() const { return chooser.get(); }
     void openChooser();
@@ -97,6 +105,7 @@ private:
     AudioMediator* document;
     TimePitchMapping range; // its size is the strip's, taken when mapping
     DisplaySettings displaySettings;
+    GridPainter::LabelCache gridLabels;
     juce::TooltipWindow tooltipWindow { this, 100 };
     DrawnStroke stroke;
     juce::OwnedArray<ParamEnvelopeEditor> editors;

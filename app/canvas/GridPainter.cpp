@@ -97,17 +97,122 @@ juce::String GridPainter::timeLabel (float seconds)
     return juce::String (seconds, 2) + " s";
 }
 
-void GridPainter::paintTimeGrid (juce::Graphics& g, const juce::Array<float>& lines, std::function<int (float)> toX,
-                                     int height, juce::Colour lineColour, juce::Colour labelColour)
+void GridPainter::paintTimeGrid (juce::Graphics& g, LabelCache& labels, const juce::Array<float>& lines,
+                                 std::function<int (float)> toX, int height, juce::Colour lineColour,
+                                 juce::Colour labelColour)
 {
     for (auto t : lines)
     {
         const int x = toX (t);
         g.setColour (lineColour);
         g.fillRect (x, 0, 1, height);
-        g.setColour (labelColour);
         // Squeezed rather than cut short where it can be: "12.50 s" stays readable in its box.
-        g.drawFittedText (timeLabel (t), juce::Rectangle<int> (x - 12, height - 20, 38, 30), juce::Justification::centredLeft, 1, 0.6f);
+        labels.drawFittedText (g, timeLabel (t), juce::Rectangle<int> (x - 12, height - 20, 38, 30),
+                               juce::Justification::centredLeft, 0.6f, labelColour);
     }
 }
 
+//==============================================================================
+GridPainter::LabelCache::Family& GridPainter::LabelCache::familyFor (bool fitted, int width, int height,
+                                                                     juce::Justification justification,
+                                                                     float minimumHorizontalScale, juce::Colour colour,
+                                                                     const juce::Font& font)
+{
+    for (auto& family : families)
+        if (family->fitted == fitted && family->width == width && family->height == height
+            && family->justification == justification.getFlags()
+            && family->minimumHorizontalScale == minimumHorizontalScale && family->colour == colour
+            && family->font == font)
+            return *family;
+
+    auto family = std::make_unique<Family>();
+    family->fitted = fitted;
+    family->width = width;
+    family->height = height;
+    family->justification = justification.getFlags();
+    family->minimumHorizontalScale = minimumHorizontalScale;
+    family->colour = colour;
+    family->font = font;
+    families.push_back (std::move (family));
+    return *families.back();
+}
+
+juce::Image GridPainter::LabelCache::imageFor (Family& family, const juce::String& text)
+{
+    if (family.width <= 0 || family.height <= 0)
+        return {};
+
+    if (family.images.contains (text))
+        return family.images[text];
+
+    if (count >= largestCount)
+    {
+        for (auto& other : families)
+            other->images.clear();
+        count = 0;
+    }
+
+    juce::Image image (juce::Image::ARGB, family.width, family.height, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (image);
+        g.setFont (family.font);
+        g.setColour (family.colour);
+        const juce::Justification justification (family.justification);
+        if (family.fitted)
+            g.drawFittedText (text, image.getBounds(), justification, 1, family.minimumHorizontalScale);
+        else
+            g.drawText (text, image.getBounds(), justification, true);
+    }
+    family.images.set (text, image);
+    ++count;
+    return image;
+}
+
+juce::Image GridPainter::LabelCache::fittedTextImage (const juce::String& text, int width, int height,
+                                                      juce::Justification justification, float minimumHorizontalScale,
+                                                      juce::Colour colour, const juce::Font& font)
+{
+    return imageFor (familyFor (true, width, height, justification, minimumHorizontalScale, colour, font), text);
+}
+
+juce::Image GridPainter::LabelCache::textImage (const juce::String& text, int width, int height,
+                                                juce::Justification justification, juce::Colour colour,
+                                                const juce::Font& font)
+{
+    return imageFor (familyFor (false, width, height, justification, 0.0f, colour, font), text);
+}
+
+void GridPainter::LabelCache::drawFittedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                                              juce::Justification justification, float minimumHorizontalScale,
+                                              juce::Colour colour)
+{
+    g.setColour (colour);
+    if (! g.clipRegionIntersects (area))
+        return;
+    // Scaled contexts draw the text itself, sharp at their resolution.
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+        g.drawFittedText (text, area, justification, 1, minimumHorizontalScale);
+    else
+        draw (g, area, fittedTextImage (text, area.getWidth(), area.getHeight(), justification, minimumHorizontalScale,
+                                        colour, g.getCurrentFont()));
+}
+
+void GridPainter::LabelCache::drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                                        juce::Justification justification, juce::Colour colour)
+{
+    g.setColour (colour);
+    if (! g.clipRegionIntersects (area))
+        return;
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+        g.drawText (text, area, justification, true);
+    else
+        draw (g, area, textImage (text, area.getWidth(), area.getHeight(), justification, colour, g.getCurrentFont()));
+}
+
+void GridPainter::LabelCache::draw (juce::Graphics& g, juce::Rectangle<int> area, const juce::Image& image)
+{
+    if (image.isNull())
+        return;
+    g.setOpacity (1.0f);
+    g.drawImageAt (image, area.getX(), area.getY());
+}

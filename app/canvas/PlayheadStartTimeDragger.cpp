@@ -50,11 +50,12 @@ void PlayheadStartTimeDragger::paint (juce::Graphics& g)
 {
     const float h = (float) (getParentComponent() != nullptr ? getParentHeight() : getHeight());
 
-    juce::Path marker;
-    marker.addRectangle (0.0f, h - (float) handleHeight, (float) markerWidth, (float) handleHeight);
-    marker.addRectangle (0.0f, 0.0f, 3.0f, h);
+    // The handle and the line, as one shape: where they overlap is filled once.
+    juce::RectangleList<float> marker;
+    marker.addWithoutMerging ({ 0.0f, 0.0f, 3.0f, h - (float) handleHeight });
+    marker.addWithoutMerging ({ 0.0f, h - (float) handleHeight, (float) markerWidth, (float) handleHeight });
     g.setColour (juce::Colour (0xffff4500).withAlpha ((juce::uint8) 0xbf));
-    g.fillPath (marker);
+    g.fillRectList (marker);
 
     juce::Path triangle;
     triangle.addTriangle (0.0f, h - (float) handleHeight, 0.0f, h, (float) markerWidth, h - (float) handleHeight / 2.0f);
