@@ -207,32 +207,32 @@ void EnvelopeEditor::mouseDoubleClick (const juce::MouseEvent& e)
     sendChangeMessage();
 }
 
-juce::Path EnvelopeEditor::buildCurve (const std::vector<CurveType::Point>& points) const
+std::vector<juce::Point<float>> EnvelopeEditor::buildCurveLine (const std::vector<CurveType::Point>& points) const
 {
     auto* env = envelope.get();
     const auto lastX = points.back().first;
-    juce::Path path;
+    std::vector<juce::Point<float>> line;
     const auto startX = (float) (margin + xOffset);
     const auto startY = valueToPixel (env->getValueAt (0.0));
 
     switch (env->getInterpolation())
     {
         case Envelope<double, double>::linear:
-            path.startNewSubPath (startX, (float) startY);
+            line.push_back ({ startX, (float) startY });
             for (const auto& p : points)
-                path.lineTo ((float) screenXOf (p.first), (float) valueToPixel (p.second));
+                line.push_back ({ (float) screenXOf (p.first), (float) valueToPixel (p.second) });
             break;
 
         case Envelope<double, double>::cubic:
         {
-            path.startNewSubPath (startX, (float) startY);
+            line.push_back ({ startX, (float) startY });
             const auto drawingWidth = getWidth() - 2 * margin;
             // Every 3 pixels, counted in pixels so that a tiny lastX cannot make a step of 0.
             const int steps = drawingWidth / 3;
             for (int k = 1; k <= steps; ++k)
             {
                 const auto u = lastX * (k * 3.0 / drawingWidth);
-                path.lineTo ((float) screenXOf (u), (float) valueToPixel (env->getValueAt (u)));
+                line.push_back ({ (float) screenXOf (u), (float) valueToPixel (env->getValueAt (u)) });
             }
             break;
         }
@@ -240,33 +240,30 @@ juce::Path EnvelopeEditor::buildCurve (const std::vector<CurveType::Point>& poin
         case Envelope<double, double>::hold:
         {
             auto previousY = (float) (int) startY;
-            path.startNewSubPath (startX, previousY);
+            line.push_back ({ startX, previousY });
             for (const auto& p : points)
             {
                 const auto px = (float) screenXOf (p.first);
                 const auto py = (float) (int) valueToPixel (p.second);
-                path.lineTo (px, previousY);
-                path.lineTo (px, py);
+                line.push_back ({ px, previousY });
+                line.push_back ({ px, py });
                 previousY = py;
             }
-            path.lineTo ((float) (getWidth() - margin + xOffset), previousY);
+            line.push_back ({ (float) (getWidth() - margin + xOffset), previousY });
             break;
         }
 
         default:
             break;
     }
-
-    juce::Path stroke;
-    juce::PathStrokeType (1.0f).createStrokedPath (stroke, path);
-    return stroke;
+    return line;
 }
 
-void EnvelopeEditor::paint (juce::Graphics& g)
+bool EnvelopeEditor::updateCurve()
 {
     auto* env = envelope.get();
     if (env == nullptr || ! hasDrawingArea())
-        return;
+        return forgetCurve();
 
     // A copy: the audio thread waits on the curve's lock, so it is not held
     // while the curve is built.
@@ -275,22 +272,53 @@ void EnvelopeEditor::paint (juce::Graphics& g)
         const juce::ScopedLock sl (env->lock);
         points = env->points;
     }
-    const auto lastX = points.empty() ? 0.0 : points.back().first;
 
-    if (points.empty() || ! (lastX > 0.0))
-        return;
+    if (points.empty() || ! (points.back().first > 0.0))
+        return forgetCurve();
 
-    // The stroked curve is kept until the points, the size or the range change,
-    // so that moving the view only fills it again.
+    // The curve is kept until the points, the size or the range change, so
+    // that moving the view only fills it again.
     if (points != cachedPoints || getLocalBounds() != cachedArea || minValue != cachedMin || maxValue != cachedMax
         || env->getInterpolation() != cachedInterpolation)
     {
-        cachedCurve = buildCurve (points);
+        cachedLine = buildCurveLine (points);
+        cachedCurve.clear();
         cachedPoints = std::move (points);
         cachedArea = getLocalBounds();
         cachedMin = minValue;
         cachedMax = maxValue;
         cachedInterpolation = env->getInterpolation();
+    }
+    return true;
+}
+
+bool EnvelopeEditor::forgetCurve()
+{
+    cachedPoints.clear();
+    cachedLine.clear();
+    cachedCurve.clear();
+    cachedArea = {};
+    return false;
+}
+
+const std::vector<juce::Point<float>>& EnvelopeEditor::getCurveLine()
+{
+    updateCurve();
+    return cachedLine;
+}
+
+void EnvelopeEditor::paint (juce::Graphics& g)
+{
+    if (! updateCurve())
+        return;
+
+    if (cachedCurve.isEmpty() && cachedLine.size() > 1)
+    {
+        juce::Path path;
+        path.startNewSubPath (cachedLine.front());
+        for (size_t i = 1; i < cachedLine.size(); ++i)
+            path.lineTo (cachedLine[i]);
+        juce::PathStrokeType (1.0f).createStrokedPath (cachedCurve, path);
     }
 
     g.setColour (curveColour);

@@ -42,6 +42,13 @@ public:
     void setLocked (bool shouldBeLocked);
     bool isLocked() const { return locked; }
     void setCurveColour (int argb);
+    juce::Colour getCurveColour() const { return curveColour; }
+
+    // The centre line of the curve as paint strokes it, in the editor's
+    // coordinates; empty while the editor draws no curve.
+    const std::vector<juce::Point<float>>& getCurveLine();
+    // That line as last brought up to date by getCurveLine or paint.
+    const std::vector<juce::Point<float>>& getKeptCurveLine() const { return cachedLine; }
 
     int getMargin() const { return margin; }
     int getXOffset() const { return xOffset; }
@@ -74,8 +81,12 @@ public:
 
 private:
     bool canEdit() const;
-    // The curve through the points (at least one, the last beyond 0), stroked 1 pixel wide.
-    juce::Path buildCurve (const std::vector<CurveType::Point>& points) const;
+    // The line through the points (at least one, the last beyond 0).
+    std::vector<juce::Point<float>> buildCurveLine (const std::vector<CurveType::Point>& points) const;
+    // Brings the kept curve up to date; false when there is no curve to draw.
+    bool updateCurve();
+    // Drops the kept curve; returns false.
+    bool forgetCurve();
     double screenXOf (double x) const { return timeToPixel (x) + xOffset; }
     double timeAtScreenX (double screenX) const { return pixelToTime (screenX - xOffset); }
 
@@ -89,11 +100,13 @@ private:
     juce::Colour pointColour;
     int xOffset = 0;
 
-    // What paint drew last, and the curve it stroked.
+    // What paint drew last: its points, their line and the line stroked
+    // 1 pixel wide (made when first painted).
     std::vector<CurveType::Point> cachedPoints;
     juce::Rectangle<int> cachedArea;
     double cachedMin = 0.0, cachedMax = 0.0;
     int cachedInterpolation = -1;
+    std::vector<juce::Point<float>> cachedLine;
     juce::Path cachedCurve;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EnvelopeEditor)

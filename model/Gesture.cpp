@@ -6,6 +6,7 @@
 #include "audio/GestureAudioSource.h"
 #include "audio/SoundsPlayer.h"
 #include "model/AudioMediator.h"
+#include "model/CurveRaster.h"
 #include "model/DrawnBox.h"
 #include "model/Folders.h"
 #include "model/project/LegacyProjectConversion.h"
@@ -79,6 +80,29 @@ bool canBuildFrom (const Gesture::DrawnPoints& points)
     return points.size() >= 2 && allFinite (points) && points.getLast().x - points.getFirst().x > 0.0f;
 }
 } // namespace
+
+//==============================================================================
+// While the canvas draws a gesture at rest itself (see paintAtRest), the
+// gesture and its children paint nothing; otherwise they paint as usual.
+class Gesture::RestingPaint : public juce::CachedComponentImage
+{
+public:
+    explicit RestingPaint (Gesture& g) : owner (g) {}
+
+    void paint (juce::Graphics& g) override
+    {
+        auto* canvas = owner.getCanvas();
+        if (canvas == nullptr || ! canvas->drawsGesturesAtRest() || ! owner.paintsAtRest())
+            owner.paintEntireComponent (g, false);
+    }
+
+    bool invalidateAll() override { return true; }
+    bool invalidate (const juce::Rectangle<int>&) override { return true; }
+    void releaseResources() override {}
+
+private:
+    Gesture& owner;
+};
 
 //==============================================================================
 Gesture::Gesture (const juce::ValueTree& tree)
@@ -267,6 +291,7 @@ void Gesture::initialise (bool fromTree, const juce::String& soundPath)
     for (juce::Component* child : { (juce::Component*) &border, (juce::Component*) pitchEditor.get(), (juce::Component*) amplitudeEditor.get() })
         child->addMouseListener (&childExits, false);
     showHoverParts();
+    setCachedComponentImage (new RestingPaint (*this));
 
     if (mosaic != nullptr && ! mosaic->isAnalysed())
     {
@@ -572,31 +597,42 @@ void Gesture::BroadcastingBorder::mouseUp (const juce::MouseEvent&)
 
 GestureCanvas* Gesture::getCanvas() const
 {
-    return dynamic_cast<GestureCanvas*> (getParentComponent());
+    return canvas;
+}
+
+void Gesture::parentHierarchyChanged()
+{
+    canvas = dynamic_cast<GestureCanvas*> (getParentComponent());
+}
+
+juce::Rectangle<int> Gesture::areaOn (const GestureCanvas& view) const
+{
+    const int x0 = view.timeToX ((float) timing->cueTime.load());
+    const int x1 = view.timeToX ((float) (timing->cueTime.load() + timing->cueLength.load()));
+    const int top = view.pitchToY ((float) timing->maxMidics.load());
+    const int bottom = view.pitchToY ((float) timing->minMidics.load());
+    return { x0 - margin, top - margin, juce::jmax (x1 - x0 + 2 * margin, 0), juce::jmax (bottom - top + 2 * margin, 0) };
+}
+
+void Gesture::placeAt (juce::Rectangle<int> bounds)
+{
+    // Only a gesture that lies in the view is shown and placed: the others
+    // cost the view nothing when it moves or paints, and are placed when
+    // they come into it.
+    if (getParentComponent() == nullptr || ! getParentComponent()->getLocalBounds().intersects (bounds))
+    {
+        setVisible (false);
+        return;
+    }
+    if (bounds != getBounds())
+        setBounds (bounds);
+    setVisible (true);
 }
 
 void Gesture::updateBounds()
 {
     if (auto* view = getCanvas())
-    {
-        const int x0 = view->timeToX ((float) timing->cueTime.load());
-        const int x1 = view->timeToX ((float) (timing->cueTime.load() + timing->cueLength.load()));
-        const int top = view->pitchToY ((float) timing->maxMidics.load());
-        const int bottom = view->pitchToY ((float) timing->minMidics.load());
-
-        const juce::Rectangle<int> bounds (x0 - margin, top - margin,
-                                           juce::jmax (x1 - x0 + 2 * margin, 0),
-                                           juce::jmax (bottom - top + 2 * margin, 0));
-
-        // Only a gesture that lies in the view is shown: the others cost the
-        // view nothing when it moves or paints.
-        const bool inView = getParentComponent()->getLocalBounds().intersects (bounds);
-        if (! inView)
-            setVisible (false);
-        if (bounds != getBounds())
-            setBounds (bounds);
-        setVisible (inView);
-    }
+        placeAt (areaOn (*view));
 }
 
 void Gesture::startEditing()
@@ -631,10 +667,6 @@ void Gesture::setSelected (bool shouldBeSelected)
 
 void Gesture::resized()
 {
-    // A new size is painted directly until it has lasted (see paint).
-    setBufferedToImage (false);
-    paintsAtThisSize = 0;
-
     border.setBounds (getLocalBounds());
     for (auto* editor : { pitchEditor.get(), amplitudeEditor.get() })
         if (editor != nullptr)
@@ -826,7 +858,8 @@ void Gesture::mouseDrag (const juce::MouseEvent& e)
         for (auto* gesture : gesturesToMove())
         {
             draggedGestures.add (gesture);
-            draggedFromBounds.add (gesture->getBounds());
+            // A selected gesture outside the view has no placed bounds.
+            draggedFromBounds.add (getCanvas() != nullptr ? gesture->areaOn (*getCanvas()) : gesture->getBounds());
         }
 
         if (duplicateOnDrag)
@@ -846,14 +879,14 @@ void Gesture::mouseDrag (const juce::MouseEvent& e)
     const auto offset = e.getEventRelativeTo (getParentComponent()).getPosition() - pressParentPosition;
     for (int i = 0; i < draggedGestures.size(); ++i)
         if (auto* gesture = draggedGestures.getReference (i).getComponent())
-            gesture->setBounds (draggedFromBounds.getReference (i) + offset);
+            gesture->placeAt (draggedFromBounds.getReference (i) + offset);
 }
 
 void Gesture::restoreDraggedBounds()
 {
     for (int i = 0; i < draggedGestures.size(); ++i)
         if (auto* gesture = draggedGestures.getReference (i).getComponent())
-            gesture->setBounds (draggedFromBounds.getReference (i));
+            gesture->placeAt (draggedFromBounds.getReference (i));
 }
 
 void Gesture::mouseUp (const juce::MouseEvent& e)
@@ -942,26 +975,92 @@ void Gesture::paint (juce::Graphics& g)
         g.drawDashedLine ({ area.getX(), area.getY(), area.getX(), area.getBottom() }, dashes, 2, 2.0f);
     }
 
-    // The name is laid out again only when it or the gesture's size changes.
-    const auto nameArea = area.toNearestInt();
-    if (displayName != nameLaidOut || nameArea != nameLaidOutIn)
+    const auto nameArea = getNameArea();
+    const auto& name = getNameImage();
+    const juce::Graphics::ScopedSaveState saved (g);
+    if (g.reduceClipRegion (nameArea))
     {
-        nameGlyphs.clear();
-        nameGlyphs.addFittedText (juce::Font(), displayName, (float) nameArea.getX(), (float) nameArea.getY(),
-                                  (float) nameArea.getWidth(), (float) nameArea.getHeight(), juce::Justification::centred, 1);
-        nameLaidOut = displayName;
-        nameLaidOutIn = nameArea;
+        g.setOpacity (1.0f);
+        g.drawImageAt (name, nameArea.getX() + (nameArea.getWidth() - name.getWidth()) / 2,
+                       nameArea.getY() + (nameArea.getHeight() - name.getHeight()) / 2);
+    }
+}
+
+juce::Rectangle<int> Gesture::getNameArea() const
+{
+    return { 2, 2, juce::jmax (getWidth() - 4, 0), juce::jmax (getHeight() - 4, 0) };
+}
+
+const juce::Image& Gesture::getNameImage()
+{
+    const auto* settings = AppContext::getDisplaySettings();
+    const auto colour = settings != nullptr ? settings->colour (5) : DisplaySettings().colour (5);
+    if (displayName == nameImageText && colour == nameImageColour && nameImage.isValid())
+        return nameImage;
+
+    const juce::Font font;
+    // Far wider than any gesture's name area could show.
+    constexpr int widest = 4096;
+    const int width = juce::jlimit (1, widest, (int) std::ceil (font.getStringWidthFloat (displayName)) + 2);
+    nameImage = juce::Image (juce::Image::ARGB, width, juce::jmax (1, (int) std::ceil (font.getHeight())), true,
+                             juce::SoftwareImageType());
+    {
+        juce::Graphics g (nameImage);
+        g.setColour (colour);
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (font, displayName, 1.0f, font.getAscent());
+        glyphs.draw (g);
+    }
+    nameSprite = CurveRaster::Sprite (nameImage);
+    nameImageText = displayName;
+    nameImageColour = colour;
+    return nameImage;
+}
+
+bool Gesture::paintsAtRest() const
+{
+    return ! isHovered && ! isDragOver && ! border.isVisible() && pitchEditor != nullptr && pitchEditor->isLocked()
+           && (amplitudeEditor == nullptr || ! amplitudeEditor->isVisible());
+}
+
+void Gesture::prepareToPaintAtRest()
+{
+    getNameImage();
+    if (pitchEditor != nullptr)
+        pitchEditor->getCurveLine();
+}
+
+void Gesture::paintAtRest (juce::Image::BitmapData& canvasPixels, juce::Rectangle<int> clip)
+{
+    auto* view = getCanvas();
+    clip = clip.getIntersection (getBounds());
+    if (view == nullptr || clip.isEmpty())
+        return;
+
+    // What paint and the pitch editor draw for a gesture at rest, in their order.
+    if (! view->getDisplaySettings().onlyPitchCurvesAreDisplayed)
+    {
+        const auto area = getNameArea() + getPosition();
+        if (isSelected)
+        {
+            // Dashes 2 pixels long with gaps of 2, 2 pixels wide, down the left edge.
+            const auto colour = view->getDisplaySettings().colour (1);
+            for (int y = area.getY(); y < area.getBottom(); y += 4)
+                CurveRaster::fillRect (canvasPixels, { area.getX() - 1, y, 2, juce::jmin (2, area.getBottom() - y) },
+                                       colour, clip);
+        }
+
+        const auto& name = nameImage;
+        CurveRaster::drawSprite (canvasPixels, nameSprite, area.getX() + (area.getWidth() - name.getWidth()) / 2,
+                                area.getY() + (area.getHeight() - name.getHeight()) / 2, clip.getIntersection (area));
     }
 
-    const auto* settings = AppContext::getDisplaySettings();
-    g.setColour (settings != nullptr ? settings->colour (5) : DisplaySettings().colour (5));
-    nameGlyphs.draw (g);
-
-    // What it paints changes only with its data, its state (each change repaints
-    // it) and its size: a small gesture painted twice at one size keeps it in an
-    // image from then on, so that moving the view only copies it.
-    if (getCachedComponentImage() == nullptr && getWidth() * getHeight() <= largestBufferedArea && ++paintsAtThisSize >= 2)
-        setBufferedToImage (true);
+    if (pitchEditor->isVisible())
+    {
+        const auto editorArea = pitchEditor->getBounds() + getPosition();
+        CurveRaster::strokePolyline (canvasPixels, pitchEditor->getKeptCurveLine(), editorArea.getPosition().toFloat(),
+                                     pitchEditor->getCurveColour(), clip.getIntersection (editorArea));
+    }
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "audio/analysis/AudioMosaic.h"
+#include "model/CurveRaster.h"
 #include "model/Envelope.h"
 #include "model/EnvelopeEditor.h"
 #include "model/GestureTiming.h"
@@ -158,6 +159,18 @@ public:
     bool hitTest (int x, int y) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void parentHierarchyChanged() override;
+
+    // At rest (not hovered, edited or a drop target) a gesture shows only its
+    // name, selection mark and pitch curve. A canvas that draws the gestures at
+    // rest into its own pixels (GestureCanvas::drawsGesturesAtRest) draws them
+    // with paintAtRest, clip in the canvas's coordinates; they then paint
+    // nothing themselves.
+    bool paintsAtRest() const;
+    // Brings what it draws at rest up to date; paintAtRest draws that, and may
+    // be called for several clip areas in turn.
+    void prepareToPaintAtRest();
+    void paintAtRest (juce::Image::BitmapData& canvasPixels, juce::Rectangle<int> clip);
 
     // juce::DragAndDropTarget: a sound file dragged from a library tree (its
     // full path, an existing file inside a library folder) replaces the sound
@@ -208,10 +221,13 @@ private:
 
     // The view this gesture lies on, or null.
     GestureCanvas* getCanvas() const;
+    GestureCanvas* canvas = nullptr; // kept by parentHierarchyChanged
     void showHoverParts();
     // The gestures a drag moves: the selection, this one's group, or this one.
     juce::Array<Gesture*> gesturesToMove();
     void restoreDraggedBounds();
+    juce::Rectangle<int> areaOn (const GestureCanvas& view) const;
+    void placeAt (juce::Rectangle<int> bounds);
     void commitLengthFromBorder();
 
     bool isSelected = false;
@@ -247,15 +263,16 @@ private:
     SoundLocation sound;
     bool isRebuildingPitch = false;
 
-    // A gesture up to this many pixels keeps what it paints in an image, so that
-    // moving the view only copies it; a larger one paints directly.
-    static constexpr int largestBufferedArea = 128 * 128;
-    int paintsAtThisSize = 0;
+    class RestingPaint;
 
-    // The name as last painted, laid out in that area.
-    juce::GlyphArrangement nameGlyphs;
-    juce::String nameLaidOut;
-    juce::Rectangle<int> nameLaidOutIn;
+    // The name as painted: in the default font and the name colour, in an
+    // image of its own, centred in the area inside the margin and cut at its edges.
+    const juce::Image& getNameImage();
+    juce::Rectangle<int> getNameArea() const;
+    juce::Image nameImage;
+    CurveRaster::Sprite nameSprite;
+    juce::String nameImageText;
+    juce::Colour nameImageColour;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Gesture)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Gesture)

@@ -23,4 +23,8 @@ public:
 
     virtual const DisplaySettings& getDisplaySettings() const = 0;
     virtual juce::SelectedItemSet<Gesture*>& getLassoSelection() = 0;
+
+    // True while the canvas paints and has drawn the gestures at rest itself
+    // (Gesture::paintAtRest).
+    virtual bool drawsGesturesAtRest() const { return false; }
 };

@@ -4,6 +4,7 @@
 #include "app/SondrelApp.h"
 #include "audio/SoundsPlayer.h"
 #include "model/AudioMediator.h"
+#include "model/CurveRaster.h"
 #include "model/Gesture.h"
 #include "model/Pitch.h"
 
@@ -199,18 +200,29 @@ juce::Array<GridPainter::Label> DisplayGestures::getPaintedPitchLabels() const
 
 void DisplayGestures::paint (juce::Graphics& g)
 {
-    // Gestures keep what they paint between changes; a change of the settings
-    // they paint with renews it.
-    const auto* appSettings = SondrelApp::getDisplaySettings();
-    const auto nameColour = appSettings != nullptr ? appSettings->colour (5) : DisplaySettings().colour (5);
-    const auto gestureLook = std::make_tuple (displaySettings.onlyPitchCurvesAreDisplayed, displaySettings.colour (1), nameColour);
-    if (gestureLook != paintedGestureLook)
-    {
-        paintedGestureLook = gestureLook;
-        for (auto* child : getChildren())
-            child->repaint();
-    }
+    // At the screen's own resolution the view and its gestures at rest are
+    // drawn into one image; a scaled context draws them through Graphics.
+    drawingGesturesAtRest = g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+    if (drawingGesturesAtRest)
+        paintIntoLayer (g);
+    else
+        paintThroughGraphics (g);
 
+    stroke.paint (g, displaySettings.colour (5));
+}
+
+void DisplayGestures::paintOverChildren (juce::Graphics&)
+{
+    drawingGesturesAtRest = false;
+}
+
+juce::Colour DisplayGestures::pitchLabelColour() const
+{
+    return displaySettings.onlyPitchCurvesAreDisplayed ? juce::Colour (0xff000000) : juce::Colours::white;
+}
+
+void DisplayGestures::paintThroughGraphics (juce::Graphics& g)
+{
     g.setColour (displaySettings.colour (2));
     g.fillRect (g.getClipBounds());
 
@@ -223,7 +235,7 @@ void DisplayGestures::paint (juce::Graphics& g)
     g.setFont (GridPainter::labelFont());
 
     if (displaySettings.showTimeGrid)
-        GridPainter::paintTimeGrid (g, GridPainter::timeGridLines (displaySettings, range.start, range.timeSpan, getWidth()),
+        GridPainter::paintTimeGrid (g, gridLabels, GridPainter::timeGridLines (displaySettings, range.start, range.timeSpan, getWidth()),
                        [this] (float t) { return timeToX (t); }, getHeight(),
                        displaySettings.colour (4), displaySettings.colour (5));
 
@@ -233,16 +245,108 @@ void DisplayGestures::paint (juce::Graphics& g)
         for (auto pitch : GridPainter::pitchGridLines (displaySettings, range.lowest, range.valueSpan))
             g.fillRect (0, pitchToY (pitch), getWidth(), 1);
 
-        g.setColour (displaySettings.onlyPitchCurvesAreDisplayed ? juce::Colour (0xff000000) : juce::Colours::white);
         for (auto& label : getPaintedPitchLabels())
-            g.drawText (label.text, juce::Rectangle<int> (3, pitchToY (label.value) - 10, 80, 20),
-                        juce::Justification::centredLeft, true);
+            gridLabels.drawText (g, label.text, juce::Rectangle<int> (3, pitchToY (label.value) - 10, 80, 20),
+                                 juce::Justification::centredLeft, pitchLabelColour());
     }
 
     g.setColour (juce::Colour (0xffffa500));
     g.fillRect (timeToX (playheadTime), 0, 1, getHeight());
+}
 
-    stroke.paint (g, displaySettings.colour (5));
+void DisplayGestures::paintIntoLayer (juce::Graphics& g)
+{
+    const auto clip = g.getClipBounds().getIntersection (getLocalBounds());
+    if (clip.isEmpty())
+        return;
+
+    // Opaque when the background is, which makes copying it to the screen cheaper.
+    const auto background = displaySettings.colour (2);
+    const auto format = background.isOpaque() ? juce::Image::RGB : juce::Image::ARGB;
+    if (layer.getFormat() != format || layer.getWidth() != getWidth() || layer.getHeight() != getHeight())
+        layer = juce::Image (format, getWidth(), getHeight(), false, juce::SoftwareImageType());
+    if (format == juce::Image::ARGB)
+        layer.clear (clip);
+
+    // The gestures at rest in view, in their order on the view; the others
+    // paint themselves over these.
+    restingGestures.clearQuick();
+    for (auto* child : getChildren())
+        if (child->isVisible() && child->getBounds().intersects (clip))
+            if (auto* gesture = dynamic_cast<Gesture*> (child); gesture != nullptr && gesture->paintsAtRest())
+            {
+                gesture->prepareToPaintAtRest();
+                restingGestures.add (gesture);
+            }
+
+    // Everything else made ready here, so that the bands only draw.
+    struct Placed
+    {
+        juce::Image image;
+        juce::Point<int> position;
+    };
+    const auto font = GridPainter::labelFont();
+    const auto gridColour = displaySettings.colour (4);
+    juce::Array<int> timeLineXs, pitchLineYs;
+    juce::Array<Placed> labels;
+    if (displaySettings.showTimeGrid)
+        for (auto t : GridPainter::timeGridLines (displaySettings, range.start, range.timeSpan, getWidth()))
+        {
+            // As GridPainter::paintTimeGrid draws them.
+            const int x = timeToX (t);
+            timeLineXs.add (x);
+            labels.add ({ gridLabels.fittedTextImage (GridPainter::timeLabel (t), 38, 30, juce::Justification::centredLeft,
+                                                      0.6f, displaySettings.colour (5), font),
+                          { x - 12, getHeight() - 20 } });
+        }
+    const int pitchLabelsFrom = labels.size();
+    if (displaySettings.showPitchGrid)
+    {
+        for (auto pitch : GridPainter::pitchGridLines (displaySettings, range.lowest, range.valueSpan))
+            pitchLineYs.add (pitchToY (pitch));
+        for (auto& label : getPaintedPitchLabels())
+            labels.add ({ gridLabels.textImage (label.text, 80, 20, juce::Justification::centredLeft, pitchLabelColour(), font),
+                          { 3, pitchToY (label.value) - 10 } });
+    }
+    const int playheadX = timeToX (playheadTime);
+
+    juce::Image::BitmapData pixels (layer, juce::Image::BitmapData::readWrite);
+    auto paintBand = [&] (juce::Rectangle<int> band)
+    {
+        CurveRaster::fillRect (pixels, band, background, band);
+
+        if (dragOver)
+            for (auto edge : { juce::Rectangle<int> (0, 0, getWidth(), 3), juce::Rectangle<int> (0, getHeight() - 3, getWidth(), 3),
+                               juce::Rectangle<int> (0, 0, 3, getHeight()), juce::Rectangle<int> (getWidth() - 3, 0, 3, getHeight()) })
+                CurveRaster::fillRect (pixels, edge, juce::Colour (0xffff0000), band);
+
+        for (int i = 0; i < timeLineXs.size(); ++i)
+        {
+            CurveRaster::fillRect (pixels, { timeLineXs[i], 0, 1, getHeight() }, gridColour, band);
+            CurveRaster::drawImage (pixels, labels[i].image, labels[i].position.x, labels[i].position.y, band);
+        }
+
+        for (auto y : pitchLineYs)
+            CurveRaster::fillRect (pixels, { 0, y, getWidth(), 1 }, gridColour, band);
+
+        for (int i = pitchLabelsFrom; i < labels.size(); ++i)
+            CurveRaster::drawImage (pixels, labels[i].image, labels[i].position.x, labels[i].position.y, band);
+
+        CurveRaster::fillRect (pixels, { playheadX, 0, 1, getHeight() }, juce::Colour (0xffffa500), band);
+
+        for (auto* gesture : restingGestures)
+            if (gesture->getBounds().intersects (band))
+                gesture->paintAtRest (pixels, band);
+    };
+
+    // Waking the other threads costs about as much as drawing a hundred gestures.
+    if (restingGestures.size() >= gesturesWorthSharing)
+        bands.paint (clip, paintBand);
+    else
+        paintBand (clip);
+
+    g.setOpacity (1.0f);
+    g.drawImageAt (layer, 0, 0);
 }
 
 void DisplayGestures::resized()

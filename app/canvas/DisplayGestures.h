@@ -3,12 +3,12 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "app/canvas/DrawnStroke.h"
 #include "app/canvas/GridPainter.h"
+#include "app/canvas/ParallelBands.h"
 #include "app/canvas/TimePitchMapping.h"
 #include "model/AudioMediator.h"
 #include "model/DisplaySettings.h"
 #include "model/GestureCanvas.h"
 
-#include <tuple>
 
 class Gesture;
 
@@ -87,6 +87,7 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
     void modifierKeysChanged (const juce::ModifierKeys& modifiers) override;
     void resized() override;
 
@@ -108,6 +109,9 @@ public:
     void findLassoItemsInArea (juce::Array<Gesture*>& results, const juce::Rectangle<int>& area) override;
     juce::SelectedItemSet<Gesture*>& getLassoSelection() override { return selection; }
 
+    // GestureCanvas
+    bool drawsGesturesAtRest() const override { return drawingGesturesAtRest; }
+
     // Drops of "%gesture:<uuid>" and "%group:<number>" at a point of this view.
     void dropDescription (const juce::String& description, juce::Point<int> position);
 
@@ -124,12 +128,22 @@ private:
     };
 
     void zoomStep (juce::Point<int> position, int dx, int dy);
+    // The background, the grids, the playhead and the gestures at rest drawn
+    // into the layer, then copied; or all but the gestures drawn through Graphics.
+    void paintIntoLayer (juce::Graphics& g);
+    void paintThroughGraphics (juce::Graphics& g);
+    juce::Colour pitchLabelColour() const;
     void postBoundsRefresh();
 
     TimePitchMapping range; // its size is the view's, taken when mapping
-    // What the gestures painted with last: the pitch-curves-only flag, the selection and name colours.
-    std::tuple<bool, juce::Colour, juce::Colour> paintedGestureLook;
+    // Set while a paint draws the gestures at rest into the layer.
+    bool drawingGesturesAtRest = false;
+    juce::Image layer;
+    juce::Array<Gesture*> restingGestures; // kept to spare an allocation per paint
+    ParallelBands bands { juce::jlimit (1, 4, juce::SystemStats::getNumCpus() - 1) };
+    static constexpr int gesturesWorthSharing = 200;
     DisplaySettings displaySettings;
+    GridPainter::LabelCache gridLabels;
     juce::SelectedItemSet<Gesture*> selection;
     LassoLookAndFeel lookAndFeel;
     juce::LassoComponent<Gesture*> lasso;

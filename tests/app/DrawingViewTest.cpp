@@ -371,7 +371,7 @@ TEST_F (DrawingView, FarAwayValuesMapToPixelsOffTheView)
     EXPECT_GT (area.getX(), v.getWidth());
     EXPECT_GE (area.getWidth(), 0);
     EXPECT_GE (area.getHeight(), 0);
-    EXPECT_EQ (gesture->getBounds(), area);
+    EXPECT_FALSE (gesture->isVisible()); // far outside the view: not placed, not painted
 }
 
 TEST_F (DrawingView, PaintedPitchLabelsNeverOverlap)

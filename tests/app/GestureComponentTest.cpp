@@ -305,11 +305,12 @@ TEST_F (GestureComponent, OnlyGesturesInTheViewAreShown)
     EXPECT_EQ (far->getBounds(), juce::Rectangle<int> (490, 350, 220, 110));
 }
 
-TEST_F (GestureComponent, AKeptLookIsRenewedWhenWhatItShowsChanges)
+TEST_F (GestureComponent, ARestingLookIsRenewedWhenWhatItShowsChanges)
 {
+    // A gesture at rest is drawn by the view straight into its pixels; what it shows
+    // must still follow every change.
     auto* g = draw (1.0f, 2.0f, 60.0f, 66.0f);
     document.setEditedGesture (nullptr);
-    g->setBounds (g->getBounds().withSize (100, 100)); // small enough to be kept
     const auto area = g->getBounds();
     auto snapshot = [this, area] { return view().createComponentSnapshot (area); };
     auto countColour = [] (const juce::Image& image, juce::Colour colour)
@@ -322,9 +323,8 @@ TEST_F (GestureComponent, AKeptLookIsRenewedWhenWhatItShowsChanges)
     };
     const auto selectionColour = view().getDisplaySettings().colour (1);
 
-    snapshot();
     const auto before = snapshot();
-    ASSERT_NE (g->getCachedComponentImage(), nullptr); // painted twice at one size: kept
+    EXPECT_TRUE (g->paintsAtRest());
     EXPECT_EQ (countColour (before, selectionColour), 0);
 
     // Selected: the mark appears at once.
@@ -488,4 +488,52 @@ TEST_F (GestureComponent, AcceptsOnlyLibrarySoundFilesDropped)
     // Something that is no library file changes nothing.
     sound->itemDropped (juce::DragAndDropTarget::SourceDetails ("%group:1", nullptr, {}));
     EXPECT_EQ (sound->getOriginalFile(), "Strings\\Bowed Cello.wav");
+}
+
+TEST_F (GestureComponent, DrawnAtRestByTheViewAsItPaintsItself)
+{
+    // The view's own drawing of a gesture at rest lays about the ink of the
+    // gesture's paint, in the same places.
+    auto* g = draw (1.0f, 2.0f, 60.0f, 66.0f);
+    auto* other = draw (4.0f, 1.5f, 50.0f, 70.0f);
+    document.setEditedGesture (nullptr);
+    other->setSelected (true);
+    for (auto* gesture : { g, other })
+    {
+        ASSERT_TRUE (gesture->paintsAtRest());
+        const auto bounds = gesture->getBounds();
+
+        juce::Image painted (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true, juce::SoftwareImageType());
+        {
+            juce::Graphics gr (painted);
+            gesture->paintEntireComponent (gr, true);
+        }
+        juce::Image drawn (juce::Image::ARGB, view().getWidth(), view().getHeight(), true, juce::SoftwareImageType());
+        {
+            juce::Image::BitmapData pixels (drawn, juce::Image::BitmapData::readWrite);
+            gesture->prepareToPaintAtRest();
+            gesture->paintAtRest (pixels, view().getLocalBounds());
+        }
+
+        float paintedInk = 0.0f, drawnInk = 0.0f;
+        for (int y = 0; y < view().getHeight(); ++y)
+            for (int x = 0; x < view().getWidth(); ++x)
+            {
+                const float a = drawn.getPixelAt (x, y).getFloatAlpha();
+                drawnInk += a;
+                if (a == 0.0f)
+                    continue;
+                ASSERT_TRUE (bounds.contains (x, y)) << x << "," << y;
+                bool near = false;
+                for (int dy = -1; dy <= 1 && ! near; ++dy)
+                    for (int dx = -1; dx <= 1 && ! near; ++dx)
+                        near = painted.getPixelAt (x - bounds.getX() + dx, y - bounds.getY() + dy).getAlpha() > 0;
+                EXPECT_TRUE (near) << x << "," << y;
+            }
+        for (int y = 0; y < painted.getHeight(); ++y)
+            for (int x = 0; x < painted.getWidth(); ++x)
+                paintedInk += painted.getPixelAt (x, y).getFloatAlpha();
+        EXPECT_GT (paintedInk, 20.0f);
+        EXPECT_NEAR (drawnInk, paintedInk, 0.15f * paintedInk);
+    }
 }
