@@ -35,6 +35,7 @@ struct CanvasSetup : BenchSetup
 
         const SoundLocation sine { "Basic\\Sine.txt", SoundLocation::synthesisLibrary };
         juce::Random random (11);
+        const AudioMediator::ScopedBatch batch (*document);
         for (int i = 0; i < 2000; ++i)
         {
             const float length = 2.0f + 8.0f * random.nextFloat();
