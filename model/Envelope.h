@@ -288,6 +288,71 @@ public:
     juce::CriticalSection lock;
     bool isWritingToTree = false;
 
+    // The value at x of a curve through these points, as getValueAt gives it.
+    // cursor, when given, is where the search for x's segment starts, and is
+    // left at the segment found: a sweep of increasing x costs one scan in all.
+    static Y valueOf (const std::vector<Point>& curve, int interpolationToUse, X x, size_t* cursor = nullptr)
+    {
+        const auto count = curve.size();
+
+        if (count == 0)
+            return emptyValue;
+
+        if constexpr (std::is_floating_point_v<X>)
+            if (std::isnan (x))
+                return curve.back().second;
+
+        if (x <= curve.front().first)
+            return curve.front().second;
+
+        if (x >= curve.back().first)
+            return curve.back().second;
+
+        size_t from = 0;
+        if (cursor != nullptr && *cursor + 1 < count && curve[*cursor].first <= x)
+            from = *cursor;
+
+        for (size_t i = from; i + 1 < count; ++i)
+        {
+            const auto& p0 = curve[i];
+            const auto& p1 = curve[i + 1];
+
+            if (! (p0.first <= x && x < p1.first))
+                continue;
+
+            if (cursor != nullptr)
+                *cursor = i;
+
+            const auto y0 = (double) p0.second;
+            const auto y1 = (double) p1.second;
+            const auto width = (double) p1.first - (double) p0.first;
+            const auto t = ((double) x - (double) p0.first) / width;
+
+            if (interpolationToUse == hold)
+                return p0.second;
+
+            if (interpolationToUse == cubic)
+            {
+                const auto s = (y1 - y0) / width;
+                const auto sPrev = i > 0 ? slopeBetween (curve[i - 1], p0) : 0.0;
+                const auto sNext = i + 2 < count ? slopeBetween (p1, curve[i + 2]) : 0.0;
+                const auto m0 = s * sPrev > 0.0 ? juce::jlimit (-1.0, 1.0, (s + sPrev) / 2.0) : 0.0;
+                const auto m1 = s * sNext > 0.0 ? juce::jlimit (-1.0, 1.0, (s + sNext) / 2.0) : 0.0;
+                const auto c2 = 3.0 * (y1 - y0 - m0) - (m1 - m0);
+                const auto c3 = ((m1 - m0) - 2.0 * c2) / 3.0;
+                return (Y) (((c3 * t + c2) * t + m0) * t + y0);
+            }
+
+            return (Y) (y0 + (y1 - y0) * t);
+        }
+
+        // Only points out of order (as read from a tree) get here; a cursor
+        // past x's segment searches again from the start.
+        if (from > 0)
+            return valueOf (curve, interpolationToUse, x);
+        return curve.back().second;
+    }
+
 private:
     static double finiteOrZero (const juce::var& v)
     {
@@ -315,57 +380,7 @@ private:
         return choice;
     }
 
-    Y valueAtUnlocked (X x) const
-    {
-        const auto count = points.size();
-
-        if (count == 0)
-            return emptyValue;
-
-        if constexpr (std::is_floating_point_v<X>)
-            if (std::isnan (x))
-                return points.back().second;
-
-        if (x <= points.front().first)
-            return points.front().second;
-
-        if (x >= points.back().first)
-            return points.back().second;
-
-        for (size_t i = 0; i + 1 < count; ++i)
-        {
-            const auto& p0 = points[i];
-            const auto& p1 = points[i + 1];
-
-            if (! (p0.first <= x && x < p1.first))
-                continue;
-
-            const auto y0 = (double) p0.second;
-            const auto y1 = (double) p1.second;
-            const auto width = (double) p1.first - (double) p0.first;
-            const auto t = ((double) x - (double) p0.first) / width;
-
-            if (interpolation == hold)
-                return p0.second;
-
-            if (interpolation == cubic)
-            {
-                const auto s = (y1 - y0) / width;
-                const auto sPrev = i > 0 ? slopeBetween (points[i - 1], p0) : 0.0;
-                const auto sNext = i + 2 < count ? slopeBetween (p1, points[i + 2]) : 0.0;
-                const auto m0 = s * sPrev > 0.0 ? juce::jlimit (-1.0, 1.0, (s + sPrev) / 2.0) : 0.0;
-                const auto m1 = s * sNext > 0.0 ? juce::jlimit (-1.0, 1.0, (s + sNext) / 2.0) : 0.0;
-                const auto c2 = 3.0 * (y1 - y0 - m0) - (m1 - m0);
-                const auto c3 = ((m1 - m0) - 2.0 * c2) / 3.0;
-                return (Y) (((c3 * t + c2) * t + m0) * t + y0);
-            }
-
-            return (Y) (y0 + (y1 - y0) * t);
-        }
-
-        // Only points out of order (as read from a tree) get here.
-        return points.back().second;
-    }
+    Y valueAtUnlocked (X x) const { return valueOf (points, interpolation, x); }
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Envelope)
     JUCE_DECLARE_NON_COPYABLE (Envelope)

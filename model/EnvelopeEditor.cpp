@@ -213,9 +213,11 @@ std::vector<juce::Point<float>> EnvelopeEditor::buildCurveLine (const std::vecto
     const auto lastX = points.back().first;
     std::vector<juce::Point<float>> line;
     const auto startX = (float) (margin + xOffset);
-    const auto startY = valueToPixel (env->getValueAt (0.0));
+    // From the copy of the points: no lock per value, one scan for the sweep.
+    const auto interpolation = env->getInterpolation();
+    const auto startY = valueToPixel (CurveType::valueOf (points, interpolation, 0.0));
 
-    switch (env->getInterpolation())
+    switch (interpolation)
     {
         case Envelope<double, double>::linear:
             line.push_back ({ startX, (float) startY });
@@ -229,10 +231,12 @@ std::vector<juce::Point<float>> EnvelopeEditor::buildCurveLine (const std::vecto
             const auto drawingWidth = getWidth() - 2 * margin;
             // Every 3 pixels, counted in pixels so that a tiny lastX cannot make a step of 0.
             const int steps = drawingWidth / 3;
+            size_t segment = 0;
+            line.reserve ((size_t) steps + 1);
             for (int k = 1; k <= steps; ++k)
             {
                 const auto u = lastX * (k * 3.0 / drawingWidth);
-                line.push_back ({ (float) screenXOf (u), (float) valueToPixel (env->getValueAt (u)) });
+                line.push_back ({ (float) screenXOf (u), (float) valueToPixel (CurveType::valueOf (points, interpolation, u, &segment)) });
             }
             break;
         }

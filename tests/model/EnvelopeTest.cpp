@@ -385,3 +385,17 @@ TEST (EnvelopeSimplify, EqualXEnds)
     allEqual.addPoint (0.7, std::numeric_limits<double>::infinity());
     EXPECT_EQ (allEqual.createSimplifiedCopy (0.1)->points.size(), 1u);
 }
+
+TEST (EnvelopeValue, ASweepThroughACopyGivesTheCurvesOwnValues)
+{
+    // A rising sweep with a cursor, and jumps back, agree with getValueAt in every mode.
+    for (int mode : { Curve::hold, Curve::linear, Curve::cubic })
+    {
+        Curve curve (mode, { 0.0, 0.5, 1.0 });
+        fill (curve, { { 0.0, 0.2 }, { 0.1, 0.9 }, { 0.35, 0.4 }, { 0.5, 0.5 }, { 0.8, 0.0 }, { 1.0, 1.0 } });
+        const auto copy = curve.points;
+        size_t cursor = 0;
+        for (double x : { -1.0, 0.0, 0.05, 0.1, 0.2, 0.34, 0.36, 0.6, 0.79, 0.8, 0.95, 1.0, 2.0, 0.3, 0.01, 0.9 })
+            EXPECT_EQ (Curve::valueOf (copy, mode, x, &cursor), curve.getValueAt (x)) << mode << " at " << x;
+    }
+}
