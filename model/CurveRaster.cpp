@@ -146,11 +146,18 @@ template <typename PixelType>
 void strokeWith (juce::Image::BitmapData& dest, const std::vector<juce::Point<float>>& points, juce::Point<float> offset,
                  juce::PixelARGB colour, juce::Rectangle<int> clip)
 {
+    const auto left = (float) clip.getX() - 2.0f, right = (float) clip.getRight() + 2.0f;
+    const auto top = (float) clip.getY() - 2.0f, bottom = (float) clip.getBottom() + 2.0f;
     for (size_t i = 1; i < points.size(); ++i)
     {
         const auto p0 = points[i - 1] + offset;
         const auto p1 = points[i] + offset;
         if (! (std::isfinite (p0.x) && std::isfinite (p0.y) && std::isfinite (p1.x) && std::isfinite (p1.y)))
+            continue;
+
+        // A segment that stays 2 pixels or more off the clip draws nothing in it.
+        if (juce::jmax (p0.x, p1.x) < left || juce::jmin (p0.x, p1.x) > right || juce::jmax (p0.y, p1.y) < top
+            || juce::jmin (p0.y, p1.y) > bottom)
             continue;
 
         if (std::abs (p1.x - p0.x) >= std::abs (p1.y - p0.y))
