@@ -323,14 +323,14 @@ void DisplayGestures::paintIntoLayer (juce::Graphics& g)
         for (int i = 0; i < timeLineXs.size(); ++i)
         {
             CurveRaster::fillRect (pixels, { timeLineXs[i], 0, 1, getHeight() }, gridColour, band);
-            CurveRaster::drawImage (pixels, labels[i].image, labels[i].position.x, labels[i].position.y, band);
+            CurveRaster::drawImage (pixels, labels.getReference (i).image, labels.getReference (i).position.x, labels.getReference (i).position.y, band);
         }
 
         for (auto y : pitchLineYs)
             CurveRaster::fillRect (pixels, { 0, y, getWidth(), 1 }, gridColour, band);
 
         for (int i = pitchLabelsFrom; i < labels.size(); ++i)
-            CurveRaster::drawImage (pixels, labels[i].image, labels[i].position.x, labels[i].position.y, band);
+            CurveRaster::drawImage (pixels, labels.getReference (i).image, labels.getReference (i).position.x, labels.getReference (i).position.y, band);
 
         CurveRaster::fillRect (pixels, { playheadX, 0, 1, getHeight() }, juce::Colour (0xffffa500), band);
 
@@ -339,14 +339,13 @@ void DisplayGestures::paintIntoLayer (juce::Graphics& g)
                 gesture->paintAtRest (pixels, band);
     };
 
-    // Waking the other threads costs about as much as drawing a hundred gestures.
-    if (restingGestures.size() >= gesturesWorthSharing)
-        bands.paint (clip, paintBand);
-    else
-        paintBand (clip);
-
+    // A band is copied to the screen while the next is drawn.
     g.setOpacity (1.0f);
-    g.drawImageAt (layer, 0, 0);
+    bands.paintAndCopy (clip, paintBand, [&] (juce::Rectangle<int> band)
+                        {
+                            g.drawImage (layer, band.getX(), band.getY(), band.getWidth(), band.getHeight(), band.getX(),
+                                         band.getY(), band.getWidth(), band.getHeight());
+                        });
 }
 
 void DisplayGestures::resized()

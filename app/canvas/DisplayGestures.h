@@ -140,8 +140,7 @@ private:
     bool drawingGesturesAtRest = false;
     juce::Image layer;
     juce::Array<Gesture*> restingGestures; // kept to spare an allocation per paint
-    ParallelBands bands { juce::jlimit (1, 4, juce::SystemStats::getNumCpus() - 1) };
-    static constexpr int gesturesWorthSharing = 200;
+    ParallelBands bands { juce::jlimit (0, 3, juce::SystemStats::getNumCpus() - 1) };
     DisplaySettings displaySettings;
     GridPainter::LabelCache gridLabels;
     juce::SelectedItemSet<Gesture*> selection;

@@ -1,12 +1,10 @@
 #include "app/canvas/ParallelBands.h"
 
-#include <atomic>
-
-ParallelBands::ParallelBands (int threadsToUse)
-    : threads (juce::jmax (1, threadsToUse))
+ParallelBands::ParallelBands (int workersToUse)
+    : workers (juce::jmax (0, workersToUse))
 {
-    if (threads > 1)
-        pool = std::make_unique<juce::ThreadPool> (threads - 1);
+    if (workers > 0)
+        pool = std::make_unique<juce::ThreadPool> (workers);
 }
 
 ParallelBands::~ParallelBands()
@@ -15,15 +13,13 @@ ParallelBands::~ParallelBands()
         pool->removeAllJobs (true, 10000);
 }
 
-void ParallelBands::paint (juce::Rectangle<int> area, const std::function<void (juce::Rectangle<int>)>& paintBand)
+void ParallelBands::paintAndCopy (juce::Rectangle<int> area, const std::function<void (juce::Rectangle<int>)>& paintBand,
+                                  const std::function<void (juce::Rectangle<int>)>& copyBand)
 {
-    const int bands = juce::jmin (threads, area.getHeight());
-    if (pool == nullptr || bands < 2 || area.getWidth() * area.getHeight() < smallestSharedArea)
-    {
-        paintBand (area);
+    if (area.isEmpty())
         return;
-    }
 
+    const int bands = juce::jmin (bandsPerArea, area.getHeight());
     auto bandAt = [area, bands] (int index)
     {
         const int top = area.getY() + area.getHeight() * index / bands;
@@ -31,16 +27,43 @@ void ParallelBands::paint (juce::Rectangle<int> area, const std::function<void (
         return area.withTop (top).withBottom (bottom);
     };
 
-    std::atomic<int> remaining { bands - 1 };
-    juce::WaitableEvent finished;
-    for (int index = 1; index < bands; ++index)
-        pool->addJob ([&, band = bandAt (index)]
+    if (pool == nullptr || bands < 2 || area.getWidth() * area.getHeight() < smallestSharedArea)
+    {
+        for (int index = 0; index < bands; ++index)
+        {
+            paintBand (bandAt (index));
+            copyBand (bandAt (index));
+        }
+        return;
+    }
+
+    // The workers take the bands in order; each band tells it is painted.
+    next = 0;
+    for (auto& flag : painted)
+        flag = false;
+    const int jobs = juce::jmin (workers, bands);
+    running = jobs;
+    for (int job = 0; job < jobs; ++job)
+        pool->addJob ([this, bands, &bandAt, &paintBand]
                       {
-                          paintBand (band);
-                          if (--remaining == 0)
-                              finished.signal();
+                          for (int index = next++; index < bands; index = next++)
+                          {
+                              paintBand (bandAt (index));
+                              painted[(size_t) index].store (true, std::memory_order_release);
+                              bandPainted.signal();
+                          }
+                          if (--running == 0)
+                              allStopped.signal();
                       });
 
-    paintBand (bandAt (0));
-    finished.wait();
+    for (int index = 0; index < bands; ++index)
+    {
+        while (! painted[(size_t) index].load (std::memory_order_acquire))
+            bandPainted.wait (1);
+        copyBand (bandAt (index));
+    }
+
+    // The jobs refer to this call's locals: they must be done before it returns.
+    while (running.load() > 0)
+        allStopped.wait (1);
 }

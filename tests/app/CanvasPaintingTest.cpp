@@ -6,36 +6,60 @@
 #include <atomic>
 #include <vector>
 
-TEST (ParallelBands, PaintsEveryPixelOfTheAreaExactlyOnce)
+TEST (ParallelBands, PaintsEveryPixelOnceAndCopiesEachBandInOrderOncePainted)
 {
-    struct Case { int threads; juce::Rectangle<int> area; };
+    struct Case { int workers; juce::Rectangle<int> area; };
     const Case cases[] = {
+        { 0, { 0, 0, 600, 400 } },
         { 1, { 0, 0, 600, 400 } },
-        { 3, { 0, 0, 600, 400 } },
-        { 4, { 7, 5, 513, 301 } },
-        { 4, { 0, 0, 1000, 3 } }, // fewer rows than threads
-        { 4, { 0, 0, 20, 20 } },  // too small to share
+        { 3, { 7, 5, 513, 301 } },
+        { 3, { 0, 0, 30000, 3 } }, // fewer rows than bands
+        { 2, { 0, 0, 20, 20 } },   // too small to share
         { 2, { 0, 0, 0, 0 } },
     };
     for (const auto& c : cases)
     {
-        ParallelBands bands (c.threads);
-        const auto whole = c.area.withZeroOrigin().withSize (c.area.getRight() + 1, c.area.getBottom() + 1);
-        std::vector<std::atomic<int>> painted ((size_t) (whole.getWidth() * whole.getHeight()));
+        ParallelBands bands (c.workers);
+        const int width = c.area.getRight() + 1, height = c.area.getBottom() + 1;
+        std::vector<std::atomic<int>> painted ((size_t) (width * height));
         for (int round = 0; round < 3; ++round)
         {
             for (auto& p : painted)
                 p = 0;
-            bands.paint (c.area, [&] (juce::Rectangle<int> band)
-                         {
-                             for (int y = band.getY(); y < band.getBottom(); ++y)
-                                 for (int x = band.getX(); x < band.getRight(); ++x)
-                                     ++painted[(size_t) (y * whole.getWidth() + x)];
-                         });
-            for (int y = 0; y < whole.getHeight(); ++y)
-                for (int x = 0; x < whole.getWidth(); ++x)
-                    ASSERT_EQ (painted[(size_t) (y * whole.getWidth() + x)].load(), c.area.contains (x, y) ? 1 : 0)
-                        << c.threads << " threads at " << x << "," << y;
+            std::vector<juce::Rectangle<int>> copied;
+            bool copiedUnpainted = false;
+            bands.paintAndCopy (
+                c.area,
+                [&] (juce::Rectangle<int> band)
+                {
+                    for (int y = band.getY(); y < band.getBottom(); ++y)
+                        for (int x = band.getX(); x < band.getRight(); ++x)
+                            ++painted[(size_t) (y * width + x)];
+                },
+                [&] (juce::Rectangle<int> band)
+                {
+                    for (int y = band.getY(); y < band.getBottom(); ++y)
+                        for (int x = band.getX(); x < band.getRight(); ++x)
+                            copiedUnpainted = copiedUnpainted || painted[(size_t) (y * width + x)].load() != 1;
+                    copied.push_back (band);
+                });
+
+            EXPECT_FALSE (copiedUnpainted) << c.workers << " workers";
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    ASSERT_EQ (painted[(size_t) (y * width + x)].load(), c.area.contains (x, y) ? 1 : 0)
+                        << c.workers << " workers at " << x << "," << y;
+
+            // The copies tile the area from the top down.
+            int top = c.area.getY();
+            for (const auto& band : copied)
+            {
+                EXPECT_EQ (band.getY(), top);
+                EXPECT_EQ (band.getX(), c.area.getX());
+                EXPECT_EQ (band.getWidth(), c.area.getWidth());
+                top = band.getBottom();
+            }
+            EXPECT_EQ (top, c.area.isEmpty() ? c.area.getY() : c.area.getBottom());
         }
     }
 }
