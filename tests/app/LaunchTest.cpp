@@ -379,8 +379,9 @@ TEST (Launch, ToolbarButtonTakesTheHelpPageAway)
 
     for (auto& child : children)
     {
+        // Under load a sanitised child can take seconds to end.
         bool gone = false;
-        for (int i = 0; i < 50 && ! gone; ++i)
+        for (int i = 0; i < 200 && ! gone; ++i)
         {
             // An orphan that nobody reaps stays a zombie, which counts as ended.
             auto stat = juce::File ("/proc/" + child.trim() + "/stat").loadFileAsString();
