@@ -1,9 +1,7 @@
 #include "MainWindowFixture.h"
+#include "common/DeviceThread.h"
 #include "model/Folders.h"
 #include "model/Keys.h"
-
-#include <atomic>
-#include <thread>
 
 namespace
 {
@@ -244,13 +242,8 @@ TEST_F (MainContent, OpenReplacesTheProjectOnlyWhenTheFileLoads)
 TEST_F (MainContent, NewProjectWhileTheAudioThreadPlays)
 {
     // The device's thread, standing in: blocks go through the content as the device sends them.
-    std::atomic<bool> running { true };
-    std::thread audio ([this, &running]
-    {
-        juce::AudioBuffer<float> buffer (2, 512);
-        while (running)
-            content->getNextAudioBlock (juce::AudioSourceChannelInfo (buffer));
-    });
+    DeviceThread audio ([this] (juce::AudioBuffer<float>& buffer)
+                        { content->getNextAudioBlock (juce::AudioSourceChannelInfo (buffer)); });
 
     for (int round = 0; round < 20; ++round)
     {
@@ -268,8 +261,7 @@ TEST_F (MainContent, NewProjectWhileTheAudioThreadPlays)
         EXPECT_EQ (document.getTracksTree().getNumChildren(), 2);
         EXPECT_EQ (player.getMix().getNumTracks(), 2);
     }
-    running = false;
-    audio.join();
+    audio.stop();
 
     // Cancel keeps everything.
     document.createGestureFromDrawing (sine, points (1.0f));

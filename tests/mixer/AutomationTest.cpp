@@ -1,3 +1,4 @@
+#include "common/DeviceThread.h"
 #include "common/TestContext.h"
 
 #include "audio/SoundsPlayer.h"
@@ -6,9 +7,7 @@
 #include "model/Gesture.h"
 #include "model/Keys.h"
 
-#include <atomic>
 #include <cmath>
-#include <thread>
 
 namespace
 {
@@ -209,16 +208,11 @@ TEST_F (Automation, NewProjectsAndLoadsWhilePlayingWithCurves)
     ASSERT_TRUE (document.saveProject (file, error)) << error;
 
     player.prepareToPlay (256, 48000.0);
-    std::atomic<bool> running { true };
-    std::thread audio ([&]
+    DeviceThread audio ([this] (juce::AudioBuffer<float>& buffer)
     {
-        juce::AudioBuffer<float> buffer (2, 256);
-        while (running)
-        {
-            player.setTransportState (SoundsPlayer::playing);
-            player.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, 256));
-        }
-    });
+        player.setTransportState (SoundsPlayer::playing);
+        player.getNextAudioBlock (juce::AudioSourceChannelInfo (buffer));
+    }, 256);
 
     for (int round = 0; round < 8; ++round)
     {
@@ -228,7 +222,6 @@ TEST_F (Automation, NewProjectsAndLoadsWhilePlayingWithCurves)
         document.newProject();
         pumpMessages (10);
     }
-    running = false;
-    audio.join();
+    audio.stop();
     EXPECT_EQ (player.getNumAutomatedParameters(), 0);
 }

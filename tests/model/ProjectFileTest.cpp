@@ -1,3 +1,4 @@
+#include "common/DeviceThread.h"
 #include "common/TestContext.h"
 
 #include "audio/SoundsPlayer.h"
@@ -7,10 +8,8 @@
 #include "model/Keys.h"
 #include "model/project/ProjectFile.h"
 
-#include <atomic>
 #include <csignal>
 #include <sys/resource.h>
-#include <thread>
 
 namespace
 {
@@ -239,16 +238,11 @@ TEST_F (ProjectFileTest, LoadingAndNewProjectsWhileTheAudioThreadPlays)
     ASSERT_TRUE (document.saveProject (file, error)) << error;
 
     player.prepareToPlay (256, 48000.0);
-    std::atomic<bool> running { true };
-    std::thread audio ([&]
+    DeviceThread audio ([this] (juce::AudioBuffer<float>& buffer)
     {
-        juce::AudioBuffer<float> buffer (2, 256);
-        while (running)
-        {
-            player.setTransportState (SoundsPlayer::playing);
-            player.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, 256));
-        }
-    });
+        player.setTransportState (SoundsPlayer::playing);
+        player.getNextAudioBlock (juce::AudioSourceChannelInfo (buffer));
+    }, 256);
 
     for (int round = 0; round < 10; ++round)
     {
@@ -257,8 +251,7 @@ TEST_F (ProjectFileTest, LoadingAndNewProjectsWhileTheAudioThreadPlays)
         document.newProject();
         pumpMessages (5);
     }
-    running = false;
-    audio.join();
+    audio.stop();
     EXPECT_TRUE (document.getGestures().isEmpty());
     EXPECT_EQ (player.getTrackGraphs().size(), 2);
 }
