@@ -1,6 +1,7 @@
 #include "AudioTestSupport.h"
 
 #include "audio/tracks/AudioTrack.h"
+#include "audio/plugins/EffectProcessor.h"
 #include "audio/plugins/InternalPluginFormat.h"
 #include "audio/tracks/MixTableAudio.h"
 
@@ -10,7 +11,7 @@ namespace
 {
 // A track stand-in whose output is a running sample count times a level, so a
 // track that processes more samples than it was given shows as drift.
-struct CountingTrack : juce::AudioProcessor
+struct CountingTrack : EffectProcessor
 {
     explicit CountingTrack (float levelToUse) : level (levelToUse) {}
 
@@ -27,16 +28,8 @@ struct CountingTrack : juce::AudioProcessor
         }
     }
     void reset() override { count = 0; }
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
     bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
 

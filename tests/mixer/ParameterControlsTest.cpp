@@ -1,5 +1,6 @@
 #include "MixerFixture.h"
 
+#include "audio/plugins/EffectProcessor.h"
 #include "mixer/BooleanParameterComponent.h"
 #include "mixer/ChoiceParameterComponent.h"
 #include "mixer/ParameterAudioProcessorEditor.h"
@@ -28,7 +29,7 @@ private:
 };
 
 // A processor holding one parameter of each kind the generic editor tells apart.
-class KindsProcessor : public juce::AudioProcessor
+class KindsProcessor : public EffectProcessor
 {
 public:
     KindsProcessor()
@@ -45,16 +46,8 @@ public:
     void prepareToPlay (double, int) override {}
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
     bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
 };
