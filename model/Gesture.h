@@ -126,6 +126,8 @@ public:
 
     enum MenuItems { createGroupItem = 1, breakGroupItem, editItem, assignToTrackItem };
 
+    // Its span and box on a canvas, with the margin: where the component goes.
+    juce::Rectangle<int> areaOn (const GestureCanvas& view) const;
     // Places the component over its span and box on the drawing view.
     void updateBounds();
     void startEditing();
@@ -226,7 +228,6 @@ private:
     // The gestures a drag moves: the selection, this one's group, or this one.
     juce::Array<Gesture*> gesturesToMove();
     void restoreDraggedBounds();
-    juce::Rectangle<int> areaOn (const GestureCanvas& view) const;
     void placeAt (juce::Rectangle<int> bounds);
     void commitLengthFromBorder();
 

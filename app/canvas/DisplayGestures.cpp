@@ -164,12 +164,7 @@ void DisplayGestures::gestureRemoved (Gesture& gesture)
 
 juce::Rectangle<int> DisplayGestures::getGestureArea (const Gesture& gesture) const
 {
-    constexpr int margin = 10;
-    const int x0 = timeToX ((float) gesture.getCueTime());
-    const int x1 = timeToX ((float) (gesture.getCueTime() + gesture.getCueLength()));
-    const int top = pitchToY ((float) gesture.getMaxMidics());
-    const int bottom = pitchToY ((float) gesture.getMinMidics());
-    return { x0 - margin, top - margin, juce::jmax (x1 - x0 + 2 * margin, 0), juce::jmax (bottom - top + 2 * margin, 0) };
+    return gesture.areaOn (*this);
 }
 
 juce::Array<GridPainter::Label> DisplayGestures::getPaintedPitchLabels() const
