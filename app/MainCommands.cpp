@@ -103,6 +103,8 @@ bool MainCommands::perform (MainContentComponent& content, juce::CommandID comma
                 document->getUndoManager().redo();
             break;
         case deleteGesture: content.deleteSelectedGestures(); break;
+        case copyGesture: content.copySelectedGestures(); break;
+        case pasteGesture: content.pasteGestures(); break;
         case soundsLibrary: content.showSideBar (0); break;
         case synthesisLibrary: content.showSideBar (1); break;
         case recordings: content.showSideBar (2); break;
@@ -117,9 +119,6 @@ bool MainCommands::perform (MainContentComponent& content, juce::CommandID comma
         case openAutomataSettings: content.openAutomataSettings(); break;
         case saveAutomataSettings: content.saveAutomataSettingsAs(); break;
         case languageOptions: content.showLanguageWindow(); break;
-        case copyGesture:
-        case pasteGesture:
-            break;
         default:
             return false;
     }

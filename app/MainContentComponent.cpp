@@ -17,6 +17,7 @@
 #include "mixer/MixTableWindow.h"
 #include "model/AudioMediator.h"
 #include "model/Folders.h"
+#include "model/Gesture.h"
 #include "model/Keys.h"
 #include "model/SharedAudioFormatManager.h"
 
@@ -359,6 +360,39 @@ void MainContentComponent::deleteSelectedGestures()
 {
     if (document != nullptr && canvas != nullptr)
         document->deleteSelectedGestures (canvas->getDrawingView()->getLassoSelection().getItemArray());
+}
+
+void MainContentComponent::copySelectedGestures()
+{
+    if (document == nullptr || canvas == nullptr)
+        return;
+
+    // In the document's order, so that a paste keeps the order of the originals.
+    const auto& selection = canvas->getDrawingView()->getLassoSelection();
+    juce::Array<juce::ValueTree> entries;
+    for (auto* gesture : document->getGestures())
+        if (selection.isSelected (gesture) || (selection.getNumSelected() == 0 && gesture == document->getEditedGesture()))
+            entries.add (gesture->getState().createCopy());
+
+    if (! entries.isEmpty())
+        gestureClipboard = entries;
+}
+
+void MainContentComponent::pasteGestures()
+{
+    if (document == nullptr || canvas == nullptr || gestureClipboard.isEmpty())
+        return;
+
+    // One step of its own, whatever the undo timer has gathered before.
+    auto& undoManager = document->getUndoManager();
+    undoManager.beginNewTransaction();
+    const auto copies = document->pasteGestures (gestureClipboard, canvas->getPlayheadStartTime());
+    undoManager.beginNewTransaction();
+
+    juce::Array<Gesture*> pasted;
+    for (auto* gesture : copies)
+        pasted.add (gesture);
+    canvas->getDrawingView()->selectOnly (pasted);
 }
 
 //==============================================================================

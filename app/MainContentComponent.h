@@ -82,6 +82,13 @@ public:
 
     // Removes the drawing view's selection, or else the edited gesture.
     void deleteSelectedGestures();
+    // Keeps copies of the entries of the drawing view's selection, or else of the
+    // edited gesture, in the program's own clipboard; with neither it stays as it was.
+    void copySelectedGestures();
+    // Adds copies of the clipboard's gestures from the playhead's start time on,
+    // their offsets in time kept, as one undo step, and selects them.
+    void pasteGestures();
+    const juce::Array<juce::ValueTree>& getGestureClipboard() const { return gestureClipboard; }
 
     // Both end a running recording first.
     void startPlayback();
@@ -165,6 +172,7 @@ private:
     bool sideBarShown = false;
     int rememberedLibraryTab = 0;
     juce::String recordingPath;
+    juce::Array<juce::ValueTree> gestureClipboard;
     std::unique_ptr<RecordingThumbnail> recordingThumbnail;
     std::unique_ptr<AudioRecorder> recorder;
 

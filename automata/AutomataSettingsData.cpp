@@ -23,7 +23,7 @@ const Entry& entryOf (Setting setting)
         { "OperationType", Kind::text, NEEDS_TRANS ("operation type") },
         { "SuiteType", Kind::text, NEEDS_TRANS ("suite type") },
         { "Suite", Kind::text, NEEDS_TRANS ("enter suite") },
-        { "ValueConstraint", Kind::number, NEEDS_TRANS ("value constraint") },
+        { "ValueConstraint", Kind::integer, NEEDS_TRANS ("value constraint") },
         { "ColumnConstraint", Kind::integer, NEEDS_TRANS ("column constraint") },
         { "StartingNoteMidics", Kind::number, NEEDS_TRANS ("starting note (midics)") },
         { "EventDuration", Kind::number, NEEDS_TRANS ("duration of each event") },
@@ -116,7 +116,7 @@ juce::var AutomataSettingsData::get (Setting setting) const
         case operationTypeSetting:        return operationType;
         case suiteTypeSetting:            return suiteType;
         case suiteSetting:                return suite;
-        case valueConstraintSetting:      return (double) valueConstraint;
+        case valueConstraintSetting:      return valueConstraint;
         case columnConstraintSetting:     return columnConstraint;
         case startingNoteMidicsSetting:   return (double) startingNoteMidics;
         case eventDurationSetting:        return (double) eventDuration;
@@ -162,10 +162,6 @@ juce::String AutomataSettingsData::checkNumber (Setting setting, double value)
 {
     if (! std::isfinite (value) || std::abs (value) > std::numeric_limits<float>::max())
         return TRANS ("The value of") + " " + named (setting) + " " + TRANS ("must be a finite number.");
-
-    // The run reads the value constraint as a whole number.
-    if (setting == valueConstraintSetting && std::abs (std::trunc (value)) > (double) std::numeric_limits<int32_t>::max())
-        return TRANS ("The value of") + " " + named (setting) + " " + TRANS ("must fit in a 32-bit integer.");
     return {};
 }
 
@@ -174,7 +170,6 @@ juce::String AutomataSettingsData::checkLaunch() const
     for (auto check : { checkInteger (choosenLineSetting, choosenLine),
                         checkInteger (howManyElementsSetting, howManyElements),
                         checkInteger (columnConstraintSetting, columnConstraint),
-                        checkNumber (valueConstraintSetting, valueConstraint),
                         checkNumber (startingNoteMidicsSetting, startingNoteMidics),
                         checkNumber (eventDurationSetting, eventDuration),
                         checkNumber (startTimeSetting, startTime),
@@ -256,7 +251,7 @@ bool AutomataSettingsData::fromTree (const juce::ValueTree& tree, AutomataSettin
             case operationTypeSetting:        read.operationType = v.toString(); break;
             case suiteTypeSetting:            read.suiteType = v.toString(); break;
             case suiteSetting:                read.suite = v.toString(); break;
-            case valueConstraintSetting:      read.valueConstraint = (float) number; break;
+            case valueConstraintSetting:      read.valueConstraint = (int) integer; break;
             case columnConstraintSetting:     read.columnConstraint = (int) integer; break;
             case startingNoteMidicsSetting:   read.startingNoteMidics = (float) number; break;
             case eventDurationSetting:        read.eventDuration = (float) number; break;

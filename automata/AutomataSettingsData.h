@@ -11,7 +11,7 @@ struct AutomataSettingsData
     juce::String operationType { "ADD" };
     juce::String suiteType { "FINITE" };
     juce::String suite { "1 3 8 2 5" };
-    float valueConstraint = 2.0f;
+    int valueConstraint = 2; // exact: a float would round values beyond 2^24
     int columnConstraint = 0;
     float startingNoteMidics = 60.0f;
     float eventDuration = 0.25f;
@@ -50,9 +50,9 @@ struct AutomataSettingsData
     juce::var get (Setting setting) const;
 
     // Why the value cannot be used for that setting (empty when it can): an
-    // integer outside its range, a number that is not finite or, for the value
-    // constraint, does not fit in an integer. Durations and pitch bounds are
-    // checked when the automaton is launched (checkLaunch).
+    // integer outside its range (the value constraint: any 32-bit integer) or a
+    // number that is not finite. Durations and pitch bounds are checked when the
+    // automaton is launched (checkLaunch).
     static juce::String checkInteger (Setting setting, int64_t value);
     static juce::String noNumberMessage (Setting setting, const juce::String& text);
     static juce::String checkNumber (Setting setting, double value);

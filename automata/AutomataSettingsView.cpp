@@ -31,12 +31,6 @@ const Choice* choiceFor (Data::Setting setting)
             return &choice;
     return nullptr;
 }
-
-// The fields whose text is read with an integer conversion.
-bool committedAsInteger (Data::Setting setting)
-{
-    return setting == Data::valueConstraintSetting || Data::kindOf (setting) == Data::Kind::integer;
-}
 } // namespace
 
 AutomataSettingsView::AutomataSettingsView (AudioMediator* documentToUse, Host* hostToUse)
@@ -156,7 +150,7 @@ AutomataSettingsData AutomataSettingsView::getSettings() const
     settings.operationType = text (Data::operationTypeSetting);
     settings.suiteType = text (Data::suiteTypeSetting);
     settings.suite = text (Data::suiteSetting);
-    settings.valueConstraint = number (Data::valueConstraintSetting);
+    settings.valueConstraint = integer (Data::valueConstraintSetting);
     settings.columnConstraint = integer (Data::columnConstraintSetting);
     settings.startingNoteMidics = number (Data::startingNoteMidicsSetting);
     settings.eventDuration = number (Data::eventDurationSetting);
@@ -176,7 +170,6 @@ juce::String AutomataSettingsView::textOfValue (Setting setting) const
     const auto& v = values[(size_t) setting].getValue();
     switch (setting)
     {
-        case Data::valueConstraintSetting:
         case Data::startingNoteMidicsSetting:
         case Data::eventDurationSetting:
         case Data::startTimeSetting:
@@ -219,7 +212,7 @@ void AutomataSettingsView::commitField (Setting setting)
     const auto text = editor->getLastCommittedText();
     const auto noNumber = Data::noNumberMessage (setting, text);
 
-    if (committedAsInteger (setting))
+    if (Data::kindOf (setting) == Data::Kind::integer)
     {
         int64_t integer = 0;
         if (! Data::parseInteger (text, integer))
@@ -336,8 +329,7 @@ std::vector<int> AutomataSettingsView::computeResults (const AutomataSettingsDat
 {
     for (auto problem : { Data::checkInteger (Data::choosenLineSetting, settings.choosenLine),
                           Data::checkInteger (Data::howManyElementsSetting, settings.howManyElements),
-                          Data::checkInteger (Data::columnConstraintSetting, settings.columnConstraint),
-                          Data::checkNumber (Data::valueConstraintSetting, settings.valueConstraint) })
+                          Data::checkInteger (Data::columnConstraintSetting, settings.columnConstraint) })
         if (problem.isNotEmpty())
             throw std::invalid_argument (problem.toStdString());
 
@@ -345,7 +337,7 @@ std::vector<int> AutomataSettingsView::computeResults (const AutomataSettingsDat
     const auto base = parseSuiteIntegers (settings.suite);
     Suite suite (base, settings.operationType == "SUB" ? Suite::subtracting : Suite::adding);
     const auto n = (int64_t) base.size();
-    const ModularInt value (BigInt ((int64_t) std::trunc (settings.valueConstraint)), Suite::modulus);
+    const ModularInt value (BigInt ((int64_t) settings.valueConstraint), Suite::modulus);
     const int line = settings.choosenLine;
 
     if (settings.suiteType == "FINITE")

@@ -90,9 +90,13 @@ std::vector<GestureGenerator::Run> GestureGenerator::cyclicRunLengths (const std
 }
 
 //==============================================================================
+const char* const GestureGenerator::noSturmianRuns =
+    NEEDS_TRANS ("The seeds give the Sturmian rhythm nothing to play: their word needs both a 0 and a 1.");
+
 namespace
 {
-// The Sturmian rhythm's runs for a word of count steps from the seeds.
+// The Sturmian rhythm's runs for a word of count steps from the seeds; a word
+// of one bit, or of none, has no runs and is refused.
 std::vector<GestureGenerator::Run> sturmianRuns (int count, const juce::String& first, const juce::String& second)
 {
     int64_t a = first.length(), b = second.length();
@@ -101,8 +105,11 @@ std::vector<GestureGenerator::Run> sturmianRuns (int count, const juce::String& 
     if (b > GestureGenerator::maximumWordLength)
         throw std::length_error ("The Fibonacci word of the seeds is too long for the rhythm.");
 
-    return GestureGenerator::cyclicRunLengths (
+    auto runs = GestureGenerator::cyclicRunLengths (
         GestureGenerator::parseBitString (GestureGenerator::fibonacciWord (count, first, second)));
+    if (runs.empty())
+        throw std::invalid_argument (TRANS (GestureGenerator::noSturmianRuns).toStdString());
+    return runs;
 }
 } // namespace
 

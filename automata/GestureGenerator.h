@@ -36,7 +36,9 @@ public:
 
     // The gestures of a run's results for these settings, which must pass
     // AutomataSettingsData::checkLaunch. Throws std::length_error when the
-    // seeds make a Fibonacci word longer than maximumWordLength.
+    // seeds make a Fibonacci word longer than maximumWordLength, and
+    // std::invalid_argument (noSturmianRuns, translated) when the Sturmian
+    // rhythm has no runs: the seeds' word holds one bit only, or none.
     static std::vector<Event> computeEvents (const AutomataSettingsData& settings, const std::vector<int>& results);
 
     // Steps the pitch by value semitones in the direction (+1 or -1), then
@@ -54,4 +56,5 @@ public:
     static std::vector<Run> cyclicRunLengths (const std::vector<bool>& bits);
 
     static constexpr int64_t maximumWordLength = 10000000;
+    static const char* const noSturmianRuns;
 };

@@ -1,4 +1,5 @@
 #include "mixer/ChoiceParameterComponent.h"
+#include "mixer/ParameterDisplayComponent.h"
 
 juce::Array<double> ChoiceParameterComponent::valuesOfTexts (const juce::AudioProcessorParameter& parameter)
 {
@@ -12,7 +13,7 @@ ChoiceParameterComponent::ChoiceParameterComponent (juce::AudioProcessorGraph::N
                                                     juce::AudioProcessorParameter& param, juce::ValueTree entry)
     : MyParameterListener (*node->getProcessor(), param),
       texts (param.getAllValueStrings()),
-      curveToggles (node, param, std::move (entry), 0, valuesOfTexts (param))
+      curveToggles (node, param, std::move (entry), 0, ParameterDisplayComponent::discreteValuesFor (param))
 {
     box.addItemList (texts, 1);
     refreshFromParameter();

@@ -27,6 +27,18 @@ juce::String ParameterDisplayComponent::interpolationFor (const juce::AudioProce
     return chooseControlKind (parameter) == sliderControl ? "linear" : "discrete";
 }
 
+juce::Array<double> ParameterDisplayComponent::discreteValuesFor (const juce::AudioProcessorParameter& parameter)
+{
+    switch (chooseControlKind (parameter))
+    {
+        case booleanControl:
+        case switchControl: return { 0.0, 1.0 };
+        case choiceControl: return ChoiceParameterComponent::valuesOfTexts (parameter);
+        case sliderControl: break;
+    }
+    return {};
+}
+
 ParameterDisplayComponent::ParameterDisplayComponent (juce::AudioProcessorGraph::Node::Ptr node,
                                                       juce::AudioProcessorParameter& param, juce::ValueTree entry)
     : parameter (param), kind (chooseControlKind (param))

@@ -16,6 +16,10 @@ public:
     // How a curve of the parameter moves: "discrete" for the toggle, switch and
     // choice kinds, "linear" for the slider.
     static juce::String interpolationFor (const juce::AudioProcessorParameter& parameter);
+    // The values a discrete curve of the parameter holds to, from its own steps:
+    // both ends for the toggle and the switch, the value of each text for a
+    // choice; none for the slider, whose curve moves freely.
+    static juce::Array<double> discreteValuesFor (const juce::AudioProcessorParameter& parameter);
 
     // entry: the parameter's "PluginParameter" entry (may be invalid).
     ParameterDisplayComponent (juce::AudioProcessorGraph::Node::Ptr node, juce::AudioProcessorParameter& parameter,

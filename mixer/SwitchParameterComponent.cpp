@@ -1,9 +1,10 @@
 #include "mixer/SwitchParameterComponent.h"
+#include "mixer/ParameterDisplayComponent.h"
 
 SwitchParameterComponent::SwitchParameterComponent (juce::AudioProcessorGraph::Node::Ptr node,
                                                     juce::AudioProcessorParameter& param, juce::ValueTree entry)
     : MyParameterListener (*node->getProcessor(), param),
-      curveToggles (node, param, std::move (entry), 0, { 0.0, 1.0 })
+      curveToggles (node, param, std::move (entry), 0, ParameterDisplayComponent::discreteValuesFor (param))
 {
     for (int i = 0; i < 2; ++i)
     {

@@ -335,17 +335,55 @@ std::vector<Gesture*> AudioMediator::copyGroupTo (int group, juce::Point<float> 
     const double pitchOffset = (double) target.y - earliest->getMiddlePitch();
 
     for (auto* gesture : members)
-    {
-        auto copy = gesture->createCopyOfState (gesture->getCueTime() + timeOffset, gesture->getMiddlePitch() + pitchOffset);
-        auto* created = new Gesture (copy);
-        created->setGroup (newGroup);
-        adoptGesture (created);
-        getGesturesTree().appendChild (copy, &undoManager);
-        listeners.call ([created] (Listener& l) { l.gestureAdded (*created); });
-        copies.push_back (created);
-    }
+        copies.push_back (addCopyOf (gesture->getState(), gesture->getCueTime() + timeOffset,
+                                     gesture->getMiddlePitch() + pitchOffset, newGroup));
     updateMaxPolyphony();
     return copies;
+}
+
+std::vector<Gesture*> AudioMediator::pasteGestures (const juce::Array<juce::ValueTree>& entries, double startTime)
+{
+    std::vector<Gesture*> copies;
+    if (entries.isEmpty())
+        return copies;
+
+    const auto cueTimeOf = [] (const juce::ValueTree& entry)
+    {
+        const auto time = (double) entry[Keys::CueTime];
+        return std::isfinite (time) ? time : 0.0;
+    };
+    double earliest = cueTimeOf (entries.getReference (0));
+    for (auto& entry : entries)
+        earliest = std::min (earliest, cueTimeOf (entry));
+
+    // Each group of the entries becomes the next free group once its first copy exists.
+    std::map<int, int> newGroups;
+    for (auto& entry : entries)
+    {
+        const int group = (int) entry[Keys::Group];
+        int newGroup = 0;
+        if (group != 0)
+        {
+            const auto found = newGroups.find (group);
+            newGroup = found != newGroups.end() ? found->second : (newGroups[group] = getNextFreeGroup());
+        }
+        copies.push_back (addCopyOf (entry, startTime + cueTimeOf (entry) - earliest, -1.0, newGroup));
+    }
+    updateMaxPolyphony();
+    sendChangeMessage();
+    return copies;
+}
+
+Gesture* AudioMediator::addCopyOf (const juce::ValueTree& entry, double newTime, double newPitch, int group)
+{
+    auto copy = Gesture::copyEntry (entry, newTime, newPitch);
+    if (group != 0)
+        copy.setProperty (Keys::Group, group, nullptr);
+    auto* created = new Gesture (copy);
+    adoptGesture (created);
+    getGesturesTree().appendChild (copy, &undoManager);
+    listeners.call ([created] (Listener& l) { l.gestureAdded (*created); });
+    return created;
 }
 
 int AudioMediator::getNextFreeGroup() const

@@ -96,6 +96,11 @@ public:
     // Copies a group so that its earliest gesture starts at target.x seconds
     // with its pitch box centred on target.y; the copies form the next free group.
     std::vector<Gesture*> copyGroupTo (int group, juce::Point<float> target);
+    // Adds copies of "Gesture" entries (new ids and names; the same sound, track,
+    // pitch box and curves), moved in time together so that the earliest starts at
+    // startTime. Entries that shared a group share a new one; ungrouped ones stay so.
+    // The copies, in the entries' order.
+    std::vector<Gesture*> pasteGestures (const juce::Array<juce::ValueTree>& entries, double startTime);
     // The smallest group 1..32 no gesture carries; 33 when all are taken.
     int getNextFreeGroup() const;
     // For each group that occurs (0 included), its gestures' positions in the list.
@@ -199,6 +204,8 @@ private:
     void deleteGestureAt (int index);
     // Appends a gesture to the list, which owns it from now on.
     void adoptGesture (Gesture* gesture);
+    // Adds a copy of a "Gesture" entry in that group (Gesture::copyEntry for the time and pitch).
+    Gesture* addCopyOf (const juce::ValueTree& entry, double newTime, double newPitch, int group);
     // Brings the names and ids of the listed gestures up to date: they are indexed
     // again when the list was changed elsewhere or a name changed.
     void updateIndex() const;

@@ -512,10 +512,15 @@ void Gesture::assignToTrack (int track)
 
 juce::ValueTree Gesture::createCopyOfState (double newTime, double newPitch) const
 {
-    auto copy = state.createCopy();
+    return copyEntry (state, newTime, newPitch);
+}
+
+juce::ValueTree Gesture::copyEntry (const juce::ValueTree& entry, double newTime, double newPitch)
+{
+    auto copy = entry.createCopy();
     copy.setProperty (Keys::UUID, juce::Uuid().toString(), nullptr);
 
-    const auto name = getDisplayName();
+    const auto name = entry.getProperty (Keys::DisplayName, "unnamed").toString();
     auto* document = AppContext::getAudioMediator();
     copy.setProperty (Keys::DisplayName, document != nullptr ? document->makeUniqueGestureName (name) : name, nullptr);
 

@@ -81,6 +81,8 @@ public:
     // A detached copy of the entry with a new "UUID" and a unique name;
     // a non-negative newTime / newPitch moves the copy's start / pitch box middle.
     juce::ValueTree createCopyOfState (double newTime, double newPitch) const;
+    // The same for any "Gesture" entry, such as one kept after its gesture went.
+    static juce::ValueTree copyEntry (const juce::ValueTree& entry, double newTime, double newPitch);
 
     double getPitchAt (double p) const;
     double getAmplitudeAt (double p) const;

@@ -622,6 +622,22 @@ void DisplayGestures::filesDropped (const juce::StringArray&, int, int)
 }
 
 //==============================================================================
+void DisplayGestures::selectOnly (const juce::Array<Gesture*>& gestures)
+{
+    if (auto* document = SondrelApp::getAudioMediator())
+    {
+        for (auto* gesture : document->getGestures())
+            gesture->setSelected (false);
+        document->setEditedGesture (nullptr);
+    }
+    selection.deselectAll();
+    for (auto* gesture : gestures)
+    {
+        selection.addToSelection (gesture);
+        gesture->setSelected (true);
+    }
+}
+
 void DisplayGestures::findLassoItemsInArea (juce::Array<Gesture*>& results, const juce::Rectangle<int>& area)
 {
     auto* document = SondrelApp::getAudioMediator();

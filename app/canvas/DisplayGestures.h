@@ -108,6 +108,8 @@ public:
     // juce::LassoSource
     void findLassoItemsInArea (juce::Array<Gesture*>& results, const juce::Rectangle<int>& area) override;
     juce::SelectedItemSet<Gesture*>& getLassoSelection() override { return selection; }
+    // Makes these gestures the selection, as a lasso around them would, with no gesture edited.
+    void selectOnly (const juce::Array<Gesture*>& gestures);
 
     // GestureCanvas
     bool drawsGesturesAtRest() const override { return drawingGesturesAtRest; }

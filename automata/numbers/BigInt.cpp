@@ -274,14 +274,47 @@ std::vector<int64_t> BigInt::karatsubaMultiply (const std::vector<int64_t>& a, c
     return result;
 }
 
+BigInt BigInt::piece (size_t first, size_t count) const
+{
+    BigInt result;
+    const auto begin = limbs.begin() + (std::ptrdiff_t) std::min (first, limbs.size());
+    const auto end = limbs.begin() + (std::ptrdiff_t) std::min (first + count, limbs.size());
+    result.limbs.assign (begin, end);
+    result.trim();
+    return result;
+}
+
+BigInt BigInt::multiplyInPieces (const BigInt& a, const BigInt& b)
+{
+    // a = sum of a_i * 10^(9 * i), b likewise, over pieces: the product is the sum
+    // of every a_i * b_j moved up by i + j limbs. Pieces no longer than the shorter
+    // operand, as each product pads both to one length.
+    BigInt result;
+    const size_t size = std::max ((size_t) 1, std::min ({ pieceLimbs, a.limbs.size(), b.limbs.size() }));
+    for (size_t i = 0; i < a.limbs.size(); i += size)
+    {
+        const auto x = a.piece (i, size);
+        for (size_t j = 0; j < b.limbs.size() && ! x.isZero(); j += size)
+        {
+            auto product = multiply (x, b.piece (j, size));
+            if (! product.isZero())
+                product.limbs.insert (product.limbs.begin(), i + j, 0);
+            result = add (result, product);
+        }
+    }
+    result.sign = result.isZero() ? 1 : a.sign * b.sign;
+    return result;
+}
+
 BigInt BigInt::multiply (const BigInt& a, const BigInt& b)
 {
+    if (a.limbs.size() > pieceLimbs || b.limbs.size() > pieceLimbs)
+        return multiplyInPieces (a, b);
+
     const auto a6 = convertBase (a.limbs, 9, 6);
     const auto b6 = convertBase (b.limbs, 9, 6);
 
     size_t length = std::max (a6.size(), b6.size());
-    if (length > maximumProductLimbs)
-        throw std::length_error ("BigInt product operand too long");
     if (length > 0)
     {
         size_t power = 1;

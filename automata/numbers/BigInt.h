@@ -8,7 +8,8 @@
 // An exact signed integer of any size: base 10^9 limbs, least significant
 // first, each 0 .. 999 999 999, and a sign of +1 or -1. Zero has no limbs and
 // the sign +1; every operation that can shorten a number trims it back to that
-// form. Products are formed in base 10^6 with Karatsuba's method above 32 limbs.
+// form. Products are formed in base 10^6 with Karatsuba's method above 32 limbs,
+// piece by piece for operands of any length.
 class BigInt
 {
 public:
@@ -50,9 +51,12 @@ public:
     static std::vector<int64_t> karatsubaMultiply (const std::vector<int64_t>& a, const std::vector<int64_t>& b);
 
     // The longest operand, in base 10^6 limbs, whose product the 64-bit
-    // accumulators of the Karatsuba steps hold exactly (about 49 000 digits);
-    // longer ones throw std::length_error.
+    // accumulators of the Karatsuba steps hold exactly (about 49 000 digits).
+    // multiply cuts longer operands into pieces of at most pieceLimbs base 10^9
+    // limbs and adds up the pieces' products.
     static constexpr size_t maximumProductLimbs = 8192;
+    static constexpr size_t pieceLimbs = 4096;
+    static_assert (pieceLimbs * 9 <= maximumProductLimbs * 6, "a piece must fit the Karatsuba step");
 
     friend BigInt operator+ (const BigInt& a, const BigInt& b) { return add (a, b); }
     friend BigInt operator- (const BigInt& a, const BigInt& b) { return subtract (a, b); }
@@ -66,6 +70,9 @@ private:
     BigInt magnitude() const;
     void trim();
     void shiftLimbsUp();
+    // The magnitude of limbs [first, first + count), trimmed.
+    BigInt piece (size_t first, size_t count) const;
+    static BigInt multiplyInPieces (const BigInt& a, const BigInt& b);
 
     std::vector<int32_t> limbs;
     int sign = 1;

@@ -1,4 +1,7 @@
 #include "mixer/curves/TableParamPluginComponent.h"
+#include "audio/SoundsPlayer.h"
+#include "mixer/ParameterDisplayComponent.h"
+#include "model/AppContext.h"
 #include "model/AudioMediator.h"
 #include "model/Keys.h"
 
@@ -13,6 +16,21 @@ juce::ValueTree childWithNumber (const juce::ValueTree& parent, const juce::Iden
         if (child[property].toString().trim().isNotEmpty() && child[property].toString().getIntValue() == number)
             return child;
     return {};
+}
+
+// The values a discrete curve of the parameter holds to: those of its own steps
+// while its plug-in is in the track's graph, else those its entry keeps.
+juce::Array<double> discreteValuesOf (const PluginParamKey& key, const juce::ValueTree& parameterEntry)
+{
+    auto* player = AppContext::getSoundsPlayer();
+    auto* graph = player != nullptr ? player->getTrackGraph (key.trackId) : nullptr;
+    if (graph != nullptr && key.nodeId > 0)
+        if (auto node = graph->getTrack().getNodeForId (AudioTrackGraph::NodeID ((juce::uint32) key.nodeId)))
+            if (auto* parameter = node->getProcessor()->getParameters()[key.paramIndex])
+                if (auto values = ParameterDisplayComponent::discreteValuesFor (*parameter); ! values.isEmpty())
+                    return values;
+
+    return ParameterCurve::readDiscreteValues (parameterEntry);
 }
 } // namespace
 
@@ -41,6 +59,13 @@ TableParamPluginComponent::~TableParamPluginComponent()
 
 void TableParamPluginComponent::rebuildTable()
 {
+    // A choice whose change message has not come yet stands: it reaches the
+    // document before the rows are read again.
+    for (int row = 0; row < numRows; ++row)
+        for (auto column : { editableColumn, visibleColumn })
+            if (auto* cell = dynamic_cast<CurveColumnCustomComponent*> (table.getCellComponent (column, row)))
+                cell->applyChoice();
+
     data = juce::ValueTree ("DATA");
     for (auto track : tracksTree)
     {
@@ -157,7 +182,7 @@ void TableParamPluginComponent::setCurveCell (int row, int columnId, int selecte
             interpolation = i;
 
     document.setParameterCurveState (key, std::isfinite (value) ? value : 0.0f, editable, visible, interpolation,
-                                     ParameterCurve::readDiscreteValues (parameter));
+                                     discreteValuesOf (key, parameter));
 }
 
 void TableParamPluginComponent::paintRowBackground (juce::Graphics& g, int row, int, int, bool selected)
@@ -214,7 +239,16 @@ TableParamPluginComponent::CurveColumnCustomComponent::CurveColumnCustomComponen
     comboBox.addItem ("Yes", 2);
     comboBox.addItem ("No", 1);
     comboBox.setWantsKeyboardFocus (false);
-    comboBox.onChange = [this] { owner.setCurveCell (row, columnId, comboBox.getSelectedId()); };
+    comboBox.onChange = [this] { applyChoice(); };
+}
+
+void TableParamPluginComponent::CurveColumnCustomComponent::applyChoice()
+{
+    const int chosen = comboBox.getSelectedId();
+    if (chosen == 0 || chosen == shownValue)
+        return;
+    shownValue = chosen;
+    owner.setCurveCell (row, columnId, chosen);
 }
 
 void TableParamPluginComponent::CurveColumnCustomComponent::resized()
@@ -224,7 +258,11 @@ void TableParamPluginComponent::CurveColumnCustomComponent::resized()
 
 void TableParamPluginComponent::CurveColumnCustomComponent::setCell (int newRow, int newColumnId)
 {
+    // The list refreshes its cells when it likes: a choice whose change message
+    // has not come yet is applied first, or the value shown below would undo it.
+    applyChoice();
     row = newRow;
     columnId = newColumnId;
-    comboBox.setSelectedId (owner.getCellValue (row, columnId), juce::dontSendNotification);
+    shownValue = owner.getCellValue (row, columnId);
+    comboBox.setSelectedId (shownValue, juce::dontSendNotification);
 }

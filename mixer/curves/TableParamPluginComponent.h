@@ -7,8 +7,10 @@ class AudioMediator;
 // Every parameter of every plug-in block of every track (but the audio input
 // and output), one row each, with two columns that bind a parameter to a
 // curve: editable by a curve, and curve shown ("Yes" 2, "No" 1). A choice goes
-// to the document, which makes, shows or hides the curve. Rows bind by the
-// parameter's index; the table follows the project's "Tracks" entry as it changes.
+// to the document, which makes, shows or hides the curve; a discrete parameter's
+// curve holds to the values of the parameter's own steps. Rows bind by the
+// parameter's index; the table follows the project's "Tracks" entry as it changes,
+// and a choice still on its way is applied before the rows are read again.
 class TableParamPluginComponent : public juce::Component,
                                   public juce::TableListBoxModel,
                                   private juce::ValueTree::Listener,
@@ -42,11 +44,14 @@ public:
         void resized() override;
         void setCell (int row, int columnId);
         juce::ComboBox& getComboBox() { return comboBox; }
+        // A choice the box shows but the table does not hold yet goes to the table's setCurveCell.
+        void applyChoice();
 
     private:
         TableParamPluginComponent& owner;
         juce::ComboBox comboBox;
         int row = 0, columnId = 0;
+        int shownValue = 0; // the table's value when the cell was last set or chosen
     };
 
 private:

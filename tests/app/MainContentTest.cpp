@@ -239,6 +239,88 @@ TEST_F (MainContent, OpenReplacesTheProjectOnlyWhenTheFileLoads)
     EXPECT_EQ (document.getGestures()[0]->getParentComponent(), &view());
 }
 
+TEST_F (MainContent, CopyAndPastePutSelectedCopiesAtThePlayheadAsOneUndoStep)
+{
+    auto* a = document.createGestureFromDrawing (sine, points (1.0f));
+    auto* b = document.createGestureFromDrawing (sine, points (2.5f));
+    auto* c = document.createGestureFromDrawing (sine, points (4.0f));
+    ASSERT_TRUE (a != nullptr && b != nullptr && c != nullptr);
+    a->routeToTrack (1);
+    b->setGroup (3);
+    c->setGroup (3);
+
+    // Nothing selected and nothing edited: nothing to copy, nothing to paste.
+    view().selectOnly ({});
+    EXPECT_TRUE (perform (203));
+    EXPECT_TRUE (content->getGestureClipboard().isEmpty());
+    EXPECT_TRUE (perform (204));
+    ASSERT_EQ (document.getGestures().size(), 3);
+
+    view().selectOnly ({ c, a, b });
+    perform (203);
+    ASSERT_EQ (content->getGestureClipboard().size(), 3);
+    canvas().setPlayheadStartTime (20.0f);
+    perform (204);
+    ASSERT_EQ (document.getGestures().size(), 6);
+
+    juce::StringArray names;
+    for (int i = 0; i < 3; ++i)
+    {
+        auto original = document.getGestures()[i]->getState();
+        auto* pasted = document.getGestures()[i + 3];
+        auto copy = pasted->getState();
+        EXPECT_NE (copy[Keys::UUID].toString(), original[Keys::UUID].toString());
+        names.addIfNotAlreadyThere (original[Keys::DisplayName].toString());
+        names.addIfNotAlreadyThere (copy[Keys::DisplayName].toString());
+        for (auto key : { Keys::OriginalFile, Keys::AssignedTrack, Keys::MinMidics, Keys::MaxMidics, Keys::CueLength })
+            EXPECT_EQ (copy[key], original[key]) << key.toString();
+        EXPECT_TRUE (copy.getChildWithName (Keys::Pitch).isEquivalentTo (original.getChildWithName (Keys::Pitch)));
+        // The earliest copy at the play head, the others as far after it as before.
+        EXPECT_DOUBLE_EQ (pasted->getCueTime(), 20.0 + document.getGestures()[i]->getCueTime() - 1.0);
+        EXPECT_EQ (pasted->getAssignedTrack(), document.getGestures()[i]->getAssignedTrack());
+    }
+    EXPECT_EQ (names.size(), 6);
+    EXPECT_EQ (document.getGestures()[3]->getAssignedTrack(), 1);
+
+    // The group goes along as a new group; an ungrouped gesture stays ungrouped.
+    EXPECT_EQ (document.getGestures()[3]->getGroup(), 0);
+    EXPECT_NE (document.getGestures()[4]->getGroup(), 3);
+    EXPECT_NE (document.getGestures()[4]->getGroup(), 0);
+    EXPECT_EQ (document.getGestures()[5]->getGroup(), document.getGestures()[4]->getGroup());
+
+    // The copies are the selection now.
+    juce::Array<Gesture*> copies { document.getGestures()[3], document.getGestures()[4], document.getGestures()[5] };
+    EXPECT_EQ (view().getLassoSelection().getItemArray(), copies);
+    for (auto* gesture : document.getGestures())
+        EXPECT_EQ (gesture->getIsSelected(), copies.contains (gesture));
+
+    // One Undo takes the whole paste away, and only it; Redo brings it back.
+    perform (200);
+    EXPECT_EQ (document.getGestures().size(), 3);
+    perform (201);
+    EXPECT_EQ (document.getGestures().size(), 6);
+
+    // The clipboard holds the entries, not the gestures: it outlives them, and
+    // a Copy with nothing selected leaves it as it was.
+    view().selectOnly ({ document.getGestures()[3], document.getGestures()[4], document.getGestures()[5] });
+    perform (202);
+    ASSERT_EQ (document.getGestures().size(), 3);
+    view().selectOnly ({});
+    perform (203);
+    canvas().setPlayheadStartTime (0.0f);
+    perform (204);
+    ASSERT_EQ (document.getGestures().size(), 6);
+    EXPECT_DOUBLE_EQ (document.getGestures()[3]->getCueTime(), 0.0);
+    EXPECT_DOUBLE_EQ (document.getGestures()[5]->getCueTime(), 3.0);
+
+    // With no lasso selection, the edited gesture is the one copied.
+    view().selectOnly ({});
+    document.setEditedGesture (b);
+    perform (203);
+    ASSERT_EQ (content->getGestureClipboard().size(), 1);
+    EXPECT_EQ (content->getGestureClipboard()[0][Keys::UUID].toString(), b->getUuid().toString());
+}
+
 TEST_F (MainContent, NewProjectWhileTheAudioThreadPlays)
 {
     // The device's thread, standing in: blocks go through the content as the device sends them.

@@ -107,6 +107,46 @@ TEST_F (AutomataPanel, FieldsCommitOnReturnOrFocusLoss)
     EXPECT_EQ (document.getAutomataSettingsTree()["TimeDistributionType"].toString(), "STURMIAN");
 }
 
+TEST_F (AutomataPanel, TheValueConstraintStaysAnExactInteger)
+{
+    // On line -1 the first value is the constraint itself, modulo 12.
+    commit (*panel, Data::choosenLineSetting, "-1");
+    struct Case { const char* text; int stored; int firstValue; };
+    const Case cases[] = {
+        { "16777217", 16777217, 5 },       // 2^24 + 1, which a float makes 2^24 (4 modulo 12)
+        { "2147483647", 2147483647, 7 },   // the largest that is accepted is launched too
+        { "-2147483648", -2147483647 - 1, 4 },
+    };
+    for (auto& c : cases)
+    {
+        messages.clear();
+        commit (*panel, Data::valueConstraintSetting, c.text);
+        EXPECT_EQ (panel->getValue (Data::valueConstraintSetting).getValue(), juce::var (c.stored)) << c.text;
+        EXPECT_EQ (panel->getEditor (Data::valueConstraintSetting)->getText(), c.text);
+        EXPECT_EQ (document.getAutomataSettingsTree()["ValueConstraint"].toString(), c.text);
+
+        panel->getLaunchButton().triggerClick();
+        pumpMessages (20);
+        EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
+        ASSERT_FALSE (panel->getResults().empty()) << c.text;
+        EXPECT_EQ (panel->getResults()[0], c.firstValue) << c.text;
+    }
+
+    // Beyond 32 bits it is refused as it is typed, and the last value stays.
+    commit (*panel, Data::valueConstraintSetting, "2147483648");
+    ASSERT_EQ (messages.size(), 1);
+    EXPECT_EQ (panel->getEditor (Data::valueConstraintSetting)->getText(), "-2147483648");
+
+    // A file keeps it exact both ways.
+    const auto file = ctx.documents.getFile().getChildFile ("exact.ayarvxml");
+    commit (*panel, Data::valueConstraintSetting, "16777217");
+    juce::String error;
+    ASSERT_TRUE (panel->saveSettingsFile (file, error)) << error;
+    panel->setSettings (Data());
+    ASSERT_TRUE (panel->openSettingsFile (file, error)) << error;
+    EXPECT_EQ ((int) panel->getValue (Data::valueConstraintSetting).getValue(), 16777217);
+}
+
 // Every refused text leaves the value, the trees and the shown text as they were, and says why.
 TEST_F (AutomataPanel, RefusedFieldTextsChangeNothing)
 {

@@ -121,11 +121,17 @@ TEST (GestureGenerator, SturmianRhythmStopsAtTheEndOfItsRuns)
 {
     AutomataSettingsData settings;
     settings.timeDistributionType = "STURMIAN";
-    settings.firstFiboSeed = "1";
-    settings.secondFiboSeed = "1 1";
-    EXPECT_TRUE (eventsFor (settings).empty());
-    settings.suiteType = "PERIODIC";
-    EXPECT_TRUE (eventsFor (settings).empty());
+    // Seeds of one bit, or of none, give no runs at all: refused, with the reason.
+    for (auto seeds : { std::make_pair ("1", "1 1"), std::make_pair ("0", "0"), std::make_pair ("", "  ") })
+    {
+        settings.firstFiboSeed = seeds.first;
+        settings.secondFiboSeed = seeds.second;
+        for (auto* type : { "FINITE", "PERIODIC" })
+        {
+            settings.suiteType = type;
+            EXPECT_THROW (eventsFor (settings), std::invalid_argument) << seeds.first << " / " << seeds.second << " " << type;
+        }
+    }
 
     // A long base outgrows the word of ten steps: as many notes as it has rests between.
     settings = AutomataSettingsData();
@@ -256,6 +262,18 @@ TEST_F (GeneratorLaunch, RefusedLaunchesAddNothingAndSayWhy)
         EXPECT_TRUE (messages[0].contains (c.reason != nullptr ? c.reason : Suite::emptySuite)) << messages[0];
         EXPECT_EQ (panel->getResults(), previousResults);
     }
+
+    // A Sturmian rhythm whose seeds hold one bit only.
+    messages.clear();
+    panel->setSettings (AutomataSettingsData());
+    set (Data::timeDistributionTypeSetting, "STURMIAN");
+    set (Data::firstFiboSeedSetting, "1");
+    set (Data::secondFiboSeedSetting, "1 1");
+    panel->getLaunchButton().triggerClick();
+    pumpMessages (20);
+    EXPECT_TRUE (document.getGestures().isEmpty());
+    ASSERT_EQ (messages.size(), 1);
+    EXPECT_TRUE (messages[0].contains (GestureGenerator::noSturmianRuns)) << messages[0];
 }
 
 TEST_F (GeneratorLaunch, NoUsableSoundMakesNothing)

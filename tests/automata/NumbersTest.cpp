@@ -62,6 +62,17 @@ BigInt longProduct (const BigInt& a, const BigInt& b)
     }
     return b.getSign() < 0 ? BigInt (0) - result : result;
 }
+// A number from its limbs, least significant first.
+BigInt fromLimbs (const std::vector<int32_t>& limbs)
+{
+    BigInt result;
+    for (size_t i = limbs.size(); i-- > 0;)
+    {
+        result.multiplyBy (BigInt::base);
+        result = result + BigInt (limbs[i]);
+    }
+    return result;
+}
 } // namespace
 
 TEST (BigInt, BinomialsAreExact)
@@ -164,6 +175,35 @@ TEST (BigInt, KaratsubaProductsMatchTheSchoolbookAndTheClosedForm)
         b = "-" + b.substr (0, b.size() / 2 + 1);
         EXPECT_EQ (fromDecimal (a) * fromDecimal (b), longProduct (fromDecimal (a), fromDecimal (b))) << digits;
     }
+}
+
+// Operands longer than the 64-bit accumulators of one Karatsuba product can hold
+// (8192 limbs of base 10^6), cut into pieces.
+TEST (BigInt, ProductsOfAnyLength)
+{
+    const size_t digits = 9 * (BigInt::maximumProductLimbs * 6 / 9 + 100);
+    BigInt nines (1);
+    for (size_t i = 0; i < digits / 9; ++i)
+        nines.multiplyBy (BigInt::base);
+    nines = nines - BigInt (1);
+    const auto square = nines * nines;
+    EXPECT_EQ (toDecimal (square), squareOfNines (digits));
+    EXPECT_EQ (nines * BigInt (0), BigInt (0));
+
+    // Mixed digits, made in place from the nines, by a short negative number of
+    // random limbs, against one small product per limb.
+    auto mixed = nines;
+    mixed.divideBy (7);
+    for (int32_t factor : { 987654321, 123456789, 555555557 })
+        mixed.multiplyBy (factor);
+    std::mt19937_64 random (11);
+    std::vector<int32_t> limbs (200);
+    for (auto& limb : limbs)
+        limb = (int32_t) (random() % (uint64_t) BigInt::base);
+    const auto shortOne = BigInt (0) - fromLimbs (limbs);
+    const auto expected = longProduct (mixed, shortOne);
+    EXPECT_EQ (mixed * shortOne, expected);
+    EXPECT_EQ (shortOne * mixed, expected);
 }
 
 TEST (BigInt, SeededCrossCheckAgainstInt128)

@@ -7,6 +7,7 @@
 #include "mixer/PluginDebugWindow.h"
 #include "mixer/SliderParameterComponent.h"
 #include "mixer/SwitchParameterComponent.h"
+#include "mixer/curves/TableParamPluginComponent.h"
 
 #include <thread>
 
@@ -60,6 +61,43 @@ struct ParameterControlsTest : MixerFixture
     juce::AudioProcessorGraph::Node::Ptr node = host.addNode (std::make_unique<KindsProcessor>());
 
     juce::AudioProcessorParameter& parameter (int index) { return *node->getProcessor()->getParameters()[index]; }
+
+    // A Kinds processor in track 0's graph with the entries its block would write,
+    // listed by a parameter table of 800 x 300.
+    struct KindsInTrack
+    {
+        explicit KindsInTrack (ParameterControlsTest& test)
+        {
+            auto kindsNode = test.graph (0).getTrack().addNode (std::make_unique<KindsProcessor>());
+            nodeId = (int) kindsNode->nodeID.uid;
+            juce::ValueTree block (Keys::PluginBlock, { { Keys::NodeUniqueID, nodeId }, { Keys::PluginType, "Kinds" } });
+            for (auto* p : kindsNode->getProcessor()->getParameters())
+                block.addChild (juce::ValueTree (Keys::PluginParameter,
+                                                 { { Keys::parameterID, p->getParameterIndex() },
+                                                   { Keys::PluginParamName, p->getName (68) },
+                                                   { Keys::PluginParamValue, p->getValue() },
+                                                   { Keys::Interpolation, ParameterDisplayComponent::interpolationFor (*p) },
+                                                   { Keys::PluginParamIsEditableByCurve, 1 },
+                                                   { Keys::PluginParamCurveIsVisible, 1 } }),
+                                0, nullptr);
+            test.document.getTrackTree (0).appendChild (block, nullptr);
+            table = std::make_unique<TableParamPluginComponent> (test.document, test.document.getTracksTree());
+            table->setSize (800, 300);
+        }
+
+        int rowOf (int parameterIndex) const
+        {
+            for (int row = 0; row < table->getNumRows(); ++row)
+                if ((int) table->getRow (row)[Keys::NodeUniqueID] == nodeId && (int) table->getRow (row)[Keys::parameterID] == parameterIndex)
+                    return row;
+            return -1;
+        }
+
+        PluginParamKey key (int parameterIndex) const { return { "", 0, nodeId, parameterIndex }; }
+
+        int nodeId = 0;
+        std::unique_ptr<TableParamPluginComponent> table;
+    };
 };
 } // namespace
 
@@ -175,4 +213,61 @@ TEST_F (ParameterControlsTest, TheDebugLogWritesItsLinesOnTheMessageThread)
     log.flush();
     EXPECT_LE (log.getLog().size(), 400);
     EXPECT_GE (log.getLog().size(), 300);
+}
+
+TEST_F (ParameterControlsTest, TheTableBindsADiscreteParameterToTheValuesOfItsSteps)
+{
+    KindsInTrack kinds (*this);
+    struct Case { int index; juce::Array<double> values; };
+    const Case cases[] = {
+        { 0, { 0.0, 1.0 } },                     // boolean
+        { 1, { 0.0, 1.0 } },                     // two choices
+        { 2, { 0.0, 0.25, 0.5, 0.75, 1.0 } },    // five choices
+    };
+    for (auto& c : cases)
+    {
+        const int row = kinds.rowOf (c.index);
+        ASSERT_GE (row, 0) << c.index;
+        kinds.table->setCurveCell (row, TableParamPluginComponent::editableColumn, 2);
+        auto* curve = document.getParamEnvelopeEditors()[document.findParamEnvelopeEditor (kinds.key (c.index))];
+        ASSERT_NE (curve, nullptr) << c.index;
+        EXPECT_EQ (curve->getCurve().getInterpolation(), (int) ParameterCurve::Curve::hold) << c.index;
+        EXPECT_EQ (curve->getCurve().discreteValues, c.values) << c.index;
+        EXPECT_EQ (ParameterCurve::readDiscreteValues (document.getParameterTree (kinds.key (c.index))), c.values) << c.index;
+
+        // A point moved up goes to the next value of the parameter, not back to 0.
+        curve->getCurve().movePoint (0, 0.0, 0.8);
+        EXPECT_DOUBLE_EQ (curve->getValueAt (0.0), c.index == 2 ? 0.75 : 1.0) << c.index;
+    }
+}
+
+TEST_F (ParameterControlsTest, AChoiceInTheTableStandsWhenARefreshOvertakesIt)
+{
+    KindsInTrack kinds (*this);
+    const int row = kinds.rowOf (4);
+    ASSERT_GE (row, 0);
+    auto cellOf = [&] (int column)
+    {
+        return dynamic_cast<TableParamPluginComponent::CurveColumnCustomComponent*> (
+            kinds.table->getTable().getCellComponent (column, row));
+    };
+    ASSERT_NE (cellOf (TableParamPluginComponent::editableColumn), nullptr);
+
+    // Another change of the tracks entry has a refresh of the table on its way
+    // when the user picks "Yes", whose change the box announces later.
+    document.setTrackProperty (Keys::TrackNumber, 1);
+    cellOf (TableParamPluginComponent::editableColumn)->getComboBox().setSelectedId (2, juce::sendNotificationAsync);
+    pumpMessages (30);
+
+    EXPECT_EQ (document.getParameterTree (kinds.key (4))[Keys::PluginParamIsEditableByCurve].toString(), "2");
+    EXPECT_GE (document.findParamEnvelopeEditor (kinds.key (4)), 0);
+    EXPECT_EQ (cellOf (TableParamPluginComponent::editableColumn)->getComboBox().getSelectedId(), 2);
+    EXPECT_EQ (cellOf (TableParamPluginComponent::visibleColumn)->getComboBox().getSelectedId(), 2);
+
+    // "No" in the visible column alone hides the curve and keeps editing on.
+    cellOf (TableParamPluginComponent::visibleColumn)->getComboBox().setSelectedId (1, juce::sendNotificationAsync);
+    pumpMessages (30);
+    EXPECT_EQ (document.getParameterTree (kinds.key (4))[Keys::PluginParamIsEditableByCurve].toString(), "2");
+    EXPECT_EQ (document.getParameterTree (kinds.key (4))[Keys::PluginParamCurveIsVisible].toString(), "1");
+    EXPECT_EQ (cellOf (TableParamPluginComponent::visibleColumn)->getComboBox().getSelectedId(), 1);
 }

@@ -17,6 +17,38 @@ struct PluginBlockOrganiserTest : MixerFixture
         organiser (0).itemDragExit (details);
     }
 
+    // The pointer at a point of track 0's row, through the mixer window's own
+    // mouse handling: pressing and dragging a block there starts the program's
+    // own drag and drop, which finds the row under the pointer.
+    void pointerAt (juce::Point<int> inRow, juce::ModifierKeys buttons)
+    {
+        time += 100;
+        const auto position = mixer->getLocalPoint (&organiser (0), inRow).toFloat();
+        mixer->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, buttons,
+                                            juce::MouseInputSource::defaultPressure,
+                                            juce::MouseInputSource::defaultOrientation, time);
+    }
+
+    // Presses a block at its middle, drags the pointer through the xs and releases it there.
+    void dragWithMouse (Block& block, std::initializer_list<int> xs)
+    {
+        auto& animator = juce::Desktop::getInstance().getAnimator();
+        for (int i = 0; i < 200 && animator.isAnimating(); ++i)
+            pumpMessages (10);
+
+        const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+        const auto start = block.getBounds().getCentre();
+        time += 1000; // no double click
+        pointerAt (start, {});
+        pointerAt (start, left);
+        for (int x : xs)
+            pointerAt ({ x, start.y }, left);
+        pointerAt ({ *(xs.end() - 1), start.y }, {});
+        pumpMessages (20);
+    }
+
+    juce::int64 time = juce::Time::currentTimeMillis();
+
     juce::String itemIds (int track)
     {
         juce::StringArray ids;
@@ -86,6 +118,27 @@ TEST_F (PluginBlockOrganiserTest, DraggingABlockReordersTheChainTheConnectionsAn
     EXPECT_EQ (chain (0), "Audio Input, GainPlugin, Reverb, PanPlugin, Audio Output");
     EXPECT_EQ (blocks (0), chain (0));
     (void) reverb;
+}
+
+TEST_F (PluginBlockOrganiserTest, AMouseDragMovesABlockPastThePanBothWays)
+{
+    addInternal (0, "Reverb");
+    ASSERT_NE (mixer->getPeer(), nullptr);
+    mixer->setTopLeftPosition (0, 0);
+
+    // The row: input 0-30, gain 30-230, pan 230-430, reverb 430-630, output 630-660.
+    dragWithMouse (*blockNamed (0, "Reverb"), { 520, 450, 380, 300, 250 });
+    EXPECT_EQ (chain (0), "Audio Input, GainPlugin, Reverb, PanPlugin, Audio Output");
+    EXPECT_EQ (blocks (0), chain (0));
+    EXPECT_EQ (series (0), "1>2 2>5 3>4 5>3");
+
+    // Back to the right, past the pan, which now lies at 430-630.
+    dragWithMouse (*blockNamed (0, "Reverb"), { 340, 420, 500, 560, 600 });
+    EXPECT_EQ (chain (0), "Audio Input, GainPlugin, PanPlugin, Reverb, Audio Output");
+    EXPECT_EQ (blocks (0), chain (0));
+    EXPECT_EQ (series (0), "1>2 2>3 3>5 5>4");
+    EXPECT_EQ (entries (0), "1:0:Audio Input 2:1:GainPlugin 3:2:PanPlugin 4:4:Audio Output 5:3:Reverb");
+    EXPECT_TRUE (blockNamed (0, "Reverb")->isVisible());
 }
 
 TEST_F (PluginBlockOrganiserTest, DeletingABlockTakesItsNodeEntryAndCurves)
