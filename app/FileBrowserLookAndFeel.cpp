@@ -1,5 +1,16 @@
 #include "app/FileBrowserLookAndFeel.h"
 
+int FileBrowserLookAndFeel::fileNameLabelWidth (juce::TextEditor& filenameBox)
+{
+    if (auto* parent = filenameBox.getParentComponent())
+        for (auto* child : parent->getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getAttachedComponent() == &filenameBox)
+                // As the label measures itself beside the box.
+                return juce::roundToInt (getLabelFont (*label).getStringWidthFloat (label->getText()) + 0.5f)
+                       + getLabelBorderSize (*label).getLeftAndRight();
+    return 0;
+}
+
 void FileBrowserLookAndFeel::layoutFileBrowserComponent (juce::FileBrowserComponent& browser,
                                                          juce::DirectoryContentsDisplayComponent* fileList,
                                                          juce::FilePreviewComponent* preview,
@@ -19,7 +30,11 @@ void FileBrowserLookAndFeel::layoutFileBrowserComponent (juce::FileBrowserCompon
 
     const int bottomHeight = juce::jmin (h - rowHeight, 22);
     if (filenameBox != nullptr)
-        filenameBox->setBounds (x + 20, y + h - bottomHeight, juce::jmax (w - 20, 0), bottomHeight);
+    {
+        // Its label ("file:") sits in the room left of the box: the box moves right when the label needs more.
+        const int left = juce::jmax (x + 20, fileNameLabelWidth (*filenameBox));
+        filenameBox->setBounds (left, y + h - bottomHeight, juce::jmax (x + w - left, 0), bottomHeight);
+    }
 
     const int top = rowHeight + y;
     const int middleHeight = h - rowHeight - bottomHeight;

@@ -6,6 +6,8 @@
 #include "model/Gesture.h"
 #include "model/SharedAudioFormatManager.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr int readAheadSamples = 32768;
@@ -30,6 +32,7 @@ SideBar::SideBar (AudioMediator* documentToUse)
         tabs.addTab (TRANS (tabNames[i]), colour, pages[i], false);
 
     auto& bar = tabs.getTabbedButtonBar();
+    bar.setLookAndFeel (&tabLook);
     bar.addTab ("X", colour, -1);
     if (auto* close = bar.getTabButton (closeTab))
         close->onClick = [this] { closeSideBar(); };
@@ -69,6 +72,7 @@ SideBar::SideBar (AudioMediator* documentToUse)
 
 SideBar::~SideBar()
 {
+    tabs.getTabbedButtonBar().setLookAndFeel (nullptr);
     transport.removeChangeListener (this);
     stopPreview();
     if (deviceManager != nullptr)
@@ -99,6 +103,8 @@ void SideBar::retranslateTabs()
             bar.resized();
         }
     }
+    // Longer names may need a smaller font.
+    resized();
     playButton.setButtonText (playButton.getToggleState() ? TRANS ("Pause") : TRANS ("Play"));
 }
 
@@ -182,9 +188,37 @@ void SideBar::closeSideBar()
         parent->resized();
 }
 
+int SideBar::TabLook::getTabButtonBestWidth (juce::TabBarButton& button, int depth)
+{
+    // The framework's tabs write their names in a font half as high as the row.
+    const float textWidth = juce::Font ((float) depth * 0.5f).getStringWidthFloat (button.getButtonText().trim());
+    return juce::jmax (depth, (int) std::ceil (textWidth) + 2 * padding);
+}
+
+int SideBar::tabDepthFor (int width)
+{
+    constexpr int usualDepth = 30, smallestDepth = 20;
+    auto& bar = tabs.getTabbedButtonBar();
+    for (int depth = usualDepth; depth > smallestDepth; --depth)
+    {
+        // The bar lays its tabs out with this overlap between neighbours.
+        const int overlap = tabLook.getTabButtonOverlap (depth) + 2 * tabLook.getTabButtonSpaceAroundImage();
+        int length = juce::jmax (0, overlap);
+        for (int i = 0; i < bar.getNumTabs(); ++i)
+            if (auto* button = bar.getTabButton (i))
+                length += tabLook.getTabButtonBestWidth (*button, depth) - overlap;
+        if (length <= width)
+            return depth;
+    }
+    return smallestDepth;
+}
+
 void SideBar::resized()
 {
     const int w = getWidth(), h = getHeight();
+    const int depth = tabDepthFor (w);
+    if (tabs.getTabBarDepth() != depth)
+        tabs.setTabBarDepth (depth);
     tabs.setBounds (0, 0, w, juce::jmax (h - 24, 0));
     const int b = juce::jmin (w, 80);
     playButton.setBounds (2, h - 22, juce::jmax (b - 4, 0), 20);

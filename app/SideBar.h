@@ -43,11 +43,24 @@ public:
     void resized() override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
+    // The tab row's height for a side bar of that width: the framework's 30 pixels
+    // when the tabs' names fit side by side in their font (half the height), else
+    // the largest smaller one, down to 20, in which they do.
+    int tabDepthFor (int width);
+
 private:
+    // Tabs as wide as their names need, so that no name runs into the next tab.
+    struct TabLook : juce::LookAndFeel_V4
+    {
+        static constexpr int padding = 6;
+        int getTabButtonBestWidth (juce::TabBarButton& button, int depth) override;
+    };
+
     void closeSideBar();
     void setButtonOff();
 
     AudioMediator* document;
+    TabLook tabLook;
     juce::TabbedComponent tabs { juce::TabbedButtonBar::TabsAtTop };
     SoundLibsFileTreeView factoryTree { 1 };
     SoundLibsFileTreeView synthesisTree { 6 };

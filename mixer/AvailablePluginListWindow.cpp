@@ -1,4 +1,5 @@
 #include "mixer/AvailablePluginListWindow.h"
+#include "mixer/SavedWindowPlace.h"
 #include "model/AppContext.h"
 
 namespace
@@ -30,16 +31,13 @@ AvailablePluginListWindow::AvailablePluginListWindow (juce::AudioPluginFormatMan
     setResizable (true, false);
     setResizeLimits (300, 400, 800, 1500);
     setTopLeftPosition (60, 60);
-
-    if (auto* settings = userSettings())
-        restoreWindowStateFromString (settings->getValue ("listWindowPos"));
+    SavedWindowPlace::restore (*this, userSettings());
     setVisible (true);
 }
 
 AvailablePluginListWindow::~AvailablePluginListWindow()
 {
-    if (auto* settings = userSettings())
-        settings->setValue ("listWindowPos", getWindowStateAsString());
+    SavedWindowPlace::store (*this, userSettings());
     clearContentComponent();
 }
 

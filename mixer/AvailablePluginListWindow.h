@@ -10,7 +10,7 @@
 // other folders). A plug-in that crashes the program while it is scanned is named
 // in the dead-man's-pedal file, "RecentlyCrashedPluginsList" beside the user
 // settings, and skipped by the next scan. The window opens where the last plug-in
-// list or settings window was closed ("listWindowPos"), else at (60, 60).
+// list or settings window was closed (SavedWindowPlace), else at (60, 60).
 class AvailablePluginListWindow : public juce::DocumentWindow
 {
 public:

@@ -183,7 +183,7 @@ void DisplayArea::paint (juce::Graphics& g)
         GridPainter::paintTimeGrid (g, gridLabels, GridPainter::timeGridLines (displaySettings, start, span, width),
                                         [start, span, width] (float t)
                                         { return span > 0.0f ? (int) ((float) width * (t - start) / span) : 0; },
-                                        getHeight(), juce::Colour (light ? 0xffd3d3d3 : 0xff555555), juce::Colours::white);
+                                        width, getHeight(), juce::Colour (light ? 0xffd3d3d3 : 0xff555555), juce::Colours::white);
     }
 
     g.setColour (juce::Colour (0xffffa500));

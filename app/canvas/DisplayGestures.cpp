@@ -172,10 +172,12 @@ juce::Array<GridPainter::Label> DisplayGestures::getPaintedPitchLabels() const
     const auto all = GridPainter::pitchLabels (displaySettings, range.lowest, range.valueSpan);
     const int gap = juce::roundToInt (GridPainter::labelFont().getHeight());
 
-    // The time labels are centred 5 pixels above the bottom edge.
-    const int lowestY = displaySettings.showTimeGrid ? getHeight() - 5 - gap : std::numeric_limits<int>::max();
+    // A label is centred on its line; the time labels are centred 5 pixels above the bottom edge.
+    const int highestY = (gap + 1) / 2;
+    const int lowestY = displaySettings.showTimeGrid ? getHeight() - 5 - gap : getHeight() - (gap + 1) / 2;
 
     // From the top down, so that of E and F, or B and C, the upper name stays.
+    // A label cut by the top or bottom edge is left out.
     juce::Array<GridPainter::Label> painted;
     int lastY = 0;
     for (int i = all.size(); --i >= 0;)
@@ -183,6 +185,8 @@ juce::Array<GridPainter::Label> DisplayGestures::getPaintedPitchLabels() const
         const int y = pitchToY (all.getReference (i).value);
         if (y > lowestY)
             break;
+        if (y < highestY)
+            continue;
         if (painted.isEmpty() || y - lastY >= gap)
         {
             painted.add (all.getReference (i));
@@ -231,7 +235,7 @@ void DisplayGestures::paintThroughGraphics (juce::Graphics& g)
 
     if (displaySettings.showTimeGrid)
         GridPainter::paintTimeGrid (g, gridLabels, GridPainter::timeGridLines (displaySettings, range.start, range.timeSpan, getWidth()),
-                       [this] (float t) { return timeToX (t); }, getHeight(),
+                       [this] (float t) { return timeToX (t); }, getWidth(), getHeight(),
                        displaySettings.colour (4), displaySettings.colour (5));
 
     if (displaySettings.showPitchGrid)
@@ -241,7 +245,7 @@ void DisplayGestures::paintThroughGraphics (juce::Graphics& g)
             g.fillRect (0, pitchToY (pitch), getWidth(), 1);
 
         for (auto& label : getPaintedPitchLabels())
-            gridLabels.drawText (g, label.text, juce::Rectangle<int> (3, pitchToY (label.value) - 10, 80, 20),
+            gridLabels.drawText (g, label.text, juce::Rectangle<int> (GridPainter::labelIndent, pitchToY (label.value) - 10, 80, 20),
                                  juce::Justification::centredLeft, pitchLabelColour());
     }
 
@@ -285,15 +289,18 @@ void DisplayGestures::paintIntoLayer (juce::Graphics& g)
     juce::Array<int> timeLineXs, pitchLineYs;
     juce::Array<Placed> labels;
     if (displaySettings.showTimeGrid)
-        for (auto t : GridPainter::timeGridLines (displaySettings, range.start, range.timeSpan, getWidth()))
-        {
-            // As GridPainter::paintTimeGrid draws them.
-            const int x = timeToX (t);
-            timeLineXs.add (x);
-            labels.add ({ gridLabels.fittedTextImage (GridPainter::timeLabel (t), 38, 30, juce::Justification::centredLeft,
-                                                      0.6f, displaySettings.colour (5), font),
-                          { x - 12, getHeight() - 20 } });
-        }
+    {
+        // As GridPainter::paintTimeGrid draws them.
+        const auto lines = GridPainter::timeGridLines (displaySettings, range.start, range.timeSpan, getWidth());
+        const auto toX = [this] (float t) { return timeToX (t); };
+        for (auto t : lines)
+            timeLineXs.add (toX (t));
+        for (auto& label : GridPainter::timeLabels (lines, toX, getWidth(), getHeight(), font))
+            labels.add ({ gridLabels.fittedTextImage (label.text, label.box.getWidth(), label.box.getHeight(),
+                                                      juce::Justification::centredLeft, GridPainter::minimumTimeLabelScale,
+                                                      displaySettings.colour (5), font),
+                          label.box.getPosition() });
+    }
     const int pitchLabelsFrom = labels.size();
     if (displaySettings.showPitchGrid)
     {
@@ -301,7 +308,7 @@ void DisplayGestures::paintIntoLayer (juce::Graphics& g)
             pitchLineYs.add (pitchToY (pitch));
         for (auto& label : getPaintedPitchLabels())
             labels.add ({ gridLabels.textImage (label.text, 80, 20, juce::Justification::centredLeft, pitchLabelColour(), font),
-                          { 3, pitchToY (label.value) - 10 } });
+                          { GridPainter::labelIndent, pitchToY (label.value) - 10 } });
     }
     const int playheadX = timeToX (playheadTime);
 
@@ -315,11 +322,10 @@ void DisplayGestures::paintIntoLayer (juce::Graphics& g)
                                juce::Rectangle<int> (0, 0, 3, getHeight()), juce::Rectangle<int> (getWidth() - 3, 0, 3, getHeight()) })
                 CurveRaster::fillRect (pixels, edge, juce::Colour (0xffff0000), band);
 
-        for (int i = 0; i < timeLineXs.size(); ++i)
-        {
-            CurveRaster::fillRect (pixels, { timeLineXs[i], 0, 1, getHeight() }, gridColour, band);
+        for (auto x : timeLineXs)
+            CurveRaster::fillRect (pixels, { x, 0, 1, getHeight() }, gridColour, band);
+        for (int i = 0; i < pitchLabelsFrom; ++i)
             CurveRaster::drawImage (pixels, labels.getReference (i).image, labels.getReference (i).position.x, labels.getReference (i).position.y, band);
-        }
 
         for (auto y : pitchLineYs)
             CurveRaster::fillRect (pixels, { 0, y, getWidth(), 1 }, gridColour, band);

@@ -331,7 +331,7 @@ void DisplayPluginParam::paint (juce::Graphics& g)
     g.setFont (GridPainter::labelFont());
     if (displaySettings.showTimeGrid)
         GridPainter::paintTimeGrid (g, gridLabels, GridPainter::timeGridLines (displaySettings, range.start, range.timeSpan, getWidth()),
-                                    [this] (float t) { return timeToX (t); }, getHeight(),
+                                    [this] (float t) { return timeToX (t); }, getWidth(), getHeight(),
                                     displaySettings.colour (4), displaySettings.colour (4));
 
     g.setColour (juce::Colour (0xffffa500));

@@ -3,6 +3,7 @@
 #include "model/Pitch.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -97,19 +98,50 @@ juce::String GridPainter::timeLabel (float seconds)
     return juce::String (seconds, 2) + " s";
 }
 
+juce::Array<GridPainter::TimeLabel> GridPainter::timeLabels (const juce::Array<float>& lines,
+                                                             const std::function<int (float)>& toX, int width, int height,
+                                                             const juce::Font& font)
+{
+    juce::Array<TimeLabel> labels;
+    auto leftOf = [&toX] (float t) { return juce::jmax (toX (t) - 12, labelIndent); };
+    int lastRight = std::numeric_limits<int>::min() / 2;
+    for (int i = 0; i < lines.size(); ++i)
+    {
+        const int left = leftOf (lines[i]);
+        if (left < lastRight + timeLabelGap)
+            continue;
+
+        const auto text = timeLabel (lines[i]);
+        const float natural = font.getStringWidthFloat (text);
+        // A pixel to spare either way: the text is laid out from its glyphs.
+        const int whole = (int) std::ceil (natural) + 1;
+        const int squeezed = (int) std::ceil (natural * minimumTimeLabelScale) + 1;
+
+        // Whole, unless squeezing it keeps the next label, which whole it would run into.
+        int labelWidth = whole;
+        if (i + 1 < lines.size())
+            if (const int room = leftOf (lines[i + 1]) - timeLabelGap - left; room < whole && room >= squeezed)
+                labelWidth = room;
+        if (left + labelWidth > width)
+            labelWidth = width - left;
+        if (labelWidth < squeezed)
+            continue;
+
+        labels.add ({ lines[i], text, { left, height - 20, labelWidth, 30 } });
+        lastRight = left + labelWidth;
+    }
+    return labels;
+}
+
 void GridPainter::paintTimeGrid (juce::Graphics& g, LabelCache& labels, const juce::Array<float>& lines,
-                                 std::function<int (float)> toX, int height, juce::Colour lineColour,
+                                 const std::function<int (float)>& toX, int width, int height, juce::Colour lineColour,
                                  juce::Colour labelColour)
 {
+    g.setColour (lineColour);
     for (auto t : lines)
-    {
-        const int x = toX (t);
-        g.setColour (lineColour);
-        g.fillRect (x, 0, 1, height);
-        // Squeezed rather than cut short where it can be: "12.50 s" stays readable in its box.
-        labels.drawFittedText (g, timeLabel (t), juce::Rectangle<int> (x - 12, height - 20, 38, 30),
-                               juce::Justification::centredLeft, 0.6f, labelColour);
-    }
+        g.fillRect (toX (t), 0, 1, height);
+    for (auto& label : timeLabels (lines, toX, width, height, g.getCurrentFont()))
+        labels.drawFittedText (g, label.text, label.box, juce::Justification::centredLeft, minimumTimeLabelScale, labelColour);
 }
 
 //==============================================================================
@@ -124,6 +156,12 @@ GridPainter::LabelCache::Family& GridPainter::LabelCache::familyFor (bool fitted
             && family->minimumHorizontalScale == minimumHorizontalScale && family->colour == colour
             && family->font == font)
             return *family;
+
+    if ((int) families.size() >= largestFamilyCount)
+    {
+        families.clear();
+        count = 0;
+    }
 
     auto family = std::make_unique<Family>();
     family->fitted = fitted;

@@ -17,10 +17,31 @@ struct GridPainter
         juce::String text;
     };
 
+    // A time label as painted: its text in its box, squeezed to the box's width.
+    struct TimeLabel
+    {
+        float time;
+        juce::String text;
+        juce::Rectangle<int> box;
+    };
+    // Squeezed no further than this; the pixels kept free between two time
+    // labels; no label starts left of the indent (the pitch labels' own, clear
+    // of the playhead start marker's line at the left edge).
+    static constexpr float minimumTimeLabelScale = 0.6f;
+    static constexpr int timeLabelGap = 4, labelIndent = 3;
+
     static juce::Array<float> timeGridLines (const DisplaySettings& settings, float start, float span, int width);
     static juce::Array<float> pitchGridLines (const DisplaySettings& settings, float lowest, float span);
     static juce::Array<Label> pitchLabels (const DisplaySettings& settings, float lowest, float span);
     static juce::String timeLabel (float seconds);
+    // The labels of the time lines (at toX of their time) in a view of that size
+    // and the font: each box starts 12 pixels left of its line, but not left of
+    // the indent, so that the first label shows whole; it lies 20 pixels above
+    // the bottom, 30 high, as wide as its text, squeezed where that keeps the
+    // next label. A label that would run into the one before, or past the right
+    // edge even squeezed, is left out.
+    static juce::Array<TimeLabel> timeLabels (const juce::Array<float>& lines, const std::function<int (float)>& toX,
+                                              int width, int height, const juce::Font& font);
     // The labels' font: Seravek where it exists, DejaVu Sans on Linux.
     static juce::Font labelFont();
 
@@ -60,11 +81,14 @@ struct GridPainter
 
         // Enough for every label of the widest range; beyond it the cache starts again.
         static constexpr int largestCount = 2048;
+        // Squeezed labels come in boxes of many widths while a view zooms.
+        static constexpr int largestFamilyCount = 64;
         int count = 0;
         std::vector<std::unique_ptr<Family>> families;
     };
 
+    // The lines over the full height and their labels, in the context's font.
     static void paintTimeGrid (juce::Graphics& g, LabelCache& labels, const juce::Array<float>& lines,
-                               std::function<int (float)> toX, int height, juce::Colour lineColour,
+                               const std::function<int (float)>& toX, int width, int height, juce::Colour lineColour,
                                juce::Colour labelColour);
 };

@@ -2,6 +2,7 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "app/windows/FittingTextLookAndFeel.h"
 #include "model/DisplaySettings.h"
 
 class DisplayGestures;
@@ -11,6 +12,11 @@ class DisplayGestures;
 // audio device selector in the lower two thirds. An edit changes the drawing
 // view's display settings through their setters (which store the value in the
 // project's "DisplaySettings" entry) and repaints the view.
+//
+// Every text reads whole at the window's smallest size, in every language: the
+// texts wrap or take a smaller font (FittingTextLookAndFeel), a property row is
+// as high as its name and its choices need, the device selector's rows are as
+// high as its longest label needs, and the selector, taller than its area, scrolls.
 //
 // The panel starts from the drawing view's settings. Loaded settings go through
 // setFromDisplaySettings, which also gives them to the views itself: a value equal
@@ -34,6 +40,8 @@ public:
     void resized() override;
 
     juce::AudioDeviceSelectorComponent& getDeviceSelector() { return *deviceSelector; }
+    // The lower area, in which the device selector scrolls.
+    juce::Viewport& getDeviceView() { return deviceView; }
     juce::ConcertinaPanel& getConcertina() { return concertina; }
     juce::PropertyPanel& getPropertyPanel() { return *propertyPanel; }
     // The property component of that (translated) name; null when there is none.
@@ -48,8 +56,15 @@ public:
 private:
     void fillPropertyPanel();
     void makeDeviceSelector (juce::AudioDeviceManager& deviceManager);
+    // Each property row as high as its texts need at the row's present width.
+    void fitRowHeights();
+    // The device selector's rows as high as its labels need at its present width.
+    void fitDeviceRows();
+    int rowHeightFor (juce::PropertyComponent& property);
 
     DisplayGestures* drawingView;
+    FittingTextLookAndFeel look;
+    juce::Viewport deviceView;
     std::unique_ptr<juce::AudioDeviceSelectorComponent> deviceSelector;
     juce::Value horizontalLines, verticalLines, pitchStyle, onlyPitchCurves, showGrid;
     juce::ConcertinaPanel concertina;

@@ -2,6 +2,7 @@
 #include "app/MainContentComponent.h"
 #include "app/SondrelApp.h"
 #include "app/windows/SettingsGUI.h"
+#include "mixer/SavedWindowPlace.h"
 
 namespace
 {
@@ -28,20 +29,13 @@ SettingsGUIWindow::SettingsGUIWindow (MainContentComponent* ownerToUse, Settings
     setResizable (true, false);
     setResizeLimits (300, 400, 800, 1500);
     setBounds (60, 60, getWidth(), getHeight());
-
-    if (auto* settings = userSettings())
-    {
-        const auto state = settings->getValue (positionKey);
-        if (state.isNotEmpty())
-            restoreWindowStateFromString (state);
-    }
+    SavedWindowPlace::restore (*this, userSettings());
     setVisible (true);
 }
 
 SettingsGUIWindow::~SettingsGUIWindow()
 {
-    if (auto* settings = userSettings())
-        settings->setValue (positionKey, getWindowStateAsString());
+    SavedWindowPlace::store (*this, userSettings());
     clearContentComponent();
 }
 

@@ -374,10 +374,65 @@ TEST_F (DrawingView, FarAwayValuesMapToPixelsOffTheView)
     EXPECT_FALSE (gesture->isVisible()); // far outside the view: not placed, not painted
 }
 
-TEST_F (DrawingView, PaintedPitchLabelsNeverOverlap)
+// Each time label shows its whole text in its box (squeezed at most to the
+// smallest scale) inside the view, and keeps clear of the next: labels without
+// room are left out, and the one at the view's left edge is whole.
+TEST_F (DrawingView, TimeLabelsShowWholeAndNeverOverlap)
+{
+    const auto font = GridPainter::labelFont();
+    auto wholeIn = [&font] (const GridPainter::TimeLabel& label)
+    {
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText (font, label.text, (float) label.box.getX(), (float) label.box.getY(), (float) label.box.getWidth(),
+                              (float) label.box.getHeight(), juce::Justification::centredLeft, 1,
+                              GridPainter::minimumTimeLabelScale);
+        juce::String shown;
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+            shown << juce::String::charToString (glyphs.getGlyph (i).getCharacter());
+        const auto bounds = glyphs.getBoundingBox (0, -1, true);
+        return shown == label.text && bounds.getX() >= (float) label.box.getX() - 0.5f
+               && bounds.getRight() <= (float) label.box.getRight() + 0.5f;
+    };
+
+    struct Case { float perSecond, start, span; int width; const char* first; };
+    const Case cases[] = {
+        { 1, 0, 25, 1000, "0.00 s" },        // a line on the left edge, 40 pixels a second
+        { 1, 0, 25, 1087, "0.00 s" },
+        { 1, 3575, 25, 1000, "3575.00 s" },  // long labels: some left out
+        { 4, 10, 6, 1000, "10.00 s" },
+        { 1, 0.5f, 4, 1000, "1.00 s" },
+        { 25, 0, 3, 120, "0.00 s" },
+    };
+    for (auto& c : cases)
+    {
+        DisplaySettings settings;
+        settings.vertLinesPerSec = c.perSecond;
+        const auto lines = GridPainter::timeGridLines (settings, c.start, c.span, c.width);
+        const auto toX = [&c] (float t) { return (int) ((float) c.width * (t - c.start) / c.span); };
+        const auto labels = GridPainter::timeLabels (lines, toX, c.width, 750, font);
+        const juce::String name = juce::String (c.start) + " s + " + juce::String (c.span) + " s over " + juce::String (c.width);
+
+        ASSERT_FALSE (labels.isEmpty()) << name;
+        EXPECT_EQ (labels.getFirst().text, c.first) << name;
+        EXPECT_GE (labels.size(), juce::jmin (lines.size(), c.width / 100)) << name; // most stay
+        for (int i = 0; i < labels.size(); ++i)
+        {
+            const auto& label = labels.getReference (i);
+            EXPECT_TRUE (wholeIn (label)) << name << ": " << label.text << " in " << label.box.toString();
+            EXPECT_LE (label.box.getRight(), c.width) << name << ": " << label.text;
+            EXPECT_EQ (label.box.getX(), juce::jmax (toX (label.time) - 12, GridPainter::labelIndent)) << name << ": " << label.text;
+            if (i > 0)
+                EXPECT_GE (label.box.getX() - labels.getReference (i - 1).box.getRight(), GridPainter::timeLabelGap)
+                    << name << ": " << labels.getReference (i - 1).text << " and " << label.text;
+        }
+    }
+}
+
+TEST_F (DrawingView, PaintedPitchLabelsNeverOverlapAndShowWhole)
 {
     // 750 pixels high: the whole drawable range leaves under 12 pixels a semitone,
-    // too little for E and F or B and C side by side; 50 semitones leave 15.
+    // too little for E and F or B and C side by side; 50 semitones leave 15. Each
+    // label's text is centred on its line, one font height high.
     auto& v = view();
     const int fontHeight = juce::roundToInt (GridPainter::labelFont().getHeight());
     struct Case { const char* style; float horizLinesPerOct, lowest, span; bool allFit; };
@@ -385,30 +440,47 @@ TEST_F (DrawingView, PaintedPitchLabelsNeverOverlap)
         { "PitchNames", 12, minimumPitchMidics, maximumPitchMidics - minimumPitchMidics, false },
         { "PitchMidics", 72, 40, 50, false },
         { "PitchFrequency", 24, 40, 50, false },
-        { "PitchNames", 12, 40, 50, true },
-        { "PitchMidics", 12, 40, 50, true },
+        { "PitchFrequency", 23, minimumPitchMidics, maximumPitchMidics - minimumPitchMidics, false },
+        { "PitchFrequency", 23, 40, 50, false },
+        // Lines a little more than half a label from the top and bottom edges.
+        { "PitchNames", 12, 39.4f, 49.2f, true },
+        { "PitchMidics", 12, 39.4f, 49.2f, true },
     };
     for (auto& c : cases)
-    {
-        auto& settings = v.getDisplaySettings();
-        settings.pitchStyle = c.style;
-        settings.horizLinesPerOct = c.horizLinesPerOct;
-        settings.showTimeGrid = false; // the bottom row is the time labels' (below)
-        v.setViewRange (0.0f, c.lowest, 10.0f, c.span);
+        for (bool timeGrid : { false, true })
+        {
+            auto& settings = v.getDisplaySettings();
+            settings.pitchStyle = c.style;
+            settings.horizLinesPerOct = c.horizLinesPerOct;
+            settings.showTimeGrid = timeGrid;
+            v.setViewRange (0.0f, c.lowest, 10.0f, c.span);
+            const juce::String name = juce::String (c.style) + " " + juce::String (c.horizLinesPerOct) + " from "
+                                      + juce::String (c.lowest) + (timeGrid ? " with" : " without") + " time grid";
 
-        const auto all = GridPainter::pitchLabels (settings, c.lowest, c.span);
-        const auto painted = v.getPaintedPitchLabels();
-        ASSERT_FALSE (painted.isEmpty()) << c.style;
-        EXPECT_EQ (painted.size() == all.size(), c.allFit) << c.style;
-        for (int i = 1; i < painted.size(); ++i)
-            EXPECT_GE (v.pitchToY (painted[i - 1].value) - v.pitchToY (painted[i].value), fontHeight)
-                << c.style << " " << painted[i - 1].text << " " << painted[i].text;
-    }
+            const auto all = GridPainter::pitchLabels (settings, c.lowest, c.span);
+            const auto painted = v.getPaintedPitchLabels();
+            ASSERT_FALSE (painted.isEmpty()) << name;
+            if (! timeGrid)
+                EXPECT_EQ (painted.size() == all.size(), c.allFit) << name;
+
+            // While the time grid shows, its labels keep the bottom row (centred 5 pixels above the edge) to themselves.
+            const double half = fontHeight / 2.0, bottom = timeGrid ? v.getHeight() - 5 - half : v.getHeight();
+            for (int i = 0; i < painted.size(); ++i)
+            {
+                const int y = v.pitchToY (painted[i].value);
+                EXPECT_GE (y - half, 0.0) << name << ": " << painted[i].text << " cut at the top";
+                EXPECT_LE (y + half, bottom) << name << ": " << painted[i].text << " cut at the bottom";
+                if (i > 0)
+                    EXPECT_GE (v.pitchToY (painted[i - 1].value) - y, fontHeight) << name << " " << painted[i - 1].text
+                                                                                  << " " << painted[i].text;
+            }
+        }
 
     // Of two names a semitone apart, the upper one stays: every C is labelled.
     auto& settings = v.getDisplaySettings();
     settings.pitchStyle = "PitchNames";
     settings.horizLinesPerOct = 12;
+    settings.showTimeGrid = false;
     v.setViewRange (0.0f, minimumPitchMidics, 10.0f, maximumPitchMidics - minimumPitchMidics);
     juce::StringArray texts;
     for (auto& label : v.getPaintedPitchLabels())
@@ -418,8 +490,8 @@ TEST_F (DrawingView, PaintedPitchLabelsNeverOverlap)
     for (auto* name : { "B3-", "E4-" })
         EXPECT_FALSE (texts.contains (name)) << name;
 
-    // While the time grid shows, its labels keep the bottom row to themselves.
-    v.setViewRange (0.0f, 39.9f, 10.0f, 50.0f); // E2 at y 748
+    // A label a little over half its height above the bottom shows, unless the time labels are there.
+    v.setViewRange (0.0f, 39.4f, 10.0f, 50.0f); // E2 at y 741
     for (bool timeGrid : { true, false })
     {
         settings.showTimeGrid = timeGrid;

@@ -1,4 +1,5 @@
 #include "common/TestContext.h"
+#include "ReadableText.h"
 #include "app/JuceDialogs.h"
 #include "app/ProjectFileDialogs.h"
 #include "model/Folders.h"
@@ -65,4 +66,31 @@ TEST (JuceDialogs, FileDialogBoxesAreBuiltAsDescribed)
         EXPECT_FALSE (dialog->filter->isFileSuitable (c.choice.folder.getChildFile ("piece.txt"))) << title;
     }
     EXPECT_EQ (dialogs.getOpenFileDialog(), nullptr);
+}
+
+// The file-name box's label ("file:") shows whole in every language: the box
+// makes room for it and keeps its right end.
+TEST (JuceDialogs, FileNameLabelReadsInEveryLanguage)
+{
+    TestContext ctx;
+    getProjectFilesFolder().createDirectory();
+    for (auto& language : ReadableText::languages)
+    {
+        ReadableText::ScopedLanguage translation (language);
+        JuceDialogs dialogs;
+        auto dialog = dialogs.createFileDialog (ProjectFileDialogs::saveProjectChoice());
+        auto& browser = *dialog->browser;
+        auto* nameBox = findChild<juce::TextEditor> (browser);
+        ASSERT_NE (nameBox, nullptr);
+        juce::Label* label = nullptr;
+        for (auto* child : browser.getChildren())
+            if (auto* candidate = dynamic_cast<juce::Label*> (child); candidate != nullptr && candidate->getAttachedComponent() == nameBox)
+                label = candidate;
+        ASSERT_NE (label, nullptr) << language.name;
+
+        EXPECT_EQ (label->getText(), TRANS ("file:")) << language.name;
+        EXPECT_TRUE (ReadableText::labelReads (*label)) << language.name << ": " << label->getText() << " in " << label->getWidth();
+        EXPECT_GE (label->getX(), 0) << language.name;
+        EXPECT_EQ (nameBox->getRight(), browser.getWidth() - 20) << language.name;
+    }
 }

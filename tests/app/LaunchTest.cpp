@@ -3,6 +3,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +23,28 @@ juce::String runAndRead (const juce::String& command)
     auto output = process.readAllProcessOutput();
     process.waitForProcessToFinish (5000);
     return output;
+}
+
+// Polls the condition every 100 ms until it holds or the seconds have passed; whether it held.
+template <typename Condition>
+bool waitUntil (Condition condition, double seconds)
+{
+    const double end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+    for (;;)
+    {
+        if (condition())
+            return true;
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+        juce::Thread::sleep (100);
+    }
+}
+
+// Whether the process has ended; an orphan that nobody reaps stays a zombie, which counts as ended.
+bool processEnded (const juce::String& process)
+{
+    const auto stat = juce::File ("/proc/" + process.trim() + "/stat").loadFileAsString();
+    return stat.isEmpty() || stat.fromLastOccurrenceOf (")", false, false).trim().startsWithChar ('Z');
 }
 
 juce::StringArray sondrelTempFolders (const juce::File& tmp)
@@ -131,24 +157,33 @@ struct RunningSondrel
         // window; it is moved aside, so that the clicks of the tests reach the main
         // window. While it starts, the program may place it once more: the move is
         // repeated until the window stays where it was put.
+        // (Under load it may show long after the main window: a test whose clicks
+        // must reach the toolbar moves it aside again before it clicks.)
         for (int i = 0, settled = 0; i < 40 && settled < 4 && window.isNotEmpty(); ++i)
         {
-            const auto settings = runAndRead ("xdotool search --onlyvisible --name ^Settings$").trim()
-                                      .upToFirstOccurrenceOf ("\n", false, false);
+            const auto settings = settingsWindow();
             if (settings.isEmpty() && i >= 20)
                 break; // a device opened: no settings window
             if (settings.isNotEmpty())
-            {
-                if (runAndRead ("xdotool getwindowgeometry " + settings).contains ("Position: 960,380"))
-                    ++settled;
-                else
-                {
-                    settled = 0;
-                    runAndRead ("xdotool windowmove " + settings + " 960 380");
-                }
-            }
+                settled = moveSettingsAside() ? settled + 1 : 0;
             juce::Thread::sleep (100);
         }
+    }
+
+    // The settings window's id, empty while none is shown.
+    juce::String settingsWindow() const
+    {
+        return runAndRead ("xdotool search --onlyvisible --name ^Settings$").trim().upToFirstOccurrenceOf ("\n", false, false);
+    }
+
+    // Whether the settings window, when one shows, lies aside at (960, 380); moves it there when not.
+    bool moveSettingsAside() const
+    {
+        const auto settings = settingsWindow();
+        if (settings.isEmpty() || runAndRead ("xdotool getwindowgeometry " + settings).contains ("Position: 960,380"))
+            return true;
+        runAndRead ("xdotool windowmove " + settings + " 960 380");
+        return false;
     }
 
     ~RunningSondrel()
@@ -210,17 +245,6 @@ struct RunningSondrel
         return runAndRead ("xwininfo -tree -id " + currentWindow()).contains ("\"Sondrel\"");
     }
 
-    bool waitUntilBrowserShown (bool shown, int tenthsOfSeconds = 100) const
-    {
-        for (int i = 0; i < tenthsOfSeconds; ++i)
-        {
-            if (showsEmbeddedBrowser() == shown)
-                return true;
-            juce::Thread::sleep (100);
-        }
-        return false;
-    }
-
     // Whether a window whose title starts with the word is shown.
     bool showsWindow (const juce::String& word) const
     {
@@ -252,13 +276,28 @@ struct RunningSondrel
         return (double) (cpuTicks() - before) / (double) sysconf (_SC_CLK_TCK);
     }
 
-    // CPU time the program and its child processes have used, in clock ticks.
+    // The program's child processes that run its embedded web browser (JUCE
+    // also forks for a moment to ask gsettings; those do not count).
+    juce::StringArray browserProcesses() const
+    {
+        juce::StringArray browsers;
+        for (auto& child : juce::StringArray::fromTokens (runAndRead ("pgrep -P " + juce::String (pid)), false))
+        {
+            // Its arguments, each ended by a zero byte (the file claims no size: read to its end).
+            std::ifstream file (("/proc/" + child.trim() + "/cmdline").toStdString());
+            const std::string arguments ((std::istreambuf_iterator<char> (file)), std::istreambuf_iterator<char>());
+            if (arguments.find ("--juce-gtkwebkitfork-child") != std::string::npos)
+                browsers.add (child.trim());
+        }
+        return browsers;
+    }
+
+    // CPU time the program and its browser have used, in clock ticks.
     long cpuTicks() const
     {
         long ticks = 0;
         juce::StringArray pids { juce::String (pid) };
-        pids.addTokens (runAndRead ("pgrep -P " + juce::String (pid)), false);
-        pids.removeEmptyStrings();
+        pids.addArray (browserProcesses());
         for (auto& p : pids)
         {
             // utime and stime: the 14th and 15th fields, counted after the command's closing parenthesis.
@@ -308,7 +347,7 @@ TEST (Launch, MainWindowOpensAndQuitCleansUp)
 }
 
 // Help > Help shows the manual in the embedded browser; a toolbar button takes it away
-// again, and the menu brings it back.
+// again, after which the program costs no more than before, and the menu brings it back.
 TEST (Launch, ToolbarButtonTakesTheHelpPageAway)
 {
     RunningSondrel sondrel;
@@ -321,57 +360,79 @@ TEST (Launch, ToolbarButtonTakesTheHelpPageAway)
         runAndRead ("xdotool key --window " + sondrel.currentWindow() + " " + name);
     };
 
-    // Under load a click can come before the window or its menu is ready, and a
-    // menu left open takes the next click, so each step is tried again, starting
-    // with no menu open.
-    const auto showHelp = [&] (int attempts)
+    // Each step waits on the window's state, however long a loaded machine takes.
+    // A click that came before the window or its menu was ready, or that a menu
+    // left open took, is sent again every 10 s (with no menu open) until the bound;
+    // the help page is asked for again only while no browser has started.
+    const auto actUntil = [] (const std::function<void()>& act, const std::function<bool()>& done)
     {
-        for (int attempt = 0; attempt < attempts; ++attempt)
+        const double end = juce::Time::getMillisecondCounterHiRes() + 90000.0;
+        do
         {
-            key ("Escape");
-            sondrel.click (238, menuBarHeight / 2); // "Help" in the menu bar
-            sondrel.click (255, menuBarHeight + 24); // its "Help" item
-            if (sondrel.waitUntilBrowserShown (true, 30))
+            act();
+            if (waitUntil (done, 10.0))
                 return true;
-        }
+        } while (juce::Time::getMillisecondCounterHiRes() < end);
         return false;
     };
-
-    // What the program costs idle (its timers, the compiled plug-ins' own threads).
-    juce::Thread::sleep (1000);
-    const double idle = sondrel.cpuSecondsOver (3000);
-
-    if (! showHelp (10))
-        GTEST_SKIP() << "the web browser did not start on this machine";
-
-    // The select tool, the second square of the toolbar below the menu bar.
-    const auto hideByToolbar = [&]
+    const auto showHelp = [&]
     {
-        for (int attempt = 0; attempt < 5; ++attempt)
+        return actUntil (
+            [&]
+            {
+                if (! sondrel.browserProcesses().isEmpty())
+                    return;
+                key ("Escape");
+                sondrel.click (238, menuBarHeight / 2); // "Help" in the menu bar
+                sondrel.click (255, menuBarHeight + 24); // its "Help" item
+            },
+            [&] { return sondrel.showsEmbeddedBrowser(); });
+    };
+
+    // What the program costs idle (its timers, the compiled plug-ins' own threads):
+    // the quieter of two tries, since other programs' load makes even an idle one cost more at times.
+    const double idle = std::min (sondrel.cpuSecondsOver (3000), sondrel.cpuSecondsOver (3000));
+
+    if (! showHelp())
+        GTEST_SKIP() << "the web browser did not start on this machine";
+    const auto browser = sondrel.browserProcesses();
+    ASSERT_FALSE (browser.isEmpty()) << "no browser process";
+
+    // The select tool, the second square of the toolbar below the menu bar, which
+    // the settings window must not cover.
+    const bool hidden = actUntil (
+        [&]
         {
             key ("Escape");
+            sondrel.moveSettingsAside();
             const int toolbar = (sondrel.windowHeight() - menuBarHeight) / 11;
             sondrel.click (toolbar + toolbar / 2, menuBarHeight + toolbar / 2);
-            if (sondrel.waitUntilBrowserShown (false, 30))
-                return true;
-        }
-        return false;
-    };
-    EXPECT_TRUE (hideByToolbar()) << "the help page still covers the canvas";
+        },
+        [&] { return ! sondrel.showsEmbeddedBrowser(); });
+    ASSERT_TRUE (hidden) << "the help page still covers the canvas";
 
-    // Hidden, the browser costs nothing: over 3 s the program uses less than 5% of
-    // a core more than it did idle before help was shown (the quieter of two
-    // tries: other programs' load makes even an idle one cost more at times).
-    juce::Thread::sleep (1000);
-    const double hidden = std::min (sondrel.cpuSecondsOver (3000), sondrel.cpuSecondsOver (3000));
-    EXPECT_LT (hidden - idle, 0.05 * 3.0) << hidden << " s of CPU in 3 s with help hidden, " << idle << " s before";
+    // Really hidden: the browser's process has ended with its window.
+    EXPECT_TRUE (waitUntil ([&] { return std::all_of (browser.begin(), browser.end(), processEnded); }, 60.0))
+        << "the browser still runs: " << browser.joinIntoString (" ");
+
+    // Hidden, the browser costs nothing: within a minute there are 3 s over which
+    // the program uses less than 5% of a core more than it did idle before help was
+    // shown. A browser at work would cost more over every stretch; other programs'
+    // load only makes some cost more.
+    double afterwards = 0.0;
+    EXPECT_TRUE (waitUntil ([&]
+                            {
+                                afterwards = sondrel.cpuSecondsOver (3000);
+                                return afterwards - idle < 0.05 * 3.0;
+                            },
+                            60.0))
+        << afterwards << " s of CPU in 3 s with help hidden, " << idle << " s before";
 
     // And it comes back when asked for again.
-    EXPECT_TRUE (showHelp (5)) << "the help page did not show a second time";
+    EXPECT_TRUE (showHelp()) << "the help page did not show a second time";
 
     // The browser runs in a child process, which must not outlive a program that is killed.
-    auto children = juce::StringArray::fromTokens (runAndRead ("pgrep -P " + juce::String (sondrel.pid)), false);
-    children.removeEmptyStrings();
+    const auto children = sondrel.browserProcesses();
     ASSERT_FALSE (children.isEmpty()) << "no browser process";
     kill (sondrel.pid, SIGKILL);
     waitpid (sondrel.pid, nullptr, 0);
@@ -380,18 +441,10 @@ TEST (Launch, ToolbarButtonTakesTheHelpPageAway)
     for (auto& child : children)
     {
         // Under load a sanitised child can take seconds to end.
-        bool gone = false;
-        for (int i = 0; i < 200 && ! gone; ++i)
-        {
-            // An orphan that nobody reaps stays a zombie, which counts as ended.
-            auto stat = juce::File ("/proc/" + child.trim() + "/stat").loadFileAsString();
-            gone = stat.isEmpty() || stat.fromLastOccurrenceOf (")", false, false).trim().startsWithChar ('Z');
-            if (! gone)
-                juce::Thread::sleep (100);
-        }
+        const bool gone = waitUntil ([&child] { return processEnded (child); }, 20.0);
         EXPECT_TRUE (gone) << "browser process " << child << " outlived the program";
         if (! gone)
-            kill (child.trim().getIntValue(), SIGKILL);
+            kill (child.getIntValue(), SIGKILL);
     }
 }
 

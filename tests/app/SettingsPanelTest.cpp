@@ -1,7 +1,9 @@
 #include "MainWindowFixture.h"
+#include "ReadableText.h"
 #include "app/DraxelToolbar.h"
 #include "app/windows/SettingsGUI.h"
 #include "app/windows/SettingsGUIWindow.h"
+#include "mixer/AvailablePluginListWindow.h"
 #include "model/Keys.h"
 
 namespace
@@ -71,6 +73,66 @@ struct TestProperties
 
     ~TestProperties() { folder.getFile().deleteRecursively(); }
 };
+
+// A device with inputs and outputs of their own, named as JACK names its ports,
+// some rates and buffer sizes: the device selector shows all its rows. It never calls back.
+class IdleDevice : public juce::AudioIODevice
+{
+public:
+    IdleDevice() : juce::AudioIODevice ("system", "Idle") {}
+
+    juce::StringArray getOutputChannelNames() override { return { "playback_1", "playback_2" }; }
+    juce::StringArray getInputChannelNames() override { return { "capture_1", "capture_2" }; }
+    juce::Array<double> getAvailableSampleRates() override { return { 44100.0, 48000.0 }; }
+    juce::Array<int> getAvailableBufferSizes() override { return { 256, 512 }; }
+    int getDefaultBufferSize() override { return 512; }
+    juce::String open (const juce::BigInteger& in, const juce::BigInteger& out, double, int) override
+    {
+        inputs = in;
+        outputs = out;
+        opened = true;
+        return {};
+    }
+    void close() override { opened = false; }
+    bool isOpen() override { return opened; }
+    void start (juce::AudioIODeviceCallback* callback) override
+    {
+        if (callback != nullptr)
+            callback->audioDeviceAboutToStart (this);
+        running = callback;
+    }
+    void stop() override
+    {
+        if (auto* callback = std::exchange (running, nullptr))
+            callback->audioDeviceStopped();
+    }
+    bool isPlaying() override { return running != nullptr; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return 512; }
+    double getCurrentSampleRate() override { return 48000.0; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return outputs; }
+    juce::BigInteger getActiveInputChannels() const override { return inputs; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+
+private:
+    juce::BigInteger inputs, outputs;
+    bool opened = false;
+    juce::AudioIODeviceCallback* running = nullptr;
+};
+
+class IdleDeviceType : public juce::AudioIODeviceType
+{
+public:
+    explicit IdleDeviceType (const juce::String& name) : juce::AudioIODeviceType (name) {}
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames (bool) const override { return { "system" }; }
+    int getDefaultDeviceIndex (bool) const override { return 0; }
+    int getIndexOfDevice (juce::AudioIODevice* device, bool) const override { return device != nullptr ? 0 : -1; }
+    bool hasSeparateInputsAndOutputs() const override { return true; }
+    juce::AudioIODevice* createDevice (const juce::String&, const juce::String&) override { return new IdleDevice(); }
+};
 } // namespace
 
 TEST_F (SettingsPanel, StartsFromTheDrawingViewAndSplitsItsHeight)
@@ -83,8 +145,9 @@ TEST_F (SettingsPanel, StartsFromTheDrawingViewAndSplitsItsHeight)
     EXPECT_EQ (findChild<juce::ComboBox> (*panel().findProperty ("Midics / Notes / Freq "))->getText(), "Note Names");
 
     panel().setSize (500, 600);
-    // The selector then fits its own height to what it shows.
-    EXPECT_EQ (panel().getDeviceSelector().getBounds().withHeight (400), juce::Rectangle<int> (0, 200, 500, 400));
+    // The selector fits its own height to what it shows, and scrolls in its area beside the scroll bar.
+    EXPECT_EQ (panel().getDeviceView().getBounds(), juce::Rectangle<int> (0, 200, 500, 400));
+    EXPECT_EQ (panel().getDeviceSelector().getWidth(), 500 - panel().getDeviceView().getScrollBarThickness());
     EXPECT_EQ (panel().getConcertina().getBounds(), juce::Rectangle<int> (0, 0, 500, 200));
     EXPECT_EQ (panel().getPropertyPanel().getSectionNames(), juce::StringArray ({ "Appearance", "Grid Settings", "Pitch Style" }));
 }
@@ -164,7 +227,7 @@ TEST_F (SettingsPanel, RoundTripThroughAProjectFile)
     EXPECT_FALSE ((bool) entry()[Keys::shouldShowGrid]);
 }
 
-TEST_F (SettingsPanel, WindowOpensOnRequestAndRemembersItsPlace)
+TEST_F (SettingsPanel, WindowsOpenOnRequestAndRememberTheirPlaceOnTheDisplay)
 {
     TestProperties settings;
     ctx.context.properties = &settings.properties;
@@ -200,6 +263,93 @@ TEST_F (SettingsPanel, WindowOpensOnRequestAndRemembersItsPlace)
     EXPECT_EQ (window->getContentComponent(), &panel());
     EXPECT_EQ ((int) panel().getVerticalLines().getValue(), 4);
 
+    // The plug-in list window opens where the settings window was closed: they share the place.
+    window->setBounds (250, 180, 400, 500);
     content->closeSettingsWindow();
+    content->showPluginListWindow();
+    ASSERT_NE (content->getPluginListWindow(), nullptr);
+    EXPECT_EQ (content->getPluginListWindow()->getBounds(), juce::Rectangle<int> (250, 180, 400, 500));
+    content->closePluginListWindow();
+
+    // A place saved on another display, wholly or partly off this one, is brought inside it.
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    const juce::Rectangle<int> saved[] = { { screen.getRight() - 100, screen.getBottom() - 120, 400, 500 },
+                                           { -350, -450, 400, 500 },
+                                           { screen.getRight() + 500, 100, 400, 500 } };
+    for (auto place : saved)
+        for (bool pluginList : { false, true })
+        {
+            settings.properties.getUserSettings()->setValue (SettingsGUIWindow::positionKey, place.toString());
+            juce::DocumentWindow* opened = nullptr;
+            if (pluginList)
+            {
+                content->showPluginListWindow();
+                opened = content->getPluginListWindow();
+            }
+            else
+            {
+                content->showSettingsWindow (true);
+                opened = content->getSettingsWindow();
+            }
+            ASSERT_NE (opened, nullptr);
+            EXPECT_TRUE (screen.contains (opened->getBounds())) << place.toString() << " became " << opened->getBounds().toString();
+            EXPECT_EQ (opened->getWidth(), 400) << place.toString();
+            EXPECT_EQ (opened->getHeight(), 500) << place.toString();
+            if (pluginList)
+                content->closePluginListWindow();
+            else
+                content->closeSettingsWindow();
+        }
     ctx.context.properties = nullptr;
+}
+
+// At its smallest, 300 x 400, with a device that shows every row of the
+// selector, every text of the window reads whole in every language: labels
+// (those of the device selector and the combo boxes' texts among them) and the
+// names of the property rows, both choices of "Display on page: " included.
+TEST (SettingsWindowText, EveryLabelReadsAtTheSmallestSize)
+{
+    TestContext ctx;
+    juce::AudioDeviceManager devices;
+    devices.addAudioDeviceType (std::make_unique<IdleDeviceType> ("Idle"));
+    devices.addAudioDeviceType (std::make_unique<IdleDeviceType> ("Idle too")); // a choice of types shows its row
+    ASSERT_TRUE (devices.initialise (2, 2, nullptr, false).isEmpty());
+    ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
+
+    for (auto& language : ReadableText::languages)
+    {
+        ReadableText::ScopedLanguage translation (language);
+        SettingsGUI panel (nullptr, devices);
+        SettingsGUIWindow window (nullptr, &panel);
+        ASSERT_EQ (window.getBounds(), juce::Rectangle<int> (60, 60, 300, 400));
+        // The selector needs more than its third of the window: it scrolls.
+        EXPECT_GT (panel.getDeviceSelector().getHeight(), panel.getDeviceView().getHeight()) << language.name;
+
+        for (bool onlyPitchCurves : { false, true })
+        {
+            panel.getOnlyPitchCurves() = onlyPitchCurves;
+            pumpMessages();
+
+            const auto labels = ReadableText::shownLabels (panel);
+            EXPECT_GT (labels.size(), 12) << language.name;
+            for (auto* label : labels)
+                EXPECT_TRUE (ReadableText::labelReads (*label))
+                    << language.name << ": \"" << label->getText() << "\" in " << label->getWidth() << " x " << label->getHeight();
+
+            for (auto* row : { panel.findProperty (TRANS ("Display on page: ")), panel.findProperty (TRANS ("Show grid")),
+                               panel.findProperty (TRANS ("Horiz. lines per octave (default 12)")),
+                               panel.findProperty (TRANS ("Vertical lines per second (default 1)")),
+                               panel.findProperty ("Midics / Notes / Freq ") })
+            {
+                ASSERT_NE (row, nullptr) << language.name;
+                auto* look = dynamic_cast<FittingTextLookAndFeel*> (&row->getLookAndFeel());
+                ASSERT_NE (look, nullptr);
+                const auto area = look->getPropertyNameArea (*row);
+                const auto font = FittingTextLookAndFeel::fittingFont (
+                    row->getName(), juce::Font (FittingTextLookAndFeel::propertyNameFontHeight), area.toFloat());
+                EXPECT_TRUE (ReadableText::fits (row->getName(), font, area))
+                    << language.name << ": \"" << row->getName() << "\" in " << area.toString();
+            }
+        }
+    }
 }

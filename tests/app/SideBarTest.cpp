@@ -1,5 +1,6 @@
 #include "common/SoundFileBytes.h"
 #include "common/TestContext.h"
+#include "ReadableText.h"
 #include "app/FileBrowserLookAndFeel.h"
 #include "app/GestureSourceWrapper.h"
 #include "app/SideBar.h"
@@ -112,6 +113,36 @@ TEST (SideBarLayout, TabsAboveAPlayButtonAndSlider)
     // The volume reaches the transport shortly after start.
     pumpMessages (20);
     EXPECT_FLOAT_EQ (sideBar.getTransport().getGain(), 0.9f);
+}
+
+// In every language each tab's name fits its tab on one line, in the font the tab
+// writes it in (half the row's height), and no tab runs into the next.
+TEST (SideBarLayout, TabNamesFitTheirTabsInEveryLanguage)
+{
+    Project project;
+    for (auto& language : ReadableText::languages)
+    {
+        ReadableText::ScopedLanguage translation (language);
+        SideBar sideBar (&project.document);
+        for (int width : { 320, 300 })
+        {
+            sideBar.setSize (width, 600);
+            auto& bar = sideBar.getTabs().getTabbedButtonBar();
+            ASSERT_EQ (bar.getNumTabs(), 5);
+            for (int i = 0; i < bar.getNumTabs(); ++i)
+            {
+                auto* tab = bar.getTabButton (i);
+                const auto area = tab->getTextArea();
+                const juce::Font font ((float) area.getHeight() * 0.5f);
+                EXPECT_TRUE (tab->isVisible()) << language.name << " " << width << ": " << tab->getButtonText();
+                EXPECT_TRUE (ReadableText::fits (tab->getButtonText(), font, area.withSizeKeepingCentre (area.getWidth(), (int) font.getHeight())))
+                    << language.name << " " << width << ": " << tab->getButtonText() << " in " << area.getWidth();
+                if (i > 0)
+                    EXPECT_GE (tab->getX(), bar.getTabButton (i - 1)->getRight()) << language.name << " " << width;
+            }
+            EXPECT_LE (bar.getTabButton (4)->getRight(), width) << language.name;
+        }
+    }
 }
 
 TEST (FileBrowserLayout, PathRowListAndNameBox)

@@ -9,7 +9,7 @@
 // passes to TRANS, translate or NEEDS_TRANS (which marks texts translated later,
 // from a table) must have its line in both files, and so must the framework's own
 // texts in the components the program shows (device selector, file dialogs,
-// message boxes, plug-in list).
+// message boxes, plug-in list with the folder list of its scan).
 
 namespace
 {
@@ -20,6 +20,7 @@ const char* const frameworkSources[] = {
     "juce_audio_utils/gui/juce_AudioDeviceSelectorComponent.cpp",
     "juce_gui_basics/filebrowser/juce_FileBrowserComponent.cpp",
     "juce_gui_basics/filebrowser/juce_FileChooserDialogBox.cpp",
+    "juce_gui_basics/filebrowser/juce_FileSearchPathListComponent.cpp",
     "juce_gui_basics/windows/juce_AlertWindow.cpp",
     "juce_audio_processors/scanning/juce_PluginListComponent.cpp",
 };
