@@ -674,8 +674,9 @@ bool AudioTrackGraph::loadFromProject (const juce::XmlElement& filterGraphs, int
     if (element == nullptr)
         return false;
 
-    auto folder = getTempFolder();
-    folder.createDirectory();
+    const auto folder = createTempFolder();
+    if (folder == juce::File())
+        return false;
     const auto temporary = folder.getNonexistentChildFile ("track" + juce::String (trackIndex), ".filtergraph", false);
     if (! element->writeTo (temporary))
         return false;
