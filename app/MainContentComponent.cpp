@@ -441,7 +441,10 @@ void MainContentComponent::stopRecording()
 
         // The recording stays as it was when it can't be trimmed.
         juce::SharedResourcePointer<SharedAudioFormatManager> formats;
-        SilenceTrimmer::trimRecording (getRecordingFile(), *formats);
+        if (SilenceTrimmer::trimRecording (getRecordingFile(), *formats) == SilenceTrimmer::Outcome::silent)
+            warn (TRANS ("Recording"),
+                  TRANS ("The recording holds only silence: check the input and its level in the settings.") + "\n"
+                      + getRecordingFile().getFileName());
         if (document != nullptr)
             document->updateMaxPolyphony();
         if (sideBar != nullptr)
