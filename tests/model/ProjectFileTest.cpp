@@ -9,6 +9,9 @@
 #include "model/project/ProjectFile.h"
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
 namespace
@@ -227,6 +230,46 @@ TEST_F (ProjectFileTest, ASaveThatFailsKeepsTheOldFileWholeAndLeavesNoTemporaryF
 
     EXPECT_TRUE (events.files.isEmpty());
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), 2); // kept.yarvxml and a-file
+}
+
+// A save cut short leaves its hidden file; the next save to the same target, or
+// the cleaning of the folder at start, removes it. The file a running save holds
+// (another instance of the program), and files of other names, stay.
+TEST_F (ProjectFileTest, LeftoversOfSavesCutShortAreRemovedButNotThoseOfRunningSaves)
+{
+    draw (1.0f, 2.0f);
+    const auto target = folder.getChildFile ("piece.yarvxml");
+
+    struct Case { const char* name; bool goesWithTheSave, goesWithTheFolder; };
+    const Case cases[] = {
+        { ".piece.yarvxml-1a2b3c4d.saving", true, true },
+        { ".piece.yarvxml-ff_temp12ab.saving", true, true }, // the framework's own temporary file of a save
+        { ".other.yarvxml-abcd.saving", false, true },
+        { ".piece.yarvxml-notes.saving", false, false },
+        { "piece.yarvxml-1234.saving", false, false },
+        { ".piece.yarvxml-beef.saving", false, false }, // a save that runs
+    };
+    for (auto& c : cases)
+        folder.getChildFile (c.name).replaceWithText (juce::String::repeatedString ("<Gestures/>", 1000));
+
+    const auto running = folder.getChildFile (".piece.yarvxml-beef.saving");
+    const int fd = ::open (running.getFullPathName().toRawUTF8(), O_RDONLY);
+    ASSERT_GE (fd, 0);
+    ASSERT_EQ (::flock (fd, LOCK_EX), 0);
+
+    juce::String error;
+    ASSERT_TRUE (document.saveProject (target, error)) << error;
+    for (auto& c : cases)
+        EXPECT_NE (folder.getChildFile (c.name).exists(), c.goesWithTheSave) << c.name;
+
+    ProjectFile::removeLeftoversOfSavesIn (folder);
+    for (auto& c : cases)
+        EXPECT_NE (folder.getChildFile (c.name).exists(), c.goesWithTheFolder) << c.name;
+    EXPECT_TRUE (target.existsAsFile());
+
+    ::close (fd);
+    ProjectFile::removeLeftoversOfSavesIn (folder);
+    EXPECT_FALSE (running.exists());
 }
 
 TEST_F (ProjectFileTest, LoadingAndNewProjectsWhileTheAudioThreadPlays)
