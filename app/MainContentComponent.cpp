@@ -107,6 +107,10 @@ MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, A
         mixTableWindow->setUsingNativeTitleBar (true);
         mixTableWindow->setSize (1400, 200);
     }
+
+    // The project begun with the program: quitting now loses nothing.
+    if (document != nullptr)
+        document->markUnchanged();
 }
 
 MainContentComponent::~MainContentComponent()
@@ -252,6 +256,15 @@ void MainContentComponent::newProject()
                         if (ok && safe != nullptr)
                             safe->resetProject();
                     });
+}
+
+void MainContentComponent::requestQuit()
+{
+    fileDialogs.quitAfterAskingToSave ([safe = juce::Component::SafePointer<MainContentComponent> (this)]
+    {
+        if (safe != nullptr && safe->quitAction)
+            safe->quitAction();
+    });
 }
 
 void MainContentComponent::resetProject()

@@ -128,7 +128,11 @@ void SondrelApp::shutdown()
 
 void SondrelApp::systemRequestedQuit()
 {
-    quit();
+    // The main window's close button comes here too: all ask about unsaved changes.
+    if (auto* content = getMainContent())
+        content->requestQuit();
+    else
+        quit();
 }
 
 SondrelApp* SondrelApp::getApp()

@@ -128,7 +128,7 @@ std::unique_ptr<juce::XmlElement> ProjectFile::createXml (AudioMediator& documen
     return xml;
 }
 
-bool ProjectFile::save (AudioMediator& document, const juce::File& file, juce::String& error)
+bool ProjectFile::save (AudioMediator& document, const juce::File& file, juce::String& error, juce::String* writtenText)
 {
     auto xml = createXml (document);
     if (xml == nullptr)
@@ -143,15 +143,16 @@ bool ProjectFile::save (AudioMediator& document, const juce::File& file, juce::S
     const auto temporaryFile = temporaryFileFor (file);
     const SaveLock lock (temporaryFile);
     juce::TemporaryFile temporary (file, temporaryFile);
+    const auto text = xml->toString();
     bool written = false;
     if (lock.holds())
     {
         juce::FileOutputStream out (temporaryFile);
         if (out.openedOk())
         {
-            xml->writeTo (out);
+            const bool whole = out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
             out.flush();
-            written = out.getStatus().wasOk();
+            written = whole && out.getStatus().wasOk();
         }
     }
 
@@ -160,6 +161,8 @@ bool ProjectFile::save (AudioMediator& document, const juce::File& file, juce::S
         error = TRANS ("The project could not be written to") + " " + file.getFullPathName();
         return false;
     }
+    if (writtenText != nullptr)
+        *writtenText = text;
     return true;
 }
 

@@ -272,6 +272,62 @@ TEST_F (ProjectFileTest, LeftoversOfSavesCutShortAreRemovedButNotThoseOfRunningS
     EXPECT_FALSE (running.exists());
 }
 
+// Unsaved changes: whatever a save would write differently from the project as
+// it was opened, saved or begun. What follows a beginning by itself (the default
+// chains' plug-ins arriving) is not a change; an edit made meanwhile is.
+TEST_F (ProjectFileTest, UnsavedChangesAreWhatASaveWouldWriteDifferently)
+{
+    // Until the default chains' plug-ins have arrived and the project has settled.
+    const auto settle = [this]
+    {
+        const auto settled = [this]
+        {
+            for (auto* graph : player.getTrackGraphs())
+                if (graph->awaitsPlugins())
+                    return false;
+            return ! document.isSettling();
+        };
+        for (int i = 0; i < 1000 && ! settled(); ++i)
+            pumpMessages (10);
+        return settled();
+    };
+
+    document.newProject();
+    ASSERT_TRUE (settle());
+    EXPECT_FALSE (document.hasUnsavedChanges());
+
+    document.setDisplaySetting ("vertLinesPerSec", 4);
+    EXPECT_TRUE (document.hasUnsavedChanges());
+
+    const auto file = folder.getChildFile ("piece.yarvxml");
+    juce::String error;
+    ASSERT_TRUE (document.saveProject (file, error)) << error;
+    EXPECT_FALSE (document.hasUnsavedChanges());
+
+    draw (1.0f, 2.0f);
+    EXPECT_TRUE (document.hasUnsavedChanges());
+    document.getUndoManager().undo();
+    EXPECT_FALSE (document.hasUnsavedChanges());
+    draw (1.0f, 2.0f);
+    gainOf (1)->setValueNotifyingHost (0.25f);
+    ASSERT_TRUE (document.saveProject (file, error)) << error;
+    gainOf (1)->setValueNotifyingHost (0.5f);
+    EXPECT_TRUE (document.hasUnsavedChanges());
+
+    document.newProject();
+    ASSERT_TRUE (settle());
+    EXPECT_FALSE (document.hasUnsavedChanges());
+    ASSERT_TRUE (document.loadProject (file, error)) << error;
+    ASSERT_TRUE (settle());
+    EXPECT_FALSE (document.hasUnsavedChanges());
+
+    // An edit before the new project has settled.
+    document.newProject();
+    draw (1.0f, 2.0f);
+    ASSERT_TRUE (settle());
+    EXPECT_TRUE (document.hasUnsavedChanges());
+}
+
 TEST_F (ProjectFileTest, LoadingAndNewProjectsWhileTheAudioThreadPlays)
 {
     for (int i = 0; i < 6; ++i)
