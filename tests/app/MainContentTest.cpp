@@ -267,6 +267,16 @@ TEST_F (MainContent, QuitAsksFirstWhenTheProjectHasUnsavedChanges)
     perform (MainCommands::quit);
     EXPECT_EQ (ctx.dialogs.shown, juce::StringArray (question, "The project has unsaved changes: Discard the changes?"));
     EXPECT_EQ (quits, 4);
+
+    // The system's quit request (the main window's close button makes one) asks the same.
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    SondrelApp app;
+    juce::JUCEApplicationBase::createInstance = nullptr;
+    ctx.dialogs.shown.clear();
+    ctx.dialogs.answers = { false, true };
+    app.systemRequestedQuit();
+    EXPECT_EQ (ctx.dialogs.shown[0], question);
+    EXPECT_EQ (quits, 5);
 }
 
 TEST_F (MainContent, OpenReplacesTheProjectOnlyWhenTheFileLoads)
