@@ -785,12 +785,12 @@ void AudioMediator::settleUnchangedProject()
         settlingLooksLeft = 0;
         return;
     }
-    --settlingLooksLeft;
-
+    // The looks are counted once the plug-ins asked for have arrived.
     if (auto* player = AppContext::getSoundsPlayer())
         for (auto* graph : player->getTrackGraphs())
             if (graph->awaitsPlugins())
                 return;
+    --settlingLooksLeft;
 
     // Settled once two looks in a row find the same project.
     auto text = projectText();

@@ -191,7 +191,8 @@ public:
     // completing their entries) joins it once it has settled, unless an
     // undoable edit comes first.
     void markUnchanged();
-    // Whether what follows a start by itself may still join the unchanged project.
+    // Whether what follows a start by itself may still join the unchanged
+    // project: plug-ins on their way, or changes seen half a second ago.
     bool isSettling() const { return settlingLooksLeft > 0; }
     // Tells the listeners that the project's settings and gestures were replaced.
     void sendProjectReplaced();

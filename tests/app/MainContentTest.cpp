@@ -211,16 +211,10 @@ TEST_F (MainContent, QuitAsksFirstWhenTheProjectHasUnsavedChanges)
 {
     int quits = 0;
     content->setQuitAction ([&quits] { ++quits; });
-    const auto settled = [this]
-    {
-        for (auto* graph : player.getTrackGraphs())
-            if (graph->awaitsPlugins())
-                return false;
-        return ! document.isSettling();
-    };
-    for (int i = 0; i < 1000 && ! settled(); ++i)
+    // The default chains' plug-ins arrive, and the project settles.
+    for (int i = 0; i < 2000 && document.isSettling(); ++i)
         pumpMessages (10);
-    ASSERT_TRUE (settled());
+    ASSERT_FALSE (document.isSettling());
 
     perform (MainCommands::quit);
     EXPECT_EQ (quits, 1);

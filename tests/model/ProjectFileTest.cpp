@@ -280,16 +280,9 @@ TEST_F (ProjectFileTest, UnsavedChangesAreWhatASaveWouldWriteDifferently)
     // Until the default chains' plug-ins have arrived and the project has settled.
     const auto settle = [this]
     {
-        const auto settled = [this]
-        {
-            for (auto* graph : player.getTrackGraphs())
-                if (graph->awaitsPlugins())
-                    return false;
-            return ! document.isSettling();
-        };
-        for (int i = 0; i < 1000 && ! settled(); ++i)
+        for (int i = 0; i < 2000 && document.isSettling(); ++i)
             pumpMessages (10);
-        return settled();
+        return ! document.isSettling();
     };
 
     document.newProject();
@@ -309,6 +302,7 @@ TEST_F (ProjectFileTest, UnsavedChangesAreWhatASaveWouldWriteDifferently)
     document.getUndoManager().undo();
     EXPECT_FALSE (document.hasUnsavedChanges());
     draw (1.0f, 2.0f);
+    ASSERT_NE (gainOf (1), nullptr);
     gainOf (1)->setValueNotifyingHost (0.25f);
     ASSERT_TRUE (document.saveProject (file, error)) << error;
     gainOf (1)->setValueNotifyingHost (0.5f);
