@@ -211,7 +211,7 @@ private:
     void deleteGestureAt (int index);
     // The project as a save would write it.
     juce::String projectText();
-    // One step of settling after markUnchanged (the timer's and a question's).
+    // One step of settling after markUnchanged, at every tick of the timer.
     void settleUnchangedProject();
     // Appends a gesture to the list, which owns it from now on.
     void adoptGesture (Gesture* gesture);
