@@ -90,10 +90,7 @@ bool MainCommands::perform (MainContentComponent& content, juce::CommandID comma
         case saveProjectAs: content.saveProjectAs(); break;
         case newProject: content.newProject(); break;
         case renderProject: content.exportAudio(); break;
-        case quit:
-            if (auto* app = juce::JUCEApplication::getInstance())
-                app->systemRequestedQuit();
-            break;
+        case quit: content.requestQuit(); break;
         case undo:
             if (document != nullptr)
                 document->getUndoManager().undo();

@@ -108,6 +108,10 @@ MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, A
         mixTableWindow->setUsingNativeTitleBar (true);
         mixTableWindow->setSize (1400, 200);
     }
+
+    // The project begun with the program: quitting now loses nothing.
+    if (document != nullptr)
+        document->markUnchanged();
 }
 
 MainContentComponent::~MainContentComponent()
@@ -253,6 +257,15 @@ void MainContentComponent::newProject()
                         if (ok && safe != nullptr)
                             safe->resetProject();
                     });
+}
+
+void MainContentComponent::requestQuit()
+{
+    fileDialogs.quitAfterAskingToSave ([safe = juce::Component::SafePointer<MainContentComponent> (this)]
+    {
+        if (safe != nullptr && safe->quitAction)
+            safe->quitAction();
+    });
 }
 
 void MainContentComponent::resetProject()
@@ -475,7 +488,10 @@ void MainContentComponent::stopRecording()
 
         // The recording stays as it was when it can't be trimmed.
         juce::SharedResourcePointer<SharedAudioFormatManager> formats;
-        SilenceTrimmer::trimRecording (getRecordingFile(), *formats);
+        if (SilenceTrimmer::trimRecording (getRecordingFile(), *formats) == SilenceTrimmer::Outcome::silent)
+            warn (TRANS ("Recording"),
+                  TRANS ("The recording holds only silence: check the input and its level in the settings.") + "\n"
+                      + getRecordingFile().getFileName());
         if (document != nullptr)
             document->updateMaxPolyphony();
         if (sideBar != nullptr)

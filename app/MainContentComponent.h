@@ -68,6 +68,11 @@ public:
     void setCurrentProjectFile (const juce::String& path) { fileDialogs.setCurrentProjectFile (path); }
     juce::String getCurrentProjectFile() const { return fileDialogs.getCurrentProjectFile(); }
     void newProject();
+    // Quit, the main window's close button and the system's quit request: with
+    // unsaved changes it asks first (save, discard or cancel), then ends the program.
+    void requestQuit();
+    // What ends the program: the application's quit unless a test sets another.
+    void setQuitAction (std::function<void()> action) { quitAction = std::move (action); }
     // Empties the project at once: stops the transport, removes the gestures, the
     // parameter curves and the tracks, and starts again with tracks 0 and 1.
     void resetProject();
@@ -158,6 +163,7 @@ private:
     AudioMediator* document;
     SoundsPlayer* player;
     ProjectFileDialogs fileDialogs { document, player };
+    std::function<void()> quitAction { [] { juce::JUCEApplicationBase::quit(); } };
     std::unique_ptr<DraxelToolbar> toolbar;
     std::unique_ptr<DisplayArea> canvas;
     std::unique_ptr<SideBar> sideBar;

@@ -82,50 +82,106 @@ void ProjectFileDialogs::openProject()
     });
 }
 
-void ProjectFileDialogs::saveProject()
+void ProjectFileDialogs::saveProject (SaveDone done)
 {
     const juce::File current (projectPath.isNotEmpty() && juce::File::isAbsolutePath (projectPath) ? juce::File (projectPath)
                                                                                                    : juce::File());
     if (current != juce::File() && current.existsAsFile())
-        writeProjectTo (current);
+        writeProjectTo (current, done);
     else
-        saveProjectAs();
+        saveProjectAs (std::move (done));
 }
 
-void ProjectFileDialogs::saveProjectAs()
+void ProjectFileDialogs::saveProjectAs (SaveDone done)
 {
     auto* d = AppContext::getDialogs();
     if (d == nullptr)
+    {
+        if (done)
+            done (false);
         return;
+    }
 
     juce::WeakReference<ProjectFileDialogs> safe (this);
-    d->chooseFile (saveProjectChoice(), [safe] (juce::File chosen)
+    d->chooseFile (saveProjectChoice(), [safe, done] (juce::File chosen)
     {
         if (safe == nullptr || chosen == juce::File())
+        {
+            if (done)
+                done (false);
             return;
+        }
 
         const auto target = chosen.withFileExtension ("yarvxml");
-        safe->confirmReplacing (chosen, target, [safe, target]
-        {
-            if (safe != nullptr)
-                safe->writeProjectTo (target);
-        });
+        safe->confirmReplacing (chosen, target,
+                                [safe, target, done]
+                                {
+                                    if (safe != nullptr)
+                                        safe->writeProjectTo (target, done);
+                                    else if (done)
+                                        done (false);
+                                },
+                                [done]
+                                {
+                                    if (done)
+                                        done (false);
+                                });
     });
 }
 
-void ProjectFileDialogs::writeProjectTo (const juce::File& file)
+void ProjectFileDialogs::writeProjectTo (const juce::File& file, const SaveDone& done)
 {
-    if (document == nullptr)
-        return;
-
     juce::String error;
-    if (document->saveProject (file, error))
+    const bool saved = document != nullptr && document->saveProject (file, error);
+    if (saved)
         projectPath = file.getFullPathName();
-    else
+    else if (document != nullptr)
         warn (TRANS ("The project was not saved"), error);
+
+    if (done)
+        done (saved);
 }
 
-void ProjectFileDialogs::confirmReplacing (const juce::File& chosen, const juce::File& target, std::function<void()> write)
+void ProjectFileDialogs::quitAfterAskingToSave (std::function<void()> quit)
+{
+    if (askingBeforeQuitting)
+        return;
+
+    auto* d = AppContext::getDialogs();
+    if (document == nullptr || d == nullptr || ! document->hasUnsavedChanges())
+    {
+        quit();
+        return;
+    }
+
+    askingBeforeQuitting = true;
+    juce::WeakReference<ProjectFileDialogs> safe (this);
+    d->askSaveDiscardCancel (TRANS ("The project has unsaved changes"),
+                             TRANS ("Do you want to save the changes before quitting?"),
+                             [safe, quit] (Dialogs::SaveAnswer answer)
+                             {
+                                 if (safe == nullptr)
+                                     return;
+                                 if (answer != Dialogs::SaveAnswer::save)
+                                 {
+                                     safe->askingBeforeQuitting = false;
+                                     if (answer == Dialogs::SaveAnswer::discard)
+                                         quit();
+                                     return;
+                                 }
+
+                                 safe->saveProject ([safe, quit] (bool saved)
+                                 {
+                                     if (safe != nullptr)
+                                         safe->askingBeforeQuitting = false;
+                                     if (saved)
+                                         quit();
+                                 });
+                             });
+}
+
+void ProjectFileDialogs::confirmReplacing (const juce::File& chosen, const juce::File& target, std::function<void()> write,
+                                           std::function<void()> cancelled)
 {
     auto* d = AppContext::getDialogs();
     if (target == chosen || ! target.exists() || d == nullptr)
@@ -138,10 +194,12 @@ void ProjectFileDialogs::confirmReplacing (const juce::File& chosen, const juce:
                     TRANS ("There is already a file called:") + "\n" + target.getFullPathName() + "\n\n"
                         + TRANS ("Are you sure you want to overwrite it?"),
                     TRANS ("Overwrite"), TRANS ("Cancel"),
-                    [write] (bool ok)
+                    [write, cancelled] (bool ok)
                     {
                         if (ok)
                             write();
+                        else if (cancelled)
+                            cancelled();
                     });
 }
 

@@ -15,11 +15,21 @@ public:
     ProjectFileDialogs (AudioMediator* document, SoundsPlayer* player);
     ~ProjectFileDialogs();
 
+    // Called with true once the project is saved, with false when the dialog
+    // was cancelled or the save failed.
+    using SaveDone = std::function<void (bool saved)>;
+
     void openProject();
     // Saves to the current file, or asks for one when there is none.
-    void saveProject();
-    void saveProjectAs();
+    void saveProject (SaveDone done = {});
+    void saveProjectAs (SaveDone done = {});
     void exportAudio();
+
+    // Quitting: with unsaved changes, asks first whether to save them. Save
+    // runs the save flow and quits only once it succeeded; discard quits;
+    // cancel (or a cancelled or failed save) keeps the program running.
+    // A request while one is being answered is ignored.
+    void quitAfterAskingToSave (std::function<void()> quit);
 
     void setCurrentProjectFile (const juce::String& path) { projectPath = path; }
     juce::String getCurrentProjectFile() const { return projectPath; }
@@ -37,14 +47,16 @@ public:
 
     // Asks before a save or render replaces an existing file whose name the
     // dialog did not show (an extension was added or changed).
-    void confirmReplacing (const juce::File& chosen, const juce::File& target, std::function<void()> write);
+    void confirmReplacing (const juce::File& chosen, const juce::File& target, std::function<void()> write,
+                           std::function<void()> cancelled = {});
 
 private:
-    void writeProjectTo (const juce::File& file);
+    void writeProjectTo (const juce::File& file, const SaveDone& done);
 
     AudioMediator* document;
     SoundsPlayer* player;
     juce::String projectPath;
+    bool askingBeforeQuitting = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ProjectFileDialogs)
     JUCE_DECLARE_NON_COPYABLE (ProjectFileDialogs)

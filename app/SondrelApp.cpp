@@ -9,6 +9,7 @@
 #include "model/Folders.h"
 #include "model/Gesture.h"
 #include "model/SharedAudioFormatManager.h"
+#include "model/project/ProjectFile.h"
 
 #include <iostream>
 #include <mutex>
@@ -46,6 +47,8 @@ void SondrelApp::initialise (const juce::String&)
     juce::SharedResourcePointer<SharedAudioFormatManager> sharedFormats;
 
     createUserFolders();
+    // Saves cut short by the end of an earlier run left their hidden files there.
+    ProjectFile::removeLeftoversOfSavesIn (getProjectFilesFolder());
 
     juce::PropertiesFile::Options options;
     options.applicationName = "Juce Audio Plugin Host";
@@ -125,7 +128,11 @@ void SondrelApp::shutdown()
 
 void SondrelApp::systemRequestedQuit()
 {
-    quit();
+    // The main window's close button comes here too: all ask about unsaved changes.
+    if (auto* content = getMainContent())
+        content->requestQuit();
+    else
+        quit();
 }
 
 SondrelApp* SondrelApp::getApp()

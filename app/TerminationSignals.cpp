@@ -69,6 +69,7 @@ void TerminationSignals::quitRequested()
     {
     }
 
-    if (auto* app = juce::JUCEApplicationBase::getInstance())
-        app->systemRequestedQuit();
+    // At once: a signal asks nothing about unsaved changes.
+    if (juce::JUCEApplicationBase::getInstance() != nullptr)
+        juce::JUCEApplicationBase::quit();
 }

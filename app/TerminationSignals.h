@@ -4,10 +4,11 @@
 
 #include <csignal>
 
-// SIGTERM and SIGHUP end the program as its Quit command does, so that it
-// cleans up behind itself (its temporary folder above all). The handler only
-// writes a byte into a pipe, which is all a signal handler may safely do; the
-// message thread reads it and asks the application to quit. A second signal
+// SIGTERM and SIGHUP end the program through its normal shutdown, so that it
+// cleans up behind itself (its temporary folder above all), without the Quit
+// command's question about unsaved changes. The handler only writes a byte
+// into a pipe, which is all a signal handler may safely do; the message
+// thread reads it and has the application quit. A second signal
 // while the first one waits (a message thread that no longer answers) ends
 // the program at once, as the signal would have without this.
 class TerminationSignals

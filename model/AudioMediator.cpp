@@ -197,6 +197,8 @@ void AudioMediator::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& ch
 
 void AudioMediator::timerCallback()
 {
+    settleUnchangedProject();
+
     const bool buttonHeld = mouseButtonQuery ? mouseButtonQuery()
                                              : juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
     if (buttonHeld)
@@ -766,9 +768,12 @@ juce::ValueTree AudioMediator::loadAutomataSettings (const juce::File& file, juc
 //==============================================================================
 bool AudioMediator::saveProject (const juce::File& file, juce::String& error)
 {
-    if (! ProjectFile::save (*this, file, error))
+    juce::String written;
+    if (! ProjectFile::save (*this, file, error, &written))
         return false;
 
+    unchangedText = written;
+    settlingLooksLeft = 0;
     listeners.call ([&file] (Listener& l) { l.projectFileChanged (file); });
     return true;
 }
@@ -781,7 +786,70 @@ bool AudioMediator::loadProject (const juce::File& file, juce::String& error)
     updateMaxPolyphony();
     sendProjectReplaced();
     listeners.call ([&file] (Listener& l) { l.projectFileChanged (file); });
+    markUnchanged();
     return true;
+}
+
+namespace
+{
+int countUndoSteps (juce::UndoManager& undo)
+{
+    return undo.getUndoDescriptions().size() * 1000 + undo.getNumActionsInCurrentTransaction();
+}
+} // namespace
+
+juce::String AudioMediator::projectText()
+{
+    auto xml = ProjectFile::createXml (*this);
+    return xml != nullptr ? xml->toString() : juce::String();
+}
+
+void AudioMediator::markUnchanged()
+{
+    unchangedText = settlingText = projectText();
+    undoStepsWhenBegun = countUndoSteps (undoManager);
+    // Looks half a second apart: what follows by itself takes less.
+    settlingLooksLeft = 6;
+}
+
+void AudioMediator::settleUnchangedProject()
+{
+    if (settlingLooksLeft <= 0)
+        return;
+
+    // An edit ends it: what the project was before stays the unchanged one.
+    if (countUndoSteps (undoManager) != undoStepsWhenBegun)
+    {
+        settlingLooksLeft = 0;
+        return;
+    }
+    // The looks are counted once the plug-ins asked for have arrived.
+    if (auto* player = AppContext::getSoundsPlayer())
+        for (auto* graph : player->getTrackGraphs())
+            if (graph->awaitsPlugins())
+                return;
+    --settlingLooksLeft;
+
+    // Settled once two looks in a row find the same project.
+    auto text = projectText();
+    if (text == settlingText)
+    {
+        unchangedText = std::move (text);
+        settlingLooksLeft = 0;
+    }
+    else
+    {
+        settlingText = std::move (text);
+    }
+}
+
+bool AudioMediator::hasUnsavedChanges()
+{
+    // A project still settling without an edit is the one begun.
+    if (settlingLooksLeft > 0 && countUndoSteps (undoManager) == undoStepsWhenBegun)
+        return false;
+    settlingLooksLeft = 0;
+    return projectText() != unchangedText;
 }
 
 void AudioMediator::sendProjectReplaced()
@@ -803,6 +871,7 @@ void AudioMediator::newProject()
     resetTracks();
     undoManager.clearUndoHistory();
     sendProjectReplaced();
+    markUnchanged();
 }
 
 void AudioMediator::resetTracks()

@@ -187,6 +187,18 @@ public:
     // Project files (see ProjectFile); listeners hear of the file after a success.
     bool saveProject (const juce::File& file, juce::String& error);
     bool loadProject (const juce::File& file, juce::String& error);
+
+    // Whether a save now would write another project than the one last opened,
+    // saved or begun (the start of the program, a new project).
+    bool hasUnsavedChanges();
+    // Takes the project as it stands for the one begun or opened. What follows
+    // such a start by itself (plug-ins of default chains arriving, views
+    // completing their entries) joins it once it has settled, unless an
+    // undoable edit comes first.
+    void markUnchanged();
+    // Whether what follows a start by itself may still join the unchanged
+    // project: plug-ins on their way, or changes seen half a second ago.
+    bool isSettling() const { return settlingLooksLeft > 0; }
     // Tells the listeners that the project's settings and gestures were replaced.
     void sendProjectReplaced();
 
@@ -202,6 +214,10 @@ public:
 private:
     // Deletes the gesture object at that index after taking it out of the view's selection.
     void deleteGestureAt (int index);
+    // The project as a save would write it.
+    juce::String projectText();
+    // One step of settling after markUnchanged, at every tick of the timer.
+    void settleUnchangedProject();
     // Appends a gesture to the list, which owns it from now on.
     void adoptGesture (Gesture* gesture);
     // Adds a copy of a "Gesture" entry in that group (Gesture::copyEntry for the time and pitch).
@@ -234,6 +250,11 @@ private:
     mutable std::unordered_map<juce::Uuid, juce::WeakReference<Gesture>> gesturesById;
     mutable int indexedGestures = -1; // how many gestures the index holds; -1: index again
     bool buildingGesture = false;
+
+    // The project as last opened, saved or begun; while it settles, the text
+    // of the last look, the undo steps when it was begun and the looks left.
+    juce::String unchangedText, settlingText;
+    int settlingLooksLeft = 0, undoStepsWhenBegun = 0;
 
     struct GainDivisorUpdate : public juce::AsyncUpdater
     {

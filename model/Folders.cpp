@@ -2,6 +2,7 @@
 #include "model/AppContext.h"
 
 #include <sys/stat.h>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
@@ -36,8 +37,19 @@ juce::File getUserSoundsFolder()      { return getSondrelDocumentsFolder().getCh
 
 namespace
 {
+// The process's own temporary folder: named once, made on first need, and
+// removed with the process (by shutdown, or at exit whatever path led there).
 struct TempFolder
 {
+    ~TempFolder() { remove(); }
+
+    void remove()
+    {
+        if (created)
+            folder.deleteRecursively();
+        created = false;
+    }
+
     juce::File folder;
     bool created = false;
 };
@@ -47,43 +59,59 @@ TempFolder& tempFolderState()
     static TempFolder state;
     return state;
 }
+
+juce::File newTempFolderName()
+{
+    return juce::File::getSpecialLocation (juce::File::tempDirectory)
+        .getChildFile ("Sondrel-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+}
 } // namespace
 
 juce::File getTempFolder()
 {
     auto& state = tempFolderState();
     if (state.folder == juce::File())
-        state.folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                           .getNonexistentChildFile ("Sondrel-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()), {}, false);
+        state.folder = newTempFolderName();
     return state.folder;
+}
+
+juce::File createTempFolder()
+{
+    auto& state = tempFolderState();
+    if (state.created && state.folder.isDirectory())
+        return state.folder;
+
+    state.created = false;
+    getTempFolder().getParentDirectory().createDirectory();
+    // mkdir fails when the name is taken: a folder that is not ours is never used.
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        const auto path = state.folder.getFullPathName();
+        if (::mkdir (path.toRawUTF8(), 0700) == 0)
+        {
+            // The process's umask may have taken bits away.
+            ::chmod (path.toRawUTF8(), 0700);
+            state.created = true;
+            return state.folder;
+        }
+        if (errno != EEXIST)
+            break;
+        state.folder = newTempFolderName();
+    }
+    return {};
 }
 
 void createUserFolders()
 {
     getProjectFilesFolder().createDirectory();
     getRecordedSoundsFolder().createDirectory();
-
-    auto temp = getTempFolder();
-    auto& state = tempFolderState();
-    if (! state.created)
-    {
-        temp.getParentDirectory().createDirectory();
-        // mkdir fails when the name was taken meanwhile: then the folder is not ours.
-        if (::mkdir (temp.getFullPathName().toRawUTF8(), 0700) == 0)
-            state.created = true;
-    }
-
+    createTempFolder();
     getUserSoundsFolder().createDirectory();
 }
 
 void deleteTempFolder()
 {
-    auto& state = tempFolderState();
-    if (state.created)
-    {
-        state.folder.deleteRecursively();
-        state.created = false;
-    }
+    tempFolderState().remove();
 }
 
 juce::String storedPathToNative (const juce::String& storedPath)

@@ -18,6 +18,10 @@ juce::File getUserSoundsFolder();
 
 // This process's private temporary folder ("Sondrel-" plus a unique suffix, mode 0700).
 juce::File getTempFolder();
+// Makes the temporary folder when this process has not made it yet, and
+// returns it; juce::File() when it cannot be made. The folder this process
+// made is removed at exit, when deleteTempFolder has not removed it before.
+juce::File createTempFolder();
 
 // Creates the project-files, recorded-sounds, temporary and user-sounds folders; failures are ignored.
 void createUserFolders();

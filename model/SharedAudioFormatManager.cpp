@@ -1,4 +1,5 @@
 #include "model/SharedAudioFormatManager.h"
+#include "model/CheckedSoundReader.h"
 
 #include <cmath>
 
@@ -31,7 +32,16 @@ juce::AudioFormatReader* SharedAudioFormatManager::createReaderFor (const juce::
 
 juce::AudioFormatReader* SharedAudioFormatManager::createReaderFor (std::unique_ptr<juce::InputStream> stream)
 {
-    return usableOrNull (AudioFormatManager::createReaderFor (std::move (stream)));
+    if (stream == nullptr)
+        return nullptr;
+
+    // The format's reader owns the stream, and with it the watch on its data.
+    auto* watched = new CheckedSoundReader::WatchedStream (std::move (stream));
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        usableOrNull (AudioFormatManager::createReaderFor (std::unique_ptr<juce::InputStream> (watched))));
+    if (reader == nullptr)
+        return nullptr;
+    return new CheckedSoundReader (std::move (reader), *watched);
 }
 
 std::unique_ptr<juce::AudioFormatReader> SharedAudioFormatManager::createSoundReader (const SoundLocation& location)

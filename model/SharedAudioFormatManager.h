@@ -15,7 +15,8 @@ public:
     // A reader for the sound, or null when its file can't be opened or read.
     std::unique_ptr<juce::AudioFormatReader> createSoundReader (const SoundLocation& location);
 
-    // The framework's readers, null when isUsable refuses them.
+    // The framework's readers, null when isUsable refuses them. Those made on
+    // a stream are CheckedSoundReaders, which find where the file's data ends.
     juce::AudioFormatReader* createReaderFor (const juce::File& file);
     juce::AudioFormatReader* createReaderFor (std::unique_ptr<juce::InputStream> stream);
 

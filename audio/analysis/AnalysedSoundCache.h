@@ -5,12 +5,16 @@
 // The analysed sounds of a project, one per sound path and sample rate, and
 // the pool their analyses run on (one thread per logical processor).
 // Message thread only; the analyses publish through their own state.
-class AnalysedSoundCache
+//
+// A sound file that is damaged (shorter than its header says) or holds no
+// audio is told to the user through the Dialogs, once per sound, when its
+// analysis has found it out (at once for a file no format can read).
+class AnalysedSoundCache : private juce::ChangeListener
 {
 public:
     AnalysedSoundCache();
     // Waits for the analyses that run, drops the queued ones.
-    ~AnalysedSoundCache();
+    ~AnalysedSoundCache() override;
 
     // The analysed sound of a placeholder path at that rate, created (and
     // queued for analysis) on first use. Lengths and grain positions count in
@@ -21,7 +25,12 @@ public:
     juce::ThreadPool& getPool() { return pool; }
 
 private:
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void tellOnce (const juce::String& placeholderPath, int problem);
+
     juce::HashMap<juce::String, AudioMosaic::Ptr> sounds { 101 };
+    juce::ReferenceCountedArray<AudioMosaic> listenedTo;
+    juce::StringArray told;
     juce::ThreadPool pool;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AnalysedSoundCache)

@@ -18,7 +18,8 @@ class AudioMosaicJob;
 // given pool, which must outlive the sound. The job fills every member on a
 // pool thread and publishes by making the state analysed, after which nothing
 // changes any more; then it sends one change message (received on the message
-// thread). A failed analysis sends none. Every reader tests isAnalysed before
+// thread). A failed analysis sends none, unless its file turned out to hold
+// no sound (getProblem says so then). Every reader tests isAnalysed before
 // it touches the segments, the pitch curve or the resampled sound.
 //
 // Lengths, positions and the pitch curve count in samples at the sound's
@@ -56,6 +57,13 @@ public:
     double getSampleRate() const { return sampleRate; }
     int getState() const { return state.load(); }
     bool isAnalysed() const { return getState() == stateAnalysed; }
+
+    // What the user is to hear of the file, set before the analysis ends:
+    // damaged (shorter than its header says: only what it holds is analysed),
+    // or no audio (nothing to analyse, or no sound its decoder can read: the
+    // analysis fails).
+    enum Problem { problemNone = 0, problemDamaged = 1, problemNoAudio = 2 };
+    int getProblem() const { return problem.load(); }
 
     // The sound's length in samples at its sample rate; 0 until it has been read.
     juce::int64 getLengthInSamples() const { return lengthInSamples.load(); }
@@ -105,6 +113,7 @@ private:
     Envelope<int, double> pitchEnvelope;
     juce::OwnedArray<MosaicSegment> segments;
     std::atomic<int> state { stateNew };
+    std::atomic<int> problem { problemNone };
     std::atomic<juce::int64> lengthInSamples { 0 };
 
     juce::ThreadPool& pool;

@@ -1,5 +1,6 @@
 #include "audio/analysis/AudioMosaicJob.h"
 #include "audio/analysis/AudioMosaic.h"
+#include "model/CheckedSoundReader.h"
 
 #include <cmath>
 #include <new>
@@ -31,7 +32,12 @@ juce::ThreadPoolJob::JobStatus AudioMosaicJob::runJob()
         reader.reset();
         state.exchange (read ? AudioMosaic::stateRead : AudioMosaic::stateFailed);
         if (! read)
+        {
+            // The user is told of a file that holds no sound.
+            if (mosaic.problem.load() != AudioMosaic::problemNone)
+                mosaic.sendChangeMessage();
             return jobHasFinished;
+        }
     }
 
     // Only a sound that has been read is analysed, and only once.
@@ -116,16 +122,26 @@ bool AudioMosaicJob::readAndResample()
     if (reader == nullptr)
         return false;
 
-    const auto length = reader->lengthInSamples;
     const auto channels = (int) reader->numChannels;
-    const auto resampledLength = resampledLengthFor (length, channels, reader->sampleRate, mosaic.sampleRate);
-    if (resampledLength < 1)
+    if (resampledLengthFor (reader->lengthInSamples, channels, reader->sampleRate, mosaic.sampleRate) < 1)
         return false;
 
-    // The reader's own result is ignored: what it can't read stays silent.
-    juce::AudioBuffer<float> source (channels, (int) juce::jmax<juce::int64> (1, length));
-    source.clear();
-    reader->read (source.getArrayOfWritePointers(), channels, 0, (int) length);
+    // Only what the file holds is analysed: not the silence a reader puts
+    // where a file cut short has no data, nor what a decoder makes of bytes
+    // that are no sound.
+    juce::AudioBuffer<float> source;
+    const auto contents = CheckedSoundReader::readWhole (*reader, source);
+    if (contents.problem == CheckedSoundReader::Problem::undecodable)
+    {
+        mosaic.problem = AudioMosaic::problemNoAudio;
+        return false;
+    }
+    const auto length = contents.length;
+    if (length == 0)
+        mosaic.problem = AudioMosaic::problemNoAudio;
+    else if (contents.problem == CheckedSoundReader::Problem::shorterThanItsHeader)
+        mosaic.problem = AudioMosaic::problemDamaged;
+    const auto resampledLength = resampledLengthFor (length, channels, reader->sampleRate, mosaic.sampleRate);
 
     for (int c = 0; c < channels; ++c)
     {

@@ -86,6 +86,7 @@ SilenceTrimmer::Range SilenceTrimmer::findKeptRange (const juce::AudioBuffer<flo
         if (windowRms (samples, x, w) > threshold)
         {
             range.start = x;
+            range.loud = true;
             break;
         }
     }
@@ -96,9 +97,13 @@ SilenceTrimmer::Range SilenceTrimmer::findKeptRange (const juce::AudioBuffer<flo
         if (windowRms (samples, x, w) > threshold)
         {
             range.end = x;
+            range.loud = true;
             break;
         }
     }
+
+    if (n <= w)
+        range.loud = windowRms (samples, 0, (int) n) > threshold;
     return range;
 }
 
@@ -126,6 +131,11 @@ juce::File SilenceTrimmer::getTrimmedCopyFile (const juce::File& recording)
 
 SilenceTrimmer::Outcome SilenceTrimmer::trimRecording (const juce::File& recording, juce::AudioFormatManager& formats)
 {
+    // A copy left by an earlier stop goes first, whatever follows: it must
+    // neither stay beside the recording nor receive the new data.
+    const auto copy = getTrimmedCopyFile (recording);
+    const bool copyCleared = ! copy.exists() || copy.deleteFile();
+
     juce::AudioBuffer<float> all;
     double sampleRate = 0.0;
     {
@@ -137,13 +147,12 @@ SilenceTrimmer::Outcome SilenceTrimmer::trimRecording (const juce::File& recordi
 
     const auto range = findKeptRange (all, (int) sampleRate);
     if (! isLongEnough (range))
-        return Outcome::tooShort;
+        return range.loud ? Outcome::tooShort : Outcome::silent;
 
     juce::AudioBuffer<float> trimmed;
     cut (all, range, trimmed);
     all.setSize (0, 0);
 
-    const auto copy = getTrimmedCopyFile (recording);
     const auto fail = [&copy]
     {
         if (copy.existsAsFile())
@@ -151,10 +160,7 @@ SilenceTrimmer::Outcome SilenceTrimmer::trimRecording (const juce::File& recordi
         return Outcome::writeFailed;
     };
 
-    // A copy left by an earlier stop must not receive the new data.
-    if (copy.exists() && ! copy.deleteFile())
-        return Outcome::writeFailed;
-    if (! writeWav (copy, trimmed, sampleRate))
+    if (! copyCleared || ! writeWav (copy, trimmed, sampleRate))
         return fail();
 
     // The copy replaces the recording only once it reads back whole.
@@ -166,5 +172,5 @@ SilenceTrimmer::Outcome SilenceTrimmer::trimRecording (const juce::File& recordi
     }
     if (! copy.replaceFileIn (recording))
         return fail();
-    return Outcome::trimmed;
+    return range.loud ? Outcome::trimmed : Outcome::silent;
 }

@@ -24,6 +24,8 @@ public:
     struct Range
     {
         juce::int64 start = 0, end = 0;
+        // Whether any window (the whole, when shorter than one) is louder than the threshold.
+        bool loud = false;
         juce::int64 getLength() const { return end - start; }
     };
 
@@ -37,12 +39,14 @@ public:
     static bool trimSilence (float threshold, int sampleRate, double windowSeconds,
                              juce::AudioFormatReader& reader, juce::AudioBuffer<float>& output);
 
-    enum class Outcome { trimmed, tooShort, unreadable, writeFailed };
+    // silent: nothing in the recording is louder than the threshold; it is
+    // kept as any other (whole, with its fades, or as it is when too short).
+    enum class Outcome { trimmed, silent, tooShort, unreadable, writeFailed };
 
     // Trims the WAV recording in place: the trimmed sound is written beside it
-    // as its name plus "STR.wav" (a copy left there before is deleted first),
-    // checked, and then takes the recording's name. On any failure the
-    // recording stays as it was and no copy is left behind.
+    // as its name plus "STR.wav", checked, and then takes the recording's name.
+    // A copy left there before is deleted first, whatever follows. On any
+    // failure the recording stays as it was and no copy is left behind.
     static Outcome trimRecording (const juce::File& recording, juce::AudioFormatManager& formats);
 
     static juce::File getTrimmedCopyFile (const juce::File& recording);

@@ -210,12 +210,16 @@ void AudioTrackGraph::createDefaultGraph()
 
 void AudioTrackGraph::addPlugin (const juce::PluginDescription& description, juce::Point<double> position)
 {
+    ++pluginsAwaited;
     formatManager.createPluginInstanceAsync (description, creationRate(), creationBlockSize(),
         [weak = juce::WeakReference<AudioTrackGraph> (this), position] (std::unique_ptr<juce::AudioPluginInstance> instance,
                                                                         const juce::String& error)
         {
             if (auto* graph = weak.get())
+            {
+                --graph->pluginsAwaited;
                 graph->pluginCreated (std::move (instance), error, position);
+            }
         });
 }
 
@@ -230,6 +234,7 @@ void AudioTrackGraph::addCompiledPlugin (const juce::String& name, juce::Point<d
     }
 
     knownPlugins.addType (description);
+    ++pluginsAwaited;
     formatManager.createPluginInstanceAsync (description, creationRate(), creationBlockSize(),
         [weak = juce::WeakReference<AudioTrackGraph> (this), position, wantedId, name] (std::unique_ptr<juce::AudioPluginInstance> instance,
                                                                                        const juce::String& creationError)
@@ -237,6 +242,7 @@ void AudioTrackGraph::addCompiledPlugin (const juce::String& name, juce::Point<d
             auto* graph = weak.get();
             if (graph == nullptr)
                 return;
+            --graph->pluginsAwaited;
             if (instance == nullptr)
                 warnOnceAboutMissingBundle (name, creationError);
             else
@@ -674,8 +680,9 @@ bool AudioTrackGraph::loadFromProject (const juce::XmlElement& filterGraphs, int
     if (element == nullptr)
         return false;
 
-    auto folder = getTempFolder();
-    folder.createDirectory();
+    const auto folder = createTempFolder();
+    if (folder == juce::File())
+        return false;
     const auto temporary = folder.getNonexistentChildFile ("track" + juce::String (trackIndex), ".filtergraph", false);
     if (! element->writeTo (temporary))
         return false;

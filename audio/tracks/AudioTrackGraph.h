@@ -67,6 +67,8 @@ public:
     void addPlugin (const juce::PluginDescription& description, juce::Point<double> position);
     // Requests "GainPlugin" or "PanPlugin" from the compiled plug-ins' folder.
     void addCompiledPlugin (const juce::String& name, juce::Point<double> position, NodeID wantedId = {});
+    // Whether plug-ins it requested have not arrived yet.
+    bool awaitsPlugins() const { return pluginsAwaited > 0; }
     // The arrival of a plug-in: a node at that position, placed in the chain by its
     // processor's name, and the chain reconnected.
     void pluginCreated (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error,
@@ -144,6 +146,7 @@ private:
     WindowFactory windowFactory;
     juce::Array<NodeID> chainOrder;
     int trackId;
+    int pluginsAwaited = 0;
     bool listeningToTrack = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AudioTrackGraph)

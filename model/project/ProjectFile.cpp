@@ -7,10 +7,104 @@
 #include "model/SafeXml.h"
 #include "model/project/LegacyProjectConversion.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 juce::File ProjectFile::temporaryFileFor (const juce::File& target)
 {
     return target.getSiblingFile ("." + target.getFileName() + "-"
                                   + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()) + ".saving");
+}
+
+namespace
+{
+// A save holds an exclusive lock on its hidden file while it writes it, so
+// that the file of a save still running (in this or another instance of the
+// program) is never taken for the leftover of one that was cut short.
+class SaveLock
+{
+public:
+    // Creates the file, which must not exist yet, and locks it.
+    explicit SaveLock (const juce::File& file)
+        : fd (::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644))
+    {
+        if (fd >= 0 && ::flock (fd, LOCK_EX) != 0)
+        {
+            ::close (fd);
+            fd = -1;
+        }
+    }
+    ~SaveLock()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+    bool holds() const { return fd >= 0; }
+
+private:
+    int fd;
+    JUCE_DECLARE_NON_COPYABLE (SaveLock)
+};
+
+bool isHexadecimal (const juce::String& text)
+{
+    return text.isNotEmpty() && text.length() <= 8 && text.containsOnly ("0123456789abcdef");
+}
+
+// The target's name when the file is the hidden file of a save: "." + name +
+// "-" + hex + ".saving" (or the framework's own temporary file of one, with
+// "_temp" + hex after the first hex); empty otherwise.
+juce::String savedTargetNameOf (const juce::String& fileName)
+{
+    if (! fileName.startsWithChar ('.') || ! fileName.endsWith (".saving"))
+        return {};
+
+    const auto stem = fileName.substring (1, fileName.length() - 7);
+    const int dash = stem.lastIndexOfChar ('-');
+    if (dash < 1)
+        return {};
+
+    const auto suffix = stem.substring (dash + 1);
+    const int temp = suffix.indexOf ("_temp");
+    const bool saveFile = temp < 0 ? isHexadecimal (suffix)
+                                   : isHexadecimal (suffix.substring (0, temp)) && isHexadecimal (suffix.substring (temp + 5));
+    return saveFile ? stem.substring (0, dash) : juce::String();
+}
+
+// Deletes the file when it is a regular file no running save holds.
+void removeIfLeftOver (const juce::File& file)
+{
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+
+    struct stat info;
+    if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && ::flock (fd, LOCK_EX | LOCK_NB) == 0)
+        file.deleteFile();
+    ::close (fd);
+}
+
+void removeLeftovers (const juce::File& folder, const juce::String& targetName)
+{
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, ".*.saving"))
+    {
+        const auto name = savedTargetNameOf (file.getFileName());
+        if (name.isNotEmpty() && (targetName.isEmpty() || name == targetName))
+            removeIfLeftOver (file);
+    }
+}
+} // namespace
+
+void ProjectFile::removeLeftoversOfSavesTo (const juce::File& target)
+{
+    removeLeftovers (target.getParentDirectory(), target.getFileName());
+}
+
+void ProjectFile::removeLeftoversOfSavesIn (const juce::File& folder)
+{
+    removeLeftovers (folder, {});
 }
 
 std::unique_ptr<juce::XmlElement> ProjectFile::createXml (AudioMediator& document)
@@ -34,7 +128,7 @@ std::unique_ptr<juce::XmlElement> ProjectFile::createXml (AudioMediator& documen
     return xml;
 }
 
-bool ProjectFile::save (AudioMediator& document, const juce::File& file, juce::String& error)
+bool ProjectFile::save (AudioMediator& document, const juce::File& file, juce::String& error, juce::String* writtenText)
 {
     auto xml = createXml (document);
     if (xml == nullptr)
@@ -43,12 +137,32 @@ bool ProjectFile::save (AudioMediator& document, const juce::File& file, juce::S
         return false;
     }
 
-    juce::TemporaryFile temporary (file, temporaryFileFor (file));
-    if (! xml->writeTo (temporary.getFile()) || ! temporary.overwriteTargetFileWithTemporary())
+    // What earlier saves to this target left when they were cut short goes first.
+    removeLeftoversOfSavesTo (file);
+
+    const auto temporaryFile = temporaryFileFor (file);
+    const SaveLock lock (temporaryFile);
+    juce::TemporaryFile temporary (file, temporaryFile);
+    const auto text = xml->toString();
+    bool written = false;
+    if (lock.holds())
+    {
+        juce::FileOutputStream out (temporaryFile);
+        if (out.openedOk())
+        {
+            const bool whole = out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+            out.flush();
+            written = whole && out.getStatus().wasOk();
+        }
+    }
+
+    if (! written || ! temporary.overwriteTargetFileWithTemporary())
     {
         error = TRANS ("The project could not be written to") + " " + file.getFullPathName();
         return false;
     }
+    if (writtenText != nullptr)
+        *writtenText = text;
     return true;
 }
 

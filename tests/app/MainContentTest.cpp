@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "app/MainCommands.h"
 #include "common/DeviceThread.h"
 #include "model/Folders.h"
 #include "model/Keys.h"
@@ -202,6 +203,74 @@ TEST_F (MainContent, SaveAsksForANameOnceAndNeverOverwritesUnasked)
     const auto asked = ctx.dialogs.shown.size();
     perform (101); // cancelled
     EXPECT_EQ (ctx.dialogs.shown.size(), asked + 1);
+}
+
+// Quit with unsaved changes asks: save (the save flow, then quit once saved),
+// discard (quit) or cancel (keep running); without changes it quits at once.
+TEST_F (MainContent, QuitAsksFirstWhenTheProjectHasUnsavedChanges)
+{
+    int quits = 0;
+    content->setQuitAction ([&quits] { ++quits; });
+    // The default chains' plug-ins arrive, and the project settles.
+    for (int i = 0; i < 2000 && document.isSettling(); ++i)
+        pumpMessages (10);
+    ASSERT_FALSE (document.isSettling());
+
+    perform (MainCommands::quit);
+    EXPECT_EQ (quits, 1);
+    EXPECT_TRUE (ctx.dialogs.shown.isEmpty());
+
+    document.createGestureFromDrawing (sine, points (1.0f));
+    const auto folder = ctx.documents.getFile();
+    const juce::String question ("The project has unsaved changes: Do you want to save the changes before quitting?");
+    struct Case
+    {
+        const char* name;
+        std::deque<bool> answers; // save or not, then (not saving) discard or cancel
+        std::deque<juce::File> files;
+        bool quits;
+        const char* lastShown;
+    };
+    const Case cases[] = {
+        { "cancel", { false, false }, {}, false, "The project has unsaved changes: Discard the changes?" },
+        { "save, dialog cancelled", { true }, {}, false, "Save Sondrel Project..." },
+        { "save fails", { true }, { folder.getChildFile ("a-file").getChildFile ("x") }, false, "The project was not saved" },
+        { "discard", { false, true }, {}, true, "The project has unsaved changes: Discard the changes?" },
+        { "save", { true }, { folder.getChildFile ("piece") }, true, "Save Sondrel Project..." },
+    };
+    folder.getChildFile ("a-file").replaceWithText ("not a folder");
+    for (auto& c : cases)
+    {
+        ctx.dialogs.shown.clear();
+        ctx.dialogs.answers = c.answers;
+        ctx.dialogs.files = c.files;
+        const int before = quits;
+        perform (MainCommands::quit);
+        EXPECT_EQ (quits, before + (c.quits ? 1 : 0)) << c.name;
+        EXPECT_EQ (ctx.dialogs.shown[0], question) << c.name;
+        EXPECT_TRUE (ctx.dialogs.shown[ctx.dialogs.shown.size() - 1].startsWith (c.lastShown)) << c.name;
+    }
+    EXPECT_TRUE (folder.getChildFile ("piece.yarvxml").loadFileAsString().contains ("CueTime"));
+
+    // Saved: quitting asks nothing; a later change asks again.
+    ctx.dialogs.shown.clear();
+    perform (MainCommands::quit);
+    EXPECT_EQ (quits, 4);
+    EXPECT_TRUE (ctx.dialogs.shown.isEmpty());
+    document.setDisplaySetting ("horizLinesPerOct", 7);
+    perform (MainCommands::quit);
+    EXPECT_EQ (ctx.dialogs.shown, juce::StringArray (question, "The project has unsaved changes: Discard the changes?"));
+    EXPECT_EQ (quits, 4);
+
+    // The system's quit request (the main window's close button makes one) asks the same.
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    SondrelApp app;
+    juce::JUCEApplicationBase::createInstance = nullptr;
+    ctx.dialogs.shown.clear();
+    ctx.dialogs.answers = { false, true };
+    app.systemRequestedQuit();
+    EXPECT_EQ (ctx.dialogs.shown[0], question);
+    EXPECT_EQ (quits, 5);
 }
 
 TEST_F (MainContent, OpenReplacesTheProjectOnlyWhenTheFileLoads)

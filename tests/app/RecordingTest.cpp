@@ -226,7 +226,8 @@ TEST_F (Recording, RecAsksRecordsAndStopTrimsIntoTheRecordingsTab)
     EXPECT_EQ (content->getRecordingThumbnail(), nullptr);
     EXPECT_FALSE (button (DraxelToolbar::recButton).getToggleState());
 
-    // The trimmed sound under the recording's name, and nothing else.
+    // The trimmed sound under the recording's name, and nothing else (nor a word).
+    EXPECT_EQ (ctx.dialogs.shown.size(), 1);
     ASSERT_TRUE (file.existsAsFile());
     EXPECT_EQ (getRecordedSoundsFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
     juce::SharedResourcePointer<SharedAudioFormatManager> formats;
@@ -291,10 +292,12 @@ TEST_F (Recording, CancelRecordCommandAndSecondPress)
     EXPECT_TRUE (button (DraxelToolbar::recButton).getToggleState());
     EXPECT_EQ (ctx.dialogs.shown, juce::StringArray ({ question(), question() }));
 
-    // All silence, shorter than the two fades: kept as recorded.
+    // All silence, shorter than the two fades: kept as recorded, and the user is told.
     ASSERT_TRUE (waitForSamples (4800));
     click (DraxelToolbar::playButton);
     EXPECT_FALSE (content->isRecording());
+    EXPECT_EQ (ctx.dialogs.shown[2], "Recording: The recording holds only silence: check the input and its level in the "
+                                     "settings.\nSnd(2).wav");
     juce::SharedResourcePointer<SharedAudioFormatManager> formats;
     auto reader = formats->createSoundReader ({ "Snd(2).wav", SoundLocation::recordedSounds });
     ASSERT_NE (reader, nullptr);

@@ -1,4 +1,7 @@
 #include "AudioTestSupport.h"
+#include "common/SoundFileBytes.h"
+
+#include "audio/analysis/AnalysedSoundCache.h"
 
 #include "audio/analysis/AudioMosaic.h"
 #include "audio/analysis/AudioMosaicJob.h"
@@ -458,6 +461,144 @@ TEST_F (AudioMosaicTest, SoundsThatCannotBeReadFailWithoutAMessage)
     }
 }
 
+namespace
+{
+// A quarter of a second of a tone that is never silent, in the format's own
+// bytes, then as many zeros (digital silence) as asked.
+juce::MemoryBlock toneBytes (juce::AudioFormat& format, int silentFrames = 0)
+{
+    const int frames = 11025;
+    juce::AudioBuffer<float> buffer (1, frames + silentFrames);
+    buffer.clear();
+    for (int i = 0; i < frames; ++i)
+        buffer.setSample (0, i, 0.5f + 0.25f * (float) std::sin (twoPi * 440.0 * i / cdRate));
+
+    juce::MemoryBlock bytes;
+    {
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (new juce::MemoryOutputStream (bytes, false), cdRate, 1, 16, {}, 0));
+        writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    }
+    return bytes;
+}
+
+juce::MemoryBlock randomBytes (size_t size)
+{
+    juce::MemoryBlock bytes (size);
+    juce::Random (42).fillBitsRandomly (bytes.getData(), bytes.getSize());
+    return bytes;
+}
+} // namespace
+
+// A file shorter than its header says is analysed over the samples it holds,
+// not padded with silence to the length its header claims, and is damaged.
+TEST_F (AudioMosaicTest, FilesCutShortAreAnalysedOverWhatTheyHold)
+{
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    struct Case
+    {
+        const char* name;
+        juce::AudioFormat& format;
+        double dataKept; // of the samples' bytes (uncompressed) or of the whole file (FLAC)
+        int silentFrames = 0;
+    };
+    const Case cases[] = {
+        { "whole.wav", wav, 1.0 },
+        { "half.wav", wav, 0.5 },
+        { "thousandth.wav", wav, 0.001 },
+        { "half.aiff", aiff, 0.5 },
+        { "whole.flac", flac, 1.0, 44100 }, // a second of digital silence at its end is its own
+        { "half.flac", flac, 0.5 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto whole = toneBytes (c.format, c.silentFrames);
+        const int claimed = 11025 + c.silentFrames;
+        const bool uncompressed = &c.format != &flac;
+        const auto headerBytes = uncompressed ? whole.getSize() - (size_t) claimed * 2 : 0;
+        const auto keptBytes = headerBytes + (size_t) ((double) (whole.getSize() - headerBytes) * c.dataKept);
+        getUserSoundsFolder().getChildFile (c.name).replaceWithData (whole.getData(), keptBytes);
+
+        Analysis analysis (formats->createSoundReader ({ c.name, SoundLocation::userSounds }), cdRate);
+        ASSERT_EQ (analysis.finish(), AudioMosaic::stateAnalysed);
+        const auto length = analysis.mosaic->getLengthInSamples() - 1; // the analysis adds one sample
+        if (c.dataKept == 1.0)
+        {
+            EXPECT_EQ (length, claimed);
+            EXPECT_EQ (analysis.mosaic->getProblem(), AudioMosaic::problemNone);
+            continue;
+        }
+
+        EXPECT_EQ (analysis.mosaic->getProblem(), AudioMosaic::problemDamaged);
+        if (uncompressed)
+            EXPECT_EQ (length, (juce::int64) (keptBytes - headerBytes) / 2);
+        else
+            EXPECT_TRUE (length > claimed / 8 && length < claimed) << length;
+    }
+}
+
+// Bytes that are no sound: no format reads them, or a decoder takes them and
+// fails; neither is analysed. A sound without samples holds no audio either.
+TEST_F (AudioMosaicTest, FilesThatHoldNoSoundAreNotAnalysedAsSound)
+{
+    const auto noise = randomBytes (100000);
+    getUserSoundsFolder().getChildFile ("noise.mp3").replaceWithData (noise.getData(), noise.getSize());
+    auto reader = formats->createSoundReader ({ "noise.mp3", SoundLocation::userSounds });
+    ASSERT_NE (reader, nullptr) << "the MP3 decoder no longer takes these bytes: choose others";
+    {
+        Analysis analysis (std::move (reader), cdRate);
+        EXPECT_EQ (analysis.finish(), AudioMosaic::stateFailed);
+        EXPECT_EQ (analysis.mosaic->getProblem(), AudioMosaic::problemNoAudio);
+        EXPECT_EQ (analysis.messages, 1); // so that the user hears of it
+    }
+
+    const auto empty = SoundFileBytes::wav (1, 44100, 0);
+    getUserSoundsFolder().getChildFile ("empty.wav").replaceWithData (empty.getData(), empty.getSize());
+    Analysis analysis (formats->createSoundReader ({ "empty.wav", SoundLocation::userSounds }), cdRate);
+    EXPECT_EQ (analysis.finish(), AudioMosaic::stateAnalysed);
+    EXPECT_EQ (analysis.mosaic->getProblem(), AudioMosaic::problemNoAudio);
+}
+
+// The project's cache tells the user, once per sound whatever the rate, of a
+// damaged file or one that holds no audio; a whole sound or a missing file
+// goes without a word.
+TEST_F (AudioMosaicTest, TheUserIsToldOnceOfEachDamagedOrSoundlessFile)
+{
+    juce::WavAudioFormat wav;
+    const auto tone = toneBytes (wav);
+    const auto folder = getUserSoundsFolder();
+    folder.getChildFile ("whole.wav").replaceWithData (tone.getData(), tone.getSize());
+    folder.getChildFile ("cut.wav").replaceWithData (tone.getData(), tone.getSize() / 2);
+    const auto noise = randomBytes (100000), text = randomBytes (1000);
+    folder.getChildFile ("noise.mp3").replaceWithData (noise.getData(), noise.getSize());
+    folder.getChildFile ("text.wav").replaceWithData (text.getData(), text.getSize());
+
+    {
+        AnalysedSoundCache cache;
+        for (double rate : { cdRate, 48000.0 })
+            for (auto* name : { "whole.wav", "cut.wav", "noise.mp3", "text.wav", "missing.wav" })
+                cache.getOrCreate (SoundLocation (name, SoundLocation::userSounds).toPlaceholderPath(), rate);
+
+        const auto end = juce::Time::getMillisecondCounter() + 300000;
+        while (cache.getPool().getNumJobs() > 0 && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep (2);
+        for (int i = 0; i < 500 && ctx.dialogs.shown.size() < 3; ++i)
+            pumpMessages (10);
+        pumpMessages (50);
+    }
+
+    auto shown = ctx.dialogs.shown;
+    shown.sort (false);
+    EXPECT_EQ (shown, juce::StringArray ({
+                          "Damaged sound file: The sound file is shorter than its header says: only the part it holds is used.\ncut.wav",
+                          "No audio in the file: The file holds no audio that can be read: it stays silent.\nnoise.mp3",
+                          "No audio in the file: The file holds no audio that can be read: it stays silent.\ntext.wav" }));
+}
+
 TEST_F (AudioMosaicTest, AnEmptySoundIsOneSilentSegment)
 {
     Analysis analysis (std::make_unique<ClaimingReader> (0, 1, cdRate), cdRate);
@@ -518,6 +659,7 @@ TEST_F (AudioMosaicTest, EveryFactorySoundIsAnalysed)
     for (auto* sound : sounds)
     {
         EXPECT_EQ (sound->getState(), AudioMosaic::stateAnalysed) << sound->getPlaceholderPath();
+        EXPECT_EQ (sound->getProblem(), AudioMosaic::problemNone) << sound->getPlaceholderPath();
         EXPECT_GE (sound->getPitchEnvelope().getNumPoints(), 2) << sound->getPlaceholderPath();
     }
 }

@@ -88,6 +88,7 @@ TEST (SilenceTrimming, KeptPartOfSyntheticRecordings)
         double seconds;
         std::initializer_list<Burst> bursts;
         juce::int64 start, end;
+        bool loud = true;
     };
     const Case cases[] = {
         // Tone 1..3 s: the first window reaching 97 tone samples starts at 44000;
@@ -95,13 +96,16 @@ TEST (SilenceTrimming, KeptPartOfSyntheticRecordings)
         { "silence-tone-silence", 48000, 4.0, { { 1.0, 3.0 } }, 44000, 143199 },
         // Tone 1..25 s of 27 s at 44100 (W 4410): found past 18 s, at 1102289.
         { "tone past 18 s", 44100, 27.0, { { 1.0, 25.0 } }, 40000, 1102289 },
-        // Nothing reaches the threshold: the whole recording.
-        { "all silence", 48000, 2.0, { { 0.0, 2.0, 0.02f } }, 0, 96000 },
+        // Nothing reaches the threshold: the whole recording, which is silent.
+        { "all silence", 48000, 2.0, { { 0.0, 2.0, 0.02f } }, 0, 96000, false },
         // A tone of 0.1 s: 7199 samples, shorter than both fades.
         { "short part", 48000, 2.0, { { 1.0, 1.1 } }, 44000, 51199 },
         // A tone barely over the threshold is loud only in windows that nearly
         // cover it: the start grid finds 48000, the end grid 47199.
         { "inverted", 48000, 2.0, { { 1.0, 1.1, 0.08f } }, 48000, 47199 },
+        // Shorter than one window: measured whole.
+        { "tone shorter than a window", 48000, 0.05, { { 0.0, 0.05 } }, 0, 2400 },
+        { "silence shorter than a window", 48000, 0.05, {}, 0, 2400, false },
     };
 
     for (auto& c : cases)
@@ -110,6 +114,7 @@ TEST (SilenceTrimming, KeptPartOfSyntheticRecordings)
         const auto range = SilenceTrimmer::findKeptRange (recording, c.rate);
         EXPECT_EQ (range.start, c.start) << c.name;
         EXPECT_EQ (range.end, c.end) << c.name;
+        EXPECT_EQ (range.loud, c.loud) << c.name;
     }
 }
 
@@ -190,6 +195,7 @@ TEST (SilenceTrimming, RecordingStaysWhenTheCopyFailsOrThePartIsTooShort)
     const Case cases[] = {
         // The copy's name is taken by a folder that can't be removed: the copy can't be written.
         { "copy fails", { { 1.0, 3.0 } }, true, SilenceTrimmer::Outcome::writeFailed },
+        // A copy left by an earlier stop goes all the same.
         { "too short", { { 1.0, 1.1 } }, false, SilenceTrimmer::Outcome::tooShort },
     };
     for (auto& c : cases)
@@ -202,6 +208,10 @@ TEST (SilenceTrimming, RecordingStaysWhenTheCopyFailsOrThePartIsTooShort)
         {
             copy.createDirectory();
             copy.getChildFile ("keep").replaceWithText ("x");
+        }
+        else
+        {
+            copy.replaceWithText ("left by an earlier stop");
         }
 
         EXPECT_EQ (SilenceTrimmer::trimRecording (recording, formats), c.outcome) << c.name;
@@ -216,8 +226,31 @@ TEST (SilenceTrimming, RecordingStaysWhenTheCopyFailsOrThePartIsTooShort)
     // Not a sound file at all.
     const auto text = folder.file ("Snd(3).wav");
     text.replaceWithText ("not a sound");
+    SilenceTrimmer::getTrimmedCopyFile (text).replaceWithText ("left by an earlier stop");
     EXPECT_EQ (SilenceTrimmer::trimRecording (text, formats), SilenceTrimmer::Outcome::unreadable);
     EXPECT_EQ (text.loadFileAsString(), "not a sound");
+    EXPECT_FALSE (SilenceTrimmer::getTrimmedCopyFile (text).exists());
+}
+
+TEST (SilenceTrimming, SilentRecordingIsKeptWholeAndSaysSo)
+{
+    Folder folder;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const int rate = 48000;
+
+    // Long enough: kept whole with its fades, as any other.
+    const auto recording = writeWav (folder.file ("Snd.wav"), makeRecording (rate, 2.0, { { 0.0, 2.0, 0.02f } }), rate);
+    EXPECT_EQ (SilenceTrimmer::trimRecording (recording, formats), SilenceTrimmer::Outcome::silent);
+    const auto kept = readWav (recording);
+    EXPECT_EQ (kept.getNumSamples(), 2 * rate);
+    EXPECT_EQ (kept.getSample (0, 0), 0.0f);
+    EXPECT_EQ (folder.dir.getFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+    // Shorter than the fades: kept as it is.
+    const auto shortOne = writeWav (folder.file ("Snd(2).wav"), makeRecording (rate, 0.1, {}), rate);
+    EXPECT_EQ (SilenceTrimmer::trimRecording (shortOne, formats), SilenceTrimmer::Outcome::silent);
+    EXPECT_EQ (readWav (shortOne).getNumSamples(), rate / 10);
 }
 
 //==============================================================================

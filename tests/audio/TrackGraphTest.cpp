@@ -5,6 +5,8 @@
 #include "model/Folders.h"
 #include "audio/tracks/AudioTrackGraph.h"
 
+#include <sys/stat.h>
+
 using namespace audiotest;
 
 namespace
@@ -211,8 +213,16 @@ TEST_F (TrackGraphTest, ProjectElementsLoadThroughPrivateTemporaryFiles)
     EXPECT_FALSE (other->loadFromProject (filterGraphs, 1));
     EXPECT_EQ (names (*other), "Audio Input:1 GainPlugin:2 PanPlugin:3 Audio Output:4");
 
+    // Without the user folders made first, the temporary folder is made here:
+    // private to the process, and removed with the rest.
+    deleteTempFolder();
     ASSERT_TRUE (other->loadFromProject (filterGraphs, 0));
     EXPECT_EQ (names (*other), names (*graph));
     EXPECT_TRUE (other->hasTemporaryFile());
     EXPECT_TRUE (other->getFile().isAChildOf (getTempFolder()));
+    struct stat info;
+    ASSERT_EQ (::stat (getTempFolder().getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0700u);
+    deleteTempFolder();
+    EXPECT_FALSE (getTempFolder().exists());
 }

@@ -9,6 +9,9 @@
 #include "model/project/ProjectFile.h"
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
 namespace
@@ -227,6 +230,96 @@ TEST_F (ProjectFileTest, ASaveThatFailsKeepsTheOldFileWholeAndLeavesNoTemporaryF
 
     EXPECT_TRUE (events.files.isEmpty());
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*").size(), 2); // kept.yarvxml and a-file
+}
+
+// A save cut short leaves its hidden file; the next save to the same target, or
+// the cleaning of the folder at start, removes it. The file a running save holds
+// (another instance of the program), and files of other names, stay.
+TEST_F (ProjectFileTest, LeftoversOfSavesCutShortAreRemovedButNotThoseOfRunningSaves)
+{
+    draw (1.0f, 2.0f);
+    const auto target = folder.getChildFile ("piece.yarvxml");
+
+    struct Case { const char* name; bool goesWithTheSave, goesWithTheFolder; };
+    const Case cases[] = {
+        { ".piece.yarvxml-1a2b3c4d.saving", true, true },
+        { ".piece.yarvxml-ff_temp12ab.saving", true, true }, // the framework's own temporary file of a save
+        { ".other.yarvxml-abcd.saving", false, true },
+        { ".piece.yarvxml-notes.saving", false, false },
+        { "piece.yarvxml-1234.saving", false, false },
+        { ".piece.yarvxml-beef.saving", false, false }, // a save that runs
+    };
+    for (auto& c : cases)
+        folder.getChildFile (c.name).replaceWithText (juce::String::repeatedString ("<Gestures/>", 1000));
+
+    const auto running = folder.getChildFile (".piece.yarvxml-beef.saving");
+    const int fd = ::open (running.getFullPathName().toRawUTF8(), O_RDONLY);
+    ASSERT_GE (fd, 0);
+    ASSERT_EQ (::flock (fd, LOCK_EX), 0);
+
+    juce::String error;
+    ASSERT_TRUE (document.saveProject (target, error)) << error;
+    for (auto& c : cases)
+        EXPECT_NE (folder.getChildFile (c.name).exists(), c.goesWithTheSave) << c.name;
+
+    ProjectFile::removeLeftoversOfSavesIn (folder);
+    for (auto& c : cases)
+        EXPECT_NE (folder.getChildFile (c.name).exists(), c.goesWithTheFolder) << c.name;
+    EXPECT_TRUE (target.existsAsFile());
+
+    ::close (fd);
+    ProjectFile::removeLeftoversOfSavesIn (folder);
+    EXPECT_FALSE (running.exists());
+}
+
+// Unsaved changes: whatever a save would write differently from the project as
+// it was opened, saved or begun. What follows a beginning by itself (the default
+// chains' plug-ins arriving) is not a change; an edit made meanwhile is.
+TEST_F (ProjectFileTest, UnsavedChangesAreWhatASaveWouldWriteDifferently)
+{
+    // Until the default chains' plug-ins have arrived and the project has settled.
+    const auto settle = [this]
+    {
+        for (int i = 0; i < 2000 && document.isSettling(); ++i)
+            pumpMessages (10);
+        return ! document.isSettling();
+    };
+
+    document.newProject();
+    ASSERT_TRUE (settle());
+    EXPECT_FALSE (document.hasUnsavedChanges());
+
+    document.setDisplaySetting ("vertLinesPerSec", 4);
+    EXPECT_TRUE (document.hasUnsavedChanges());
+
+    const auto file = folder.getChildFile ("piece.yarvxml");
+    juce::String error;
+    ASSERT_TRUE (document.saveProject (file, error)) << error;
+    EXPECT_FALSE (document.hasUnsavedChanges());
+
+    draw (1.0f, 2.0f);
+    EXPECT_TRUE (document.hasUnsavedChanges());
+    document.getUndoManager().undo();
+    EXPECT_FALSE (document.hasUnsavedChanges());
+    draw (1.0f, 2.0f);
+    ASSERT_NE (gainOf (1), nullptr);
+    gainOf (1)->setValueNotifyingHost (0.25f);
+    ASSERT_TRUE (document.saveProject (file, error)) << error;
+    gainOf (1)->setValueNotifyingHost (0.5f);
+    EXPECT_TRUE (document.hasUnsavedChanges());
+
+    document.newProject();
+    ASSERT_TRUE (settle());
+    EXPECT_FALSE (document.hasUnsavedChanges());
+    ASSERT_TRUE (document.loadProject (file, error)) << error;
+    ASSERT_TRUE (settle());
+    EXPECT_FALSE (document.hasUnsavedChanges());
+
+    // An edit before the new project has settled.
+    document.newProject();
+    draw (1.0f, 2.0f);
+    ASSERT_TRUE (settle());
+    EXPECT_TRUE (document.hasUnsavedChanges());
 }
 
 TEST_F (ProjectFileTest, LoadingAndNewProjectsWhileTheAudioThreadPlays)

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+// A sound file's reader that finds out what the file really holds. A header
+// may claim more samples than the file has (a file cut short), and the
+// framework's readers then fill the rest with silence; a decoder may fail
+// on data that is no sound at all. The program's readers
+// (SharedAudioFormatManager) are made on a stream that reports here when its
+// data ran out, and readWhole reads a sound only as far as it goes.
+class CheckedSoundReader : public juce::AudioFormatReader
+{
+public:
+    // The stream a format's reader is made on: it notes when the data ran out
+    // under a read, and when the reader went looking again after that.
+    class WatchedStream : public juce::InputStream
+    {
+    public:
+        explicit WatchedStream (std::unique_ptr<juce::InputStream> source);
+
+        juce::int64 getTotalLength() override { return source->getTotalLength(); }
+        bool isExhausted() override { return source->isExhausted(); }
+        int read (void* destination, int numBytes) override;
+        juce::int64 getPosition() override { return source->getPosition(); }
+        bool setPosition (juce::int64 position) override;
+
+        void forget() { cameShort = soughtAfterEnd = false; }
+        bool cameShort = false;      // a read delivered fewer bytes than asked
+        bool soughtAfterEnd = false; // a seek followed that
+        juce::int64 bytesSinceSeek = 0;
+
+    private:
+        std::unique_ptr<juce::InputStream> source;
+    };
+
+    // Takes over the reader, which was made on the stream and owns it.
+    CheckedSoundReader (std::unique_ptr<juce::AudioFormatReader> reader, WatchedStream& stream);
+    ~CheckedSoundReader() override;
+
+    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override;
+
+    enum class Problem
+    {
+        none,
+        shorterThanItsHeader, // the samples it holds are read, no further
+        undecodable           // its decoder failed before its end: nothing of it is used
+    };
+
+    struct Contents
+    {
+        juce::int64 length = 0; // samples read into the buffer, from its start
+        Problem problem = Problem::none;
+    };
+
+    // Reads the reader's sound from its start, in blocks, into the buffer
+    // (sized to its channels and claimed length, silent beyond what is read).
+    // A decoder that fails in the last block ends the sound before that block;
+    // one that fails earlier makes it undecodable. Any reader will do; one of
+    // these also stops where its file's data ends: after its last whole frame
+    // when the file is not compressed; else at the start of the block that
+    // ran out of data, or after its last sample that is not silent when that
+    // lies further.
+    static Contents readWhole (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer);
+
+    static constexpr int blockSize = 4096;
+
+private:
+    // Whether the data ran out under the last read: a file without compression
+    // gives short reads only at the end of its data; a decoder also reads short
+    // at the end of a whole file, but seeks again only when its data broke off.
+    bool dataRanOut() const;
+
+    std::unique_ptr<juce::AudioFormatReader> source;
+    WatchedStream& stream;
+    bool uncompressed = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CheckedSoundReader)
+};
