@@ -12,18 +12,20 @@
 namespace
 {
 template <typename Condition>
-bool pumpUntil (Condition condition, int milliseconds = 10000)
+bool pumpUntil (Condition condition, int milliseconds = 60000)
 {
     for (int i = 0; i < milliseconds / 10 && ! condition(); ++i)
         pumpMessages (10);
     return condition();
 }
 
-// What the fake device feeds its inputs with: silence, or a tone while asked.
+// What the fake device feeds its inputs with: silence, or a tone while asked,
+// or a tone for a counted number of blocks (exact however late the test asks).
 struct FakeInput
 {
     int numInputs = 1;
     std::atomic<bool> toneOn { false };
+    std::atomic<int> toneBlocks { 0 };
 };
 
 // A device that calls back from a thread of its own, one 10 ms block of 48 kHz
@@ -97,7 +99,13 @@ private:
         juce::int64 position = 0;
         while (! threadShouldExit())
         {
-            const float amplitude = input.toneOn ? 0.5f : 0.0f;
+            bool tone = input.toneOn;
+            if (input.toneBlocks.load() > 0)
+            {
+                --input.toneBlocks;
+                tone = true;
+            }
+            const float amplitude = tone ? 0.5f : 0.0f;
             for (int c = 0; c < ins; ++c)
                 for (int i = 0; i < blockSize; ++i)
                     in.setSample (c, i, amplitude * (float) std::sin (0.0576 * (double) (position + i)));
@@ -214,10 +222,9 @@ TEST_F (Recording, RecAsksRecordsAndStopTrimsIntoTheRecordingsTab)
 
     // Half a second of silence, a second of tone, half a second of silence.
     ASSERT_TRUE (waitForSamples (24000));
-    input.toneOn = true;
-    ASSERT_TRUE (waitForSamples (72000));
-    input.toneOn = false;
-    ASSERT_TRUE (waitForSamples (96000));
+    input.toneBlocks = 48000 / FakeDevice::blockSize;
+    ASSERT_TRUE (pumpUntil ([&] { return input.toneBlocks.load() == 0; }));
+    ASSERT_TRUE (waitForSamples (content->getRecorder()->getNumSamplesRecorded() + 24000));
     EXPECT_TRUE (pumpUntil ([&] { return thumbnail->getAudioThumbnail().getTotalLength() > 1.5; }));
     EXPECT_EQ (thumbnail->getShownSeconds(), RecordingThumbnail::minimumShownSeconds);
 

@@ -35,7 +35,11 @@ int runTests()
     juce::JUCEApplicationBase::createInstance = nullptr;
     const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays()).refresh();
 
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // An animation still running (a drag image flying back, say) owns a window,
+    // which must close while the display is still open.
+    juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
+    return result;
 }
 } // namespace
 
