@@ -136,6 +136,7 @@ MainContentComponent::~MainContentComponent()
         document->deleteAllParamEnvelopeEditors();
     }
     webBrowser = nullptr;
+    closingBrowsers.clear();
     languageWindow = nullptr;
     automataWindow = nullptr;
     automataView = nullptr;
@@ -569,7 +570,7 @@ void MainContentComponent::showPage (const juce::File& page)
     if (settingsWindow != nullptr)
         settingsWindow->toFront (false);
     if (webBrowser == nullptr)
-        webBrowser = std::make_unique<juce::WebBrowserComponent>();
+        webBrowser = std::make_unique<HelpBrowser>();
     if (webBrowser->getParentComponent() != this)
     {
         addChildComponent (*webBrowser);
@@ -577,14 +578,24 @@ void MainContentComponent::showPage (const juce::File& page)
     }
     webBrowser->setVisible (true);
     webBrowser->toFront (false);
-    webBrowser->goToURL (juce::URL (page).toString (false));
+    webBrowser->showPage (page);
 }
 
 void MainContentComponent::hideWebBrowser()
 {
     // Hidden, the embedded browser would keep a core busy: it goes with its
-    // page, and a new one is made when a page is shown again.
-    webBrowser = nullptr;
+    // page, and a new one is made when a page is shown again. It leaves the
+    // screen at once, and memory once it is safe to delete.
+    if (webBrowser == nullptr)
+        return;
+    webBrowser->setVisible (false);
+    removeChildComponent (webBrowser.get());
+    auto* closing = closingBrowsers.add (webBrowser.release());
+    closing->whenSafeToDelete ([safeThis = juce::Component::SafePointer<MainContentComponent> (this), closing]
+    {
+        if (safeThis != nullptr)
+            safeThis->closingBrowsers.removeObject (closing);
+    });
 }
 
 void MainContentComponent::showSettingsWindow (bool create)

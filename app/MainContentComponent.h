@@ -2,6 +2,7 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
+#include "app/HelpBrowser.h"
 #include "app/ProjectFileDialogs.h"
 #include "automata/AutomataSettingsView.h"
 #include "model/AudioMediator.h"
@@ -167,7 +168,8 @@ private:
     std::unique_ptr<DraxelToolbar> toolbar;
     std::unique_ptr<DisplayArea> canvas;
     std::unique_ptr<SideBar> sideBar;
-    std::unique_ptr<juce::WebBrowserComponent> webBrowser;
+    std::unique_ptr<HelpBrowser> webBrowser;
+    juce::OwnedArray<HelpBrowser> closingBrowsers; // hidden, deleted once safe
     std::unique_ptr<AutomataSettingsView> automataView;
     std::unique_ptr<SettingsWindow> automataWindow;
     std::unique_ptr<SettingsGUI> settingsPanel;
