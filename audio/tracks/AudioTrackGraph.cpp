@@ -6,11 +6,15 @@
 #include "model/Dialogs.h"
 #include "model/Folders.h"
 #include "model/SafeXml.h"
+#include "audio/tracks/GraphFileCheck.h"
+
+#include <cmath>
 
 namespace
 {
 const juce::Identifier xKey { "x" }, yKey { "y" }, trackIdKey { "TrackID" }, dpiAwareKey { "DPIAware" };
 
+using NodeID = juce::AudioProcessorGraph::NodeID;
 constexpr juce::uint32 inputId = 1, gainId = 2, panId = 3, outputId = 4;
 constexpr int maximumBusIndex = 15;
 constexpr int maximumLayoutChannels = 64;
@@ -36,8 +40,27 @@ void warnOnceAboutMissingBundle (const juce::String& name, const juce::String& e
     warn (TRANS ("Couldn't create plugin"), error);
 }
 
+// Whether every channel a layout text names by number is a discrete channel a
+// layout may hold ("1" to "64"); the framework would make a set as wide as any
+// number, however large.
+bool discreteChannelsInRange (const juce::String& text)
+{
+    for (auto& token : juce::StringArray::fromTokens (text, true))
+    {
+        if (! juce::CharacterFunctions::isDigit (token[0]))
+            continue;
+        if (token.length() > 2 || ! token.containsOnly ("0123456789"))
+            return false;
+        const int number = token.getIntValue();
+        if (number < 1 || number > maximumLayoutChannels)
+            return false;
+    }
+    return true;
+}
+
 // The buses of one side of a "LAYOUT" element: (index, layout text) pairs; false
-// when an index or the channel count is beyond what a layout may hold.
+// when an index, a discrete channel's number or the channel count is beyond what
+// a layout may hold.
 bool readBuses (const juce::XmlElement* side, juce::Array<std::pair<int, juce::String>>& buses)
 {
     if (side == nullptr)
@@ -48,7 +71,7 @@ bool readBuses (const juce::XmlElement* side, juce::Array<std::pair<int, juce::S
     {
         const int index = bus->getIntAttribute ("index", 0);
         const auto text = bus->getStringAttribute ("layout");
-        if (index < 0 || index > maximumBusIndex)
+        if (index < 0 || index > maximumBusIndex || ! discreteChannelsInRange (text))
             return false;
         channels += text.isEmpty() ? 0 : juce::AudioChannelSet::fromAbbreviatedString (text).size();
         if (channels > maximumLayoutChannels)
@@ -56,6 +79,39 @@ bool readBuses (const juce::XmlElement* side, juce::Array<std::pair<int, juce::S
         buses.add ({ index, text });
     }
     return true;
+}
+
+// Whether a state framed as the framework frames XML (a magic number, the text's
+// length, the text) holds its text as whole UTF-8 within its bytes: the
+// framework's reader, which every VST3 instance's state goes through, decodes a
+// sequence cut short at the end by reading past the bytes. Other states pass.
+bool isWholeState (const juce::MemoryBlock& state)
+{
+    constexpr juce::uint32 xmlMagic = 0x21324356;
+    constexpr size_t headerSize = 8;
+    const auto* bytes = static_cast<const juce::uint8*> (state.getData());
+    if (state.getSize() <= headerSize || juce::ByteOrder::littleEndianInt (bytes) != xmlMagic)
+        return true;
+
+    const auto length = (size_t) std::min<juce::uint64> (juce::ByteOrder::littleEndianInt (bytes + 4), state.getSize() - headerSize);
+    const auto* text = bytes + headerSize;
+    for (size_t i = 0; i < length;)
+    {
+        const auto lead = text[i];
+        const size_t extra = lead < 0x80 ? 0 : (lead & 0xe0) == 0xc0 ? 1 : (lead & 0xf0) == 0xe0 ? 2 : (lead & 0xf8) == 0xf0 ? 3 : 4;
+        if (extra > 3 || i + extra >= length)
+            return false;
+        for (size_t k = 1; k <= extra; ++k)
+            if ((text[i + k] & 0xc0) != 0x80)
+                return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+double finiteOrZero (double value)
+{
+    return std::isfinite (value) ? value : 0.0;
 }
 
 // Applies one side of a stored layout to the processor, as far as it allows.
@@ -99,6 +155,43 @@ void readLayout (juce::AudioProcessor& processor, const juce::XmlElement& layout
     applySide (processor, true, inputs, buses.inputBuses);
     applySide (processor, false, outputs, buses.outputBuses);
     processor.setBusesLayout (buses);
+}
+
+// Makes the "Audio Input" or "Audio Output" a graph read from a file lacks, at
+// the default graph's id and place when free; returns the names of those made.
+juce::StringArray addMissingEnds (AudioTrack& track, int trackId, double rate, int blockSize)
+{
+    juce::StringArray made;
+    InternalPluginFormat internalFormat;
+    for (const bool isInput : { true, false })
+    {
+        if ((isInput ? track.getInputNode() : track.getOutputNode()) != nullptr)
+            continue;
+
+        const juce::String name (isInput ? "Audio Input" : "Audio Output");
+        juce::String error;
+        auto* description = internalFormat.findDescription (name);
+        auto instance = description != nullptr ? internalFormat.createInstanceFromDescription (*description, rate, blockSize, error)
+                                                : nullptr;
+        if (instance == nullptr)
+            continue;
+
+        instance->enableAllBuses();
+        const NodeID wanted (isInput ? inputId : outputId);
+        auto node = track.addNode (std::move (instance), track.getNodeForId (wanted) == nullptr ? wanted : NodeID());
+        if (node == nullptr)
+            continue;
+        node->getProcessor()->enableAllBuses();
+        node->properties.set (xKey, isInput ? 0.0 : 400.0);
+        node->properties.set (yKey, 0.0);
+        node->properties.set (trackIdKey, trackId);
+        if (isInput)
+            track.setInputNode (node);
+        else
+            track.setOutputNode (node);
+        made.add (name);
+    }
+    return made;
 }
 
 std::unique_ptr<juce::XmlElement> writeLayout (const juce::AudioProcessor& processor)
@@ -564,14 +657,15 @@ void AudioTrackGraph::addNodeFromXml (const juce::XmlElement& filter, juce::Stri
     if (auto* state = filter.getChildByName ("STATE"))
     {
         juce::MemoryBlock block;
-        if (block.fromBase64Encoding (state->getAllSubText()))
+        if (block.fromBase64Encoding (state->getAllSubText()) && isWholeState (block))
             node->getProcessor()->setStateInformation (block.getData(), (int) block.getSize());
     }
 
-    node->properties.set (xKey, filter.getDoubleAttribute ("x"));
-    node->properties.set (yKey, filter.getDoubleAttribute ("y"));
+    // A position that is no finite number takes the place of a missing one.
+    node->properties.set (xKey, finiteOrZero (filter.getDoubleAttribute ("x")));
+    node->properties.set (yKey, finiteOrZero (filter.getDoubleAttribute ("y")));
     // An empty "DPIAware" (the node had none) stays absent, so the node writes the same again.
-    if (filter.getStringAttribute ("DPIAware").isNotEmpty())
+    if (filter.getStringAttribute ("DPIAware").isNotEmpty() && std::isfinite (filter.getDoubleAttribute ("DPIAware")))
         node->properties.set (dpiAwareKey, filter.getDoubleAttribute ("DPIAware"));
     node->properties.set (trackIdKey, trackId);
 
@@ -632,6 +726,10 @@ void AudioTrackGraph::chainFromConnections()
 
 void AudioTrackGraph::fromXml (const juce::XmlElement& graph, juce::StringArray& skipped)
 {
+    // A graph larger than a track may hold is not built at all (loadDocument says why).
+    if (GraphFileCheck::check (graph).failed())
+        return;
+
     clear();
 
     for (auto* filter : graph.getChildWithTagNameIterator ("FILTER"))
@@ -648,6 +746,7 @@ void AudioTrackGraph::fromXml (const juce::XmlElement& graph, juce::StringArray&
         else if (name == "Audio Output")
             track.setOutputNode (node);
     }
+    const auto recreated = addMissingEnds (track, trackId, creationRate(), creationBlockSize());
 
     for (auto* element : graph.getChildWithTagNameIterator ("CONNECTION"))
     {
@@ -663,15 +762,21 @@ void AudioTrackGraph::fromXml (const juce::XmlElement& graph, juce::StringArray&
     // The chain always runs in series from input to output, whatever the file
     // left out or could not load.
     rebuildChain();
-    warnAboutSkipped (skipped);
+    warnAboutSkipped (skipped, recreated);
 }
 
-void AudioTrackGraph::warnAboutSkipped (const juce::StringArray& skipped)
+void AudioTrackGraph::warnAboutSkipped (const juce::StringArray& skipped, const juce::StringArray& recreated)
 {
+    juce::StringArray lines;
     if (! skipped.isEmpty())
-        warn (TRANS ("Some plugins were not loaded"),
-              TRANS ("These plugins are neither the program's own nor in your list of known plugins, or could not be loaded:")
-                  + "\n" + skipped.joinIntoString (", "));
+        lines.add (TRANS ("These plugins are neither the program's own nor in your list of known plugins, or could not be loaded:")
+                   + "\n" + skipped.joinIntoString (", "));
+    if (! recreated.isEmpty())
+        lines.add (TRANS ("These nodes every track needs were missing and have been put back:") + "\n" + recreated.joinIntoString (", "));
+
+    if (! lines.isEmpty())
+        warn (skipped.isEmpty() ? TRANS ("The graph was incomplete") : TRANS ("Some plugins were not loaded"),
+              lines.joinIntoString ("\n\n"));
 }
 
 bool AudioTrackGraph::loadFromProject (const juce::XmlElement& filterGraphs, int trackIndex)
@@ -711,6 +816,8 @@ juce::Result AudioTrackGraph::loadDocument (const juce::File& file)
     auto xml = SafeXml::load (file, error, expectedRoot);
     if (xml == nullptr)
         return juce::Result::fail (TRANS ("Not a valid graph file"));
+    if (auto checked = GraphFileCheck::check (*xml); checked.failed())
+        return checked;
 
     listenToTrack (false);
     juce::StringArray skipped;

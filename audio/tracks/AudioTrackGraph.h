@@ -137,7 +137,8 @@ private:
     void listenToTrack (bool shouldListen);
     // Marks the document unchanged and listens to the track again, once pending messages are through.
     void settleAfterLoading();
-    void warnAboutSkipped (const juce::StringArray& skipped);
+    // One warning naming the nodes left out and the input or output made anew.
+    void warnAboutSkipped (const juce::StringArray& skipped, const juce::StringArray& recreated);
 
     AudioTrack track;
     juce::AudioPluginFormatManager& formatManager;

@@ -1,5 +1,6 @@
 #include "model/project/ProjectFile.h"
 #include "audio/SoundsPlayer.h"
+#include "audio/tracks/GraphFileCheck.h"
 #include "model/AppContext.h"
 #include "model/AudioMediator.h"
 #include "model/Gesture.h"
@@ -180,6 +181,19 @@ bool ProjectFile::load (AudioMediator& document, const juce::File& file, juce::S
     {
         error = TRANS ("The file is not a Sondrel project:") + " " + file.getFullPathName();
         return false;
+    }
+
+    // A graph too large for a track refuses the whole project: the open one stays.
+    if (auto* filterGraphs = xml->getChildByName ("FilterGraphs"))
+    {
+        for (auto* graph : filterGraphs->getChildIterator())
+        {
+            if (auto checked = GraphFileCheck::check (*graph); checked.failed())
+            {
+                error = checked.getErrorMessage() + "\n" + file.getFullPathName();
+                return false;
+            }
+        }
     }
 
     const auto settings = juce::ValueTree::fromXml (*settingsElement);

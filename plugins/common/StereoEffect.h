@@ -2,10 +2,15 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 // What the program's compiled effects share: one stereo input bus, one stereo
 // output bus, no MIDI, no editor, one program, and a state that is the float
 // parameters as XML, an element named after the plug-in with one attribute per
-// parameter id (<GainPlugin gain="0.5"/>).
+// parameter id (<GainPlugin gain="0.5"/>), read back without the framework's
+// XML parser.
 class StereoEffect : public juce::AudioProcessor
 {
 public:
@@ -36,6 +41,12 @@ public:
     // number or is not finite, leaves that parameter as it was; values outside
     // the range are clamped.
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    // The root element of a state as getStateInformation frames it: its name and
+    // attributes, read by expat within the given bytes; false when the bytes hold
+    // no such frame or no well-formed document.
+    static bool readStateElement (const void* data, int sizeInBytes, std::string& root,
+                                  std::vector<std::pair<std::string, std::string>>& attributes);
 
 protected:
     // Adds a float parameter whose id is also its name, shown with two decimals.

@@ -69,6 +69,16 @@ juce::MemoryBlock hostStateHolding (const juce::String& pluginXml)
     return result;
 }
 
+// The host's state of a plug-in whose own state is those bytes.
+juce::MemoryBlock hostStateHoldingBytes (const juce::MemoryBlock& pluginState)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (pluginState.toBase64Encoding());
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (state, result);
+    return result;
+}
+
 // The plug-in's own state inside the host's state.
 std::unique_ptr<juce::XmlElement> pluginState (juce::AudioProcessor& processor)
 {
@@ -296,6 +306,64 @@ TEST_F (CompiledPluginsTest, StateValuesAreClampedAndNonNumbersIgnored)
     const char junk[] = "not a state";
     gain->setStateInformation (junk, (int) sizeof (junk));
     EXPECT_NEAR (firstParameter (*gain).getValue(), 0.4f, 1.0e-6f);
+}
+
+TEST_F (CompiledPluginsTest, StatesThatAreNotTheirsLeaveTheDefaults)
+{
+    // Their framing of "<a>x" and one byte that starts a character the text lacks.
+    juce::MemoryBlock cutShort;
+    cutShort.fromBase64Encoding ("13.VMjLgT.....Og4Cd+C");
+    ASSERT_EQ (cutShort.getSize(), 13u);
+    ASSERT_EQ ((juce::uint8) cutShort[12], 0xffu);
+
+    // The text as the framework frames XML: a magic number, the length, the text and a zero.
+    auto framed = [] (const juce::String& text)
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.getNumBytesAsUTF8());
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    };
+
+    for (auto& plugin : pluginCases)
+    {
+        const juce::String name (plugin.name), id (plugin.parameter);
+        const auto normalise = [&plugin] (float value) { return (value - plugin.minimum) / (plugin.maximum - plugin.minimum); };
+
+        struct Case { const char* what; juce::MemoryBlock state; float expected; };
+        const Case cases[] = {
+            { "cut inside a character", cutShort, plugin.defaultValue },
+            { "a foreign element", framed ("<Other " + id + "=\"0.5\"/>"), plugin.defaultValue },
+            { "the other plug-in's", framed (juce::String (name == "GainPlugin" ? "<PanPlugin" : "<GainPlugin") + " " + id + "=\"0.5\"/>"),
+              plugin.defaultValue },
+            { "no frame", juce::MemoryBlock ("<GainPlugin gain=\"0.5\"/>", 24), plugin.defaultValue },
+            { "a document type", framed ("<!DOCTYPE " + name + "><" + name + " " + id + "=\"0.5\"/>"), plugin.defaultValue },
+            { "above the range", framed ("<" + name + " " + id + "=\"5\"/>"), plugin.maximum },
+            { "below the range", framed ("<" + name + " " + id + "=\"-5\"/>"), plugin.minimum },
+            { "not finite", framed ("<" + name + " " + id + "=\"inf\"/>"), plugin.defaultValue },
+            { "theirs", framed ("<" + name + " " + id + "=\" 0.5 \"/>"), 0.5f },
+        };
+
+        for (auto& c : cases)
+        {
+            SCOPED_TRACE (name + ": " + c.what);
+            auto instance = load (name);
+            ASSERT_NE (instance, nullptr);
+            const auto host = hostStateHoldingBytes (c.state);
+            instance->setStateInformation (host.getData(), (int) host.getSize());
+            EXPECT_NEAR (firstParameter (*instance).getValue(), normalise (c.expected), 1.0e-6f);
+
+            // What it writes back reads the same.
+            juce::MemoryBlock written;
+            instance->getStateInformation (written);
+            auto again = load (name);
+            ASSERT_NE (again, nullptr);
+            again->setStateInformation (written.getData(), (int) written.getSize());
+            EXPECT_NEAR (firstParameter (*again).getValue(), normalise (c.expected), 1.0e-6f);
+        }
+    }
 }
 
 TEST_F (CompiledPluginsTest, DefaultChainPassesAudioUnchanged)

@@ -180,6 +180,25 @@ TEST_F (ProjectFileTest, FilesThatDoNotLoadLeaveTheProjectItsTitleAndItsTracksAl
     texts.add ("<Sondrel><Gestures/></Sondrel>");
     texts.add ("<AutomataSettings Line=\"3\"/>");
     texts.add ("");
+    // A track's graph with more nodes than a track may hold.
+    juce::String crowded;
+    {
+        auto xml = juce::parseXML (whole);
+        ASSERT_NE (xml, nullptr);
+        auto* filterGraphs = xml->getChildByName ("FilterGraphs");
+        ASSERT_NE (filterGraphs, nullptr);
+        auto* graph = filterGraphs->getChildByName ("FILTERGRAPH1");
+        ASSERT_NE (graph, nullptr);
+        const juce::XmlElement filter (*graph->getChildByName ("FILTER"));
+        for (int uid = 10; graph->getNumChildElements() < 300; ++uid)
+        {
+            auto* copy = new juce::XmlElement (filter);
+            copy->setAttribute ("uid", uid);
+            graph->addChildElement (copy);
+        }
+        crowded = xml->toString();
+        texts.add (crowded);
+    }
 
     const auto bad = folder.getChildFile ("bad.yarvxml");
     for (auto& text : texts)
@@ -188,6 +207,8 @@ TEST_F (ProjectFileTest, FilesThatDoNotLoadLeaveTheProjectItsTitleAndItsTracksAl
         error.clear();
         EXPECT_FALSE (document.loadProject (bad, error)) << text.getLastCharacters (40);
         EXPECT_TRUE (error.isNotEmpty());
+        if (text == crowded)
+            EXPECT_TRUE (error.contains ("(at most 256)")) << error;
         EXPECT_EQ (document.getGestures().size(), 3);
         EXPECT_EQ (document.getGesturesTree().getNumChildren(), 3);
         EXPECT_EQ (player.getTrackGraphs().size(), 2);
