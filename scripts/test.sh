@@ -12,7 +12,10 @@ cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=Debug -DSONDREL_SANITIZE=ON -DSONDR
 cmake --build build-tests -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build-tests --output-on-failure -j"$jobs"
+# A test that times out (a forked helper can hang in the sanitizer's allocator
+# before it runs its program) runs once more; a failure is never retried.
+xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build-tests --output-on-failure -j"$jobs" \
+    --repeat after-timeout:2
 
 # The audio thread's data under ThreadSanitizer: the tests of every program that
 # drives the player (all but the pitch tracker's) run again, built with it, in
