@@ -48,12 +48,12 @@ SideBar::SideBar (AudioMediator* documentToUse)
     volumeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     volumeSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     volumeSlider.setRange (0.0, 1.0, 0.0);
-    volumeSlider.onValueChange = [this] { transport.setGain ((float) volumeSlider.getValue()); };
+    volumeSlider.onValueChange = [this] { volume.gain = (float) volumeSlider.getValue(); };
     volumeSlider.setValue (0.9, juce::sendNotificationAsync);
 
     readAheadThread.startThread();
     transport.addChangeListener (this);
-    previewPlayer.setSource (&transport);
+    previewPlayer.setSource (&volume);
     if (auto* context = AppContext::current())
         deviceManager = context->deviceManager;
     if (deviceManager != nullptr)
@@ -118,6 +118,21 @@ void SideBar::stopPreview()
     // Detaching takes the transport's lock: the audio thread is done with the source afterwards.
     transport.setSource (nullptr);
     previewSource.reset();
+}
+
+void SideBar::Volume::prepareToPlay (int samplesPerBlockExpected, double rate)
+{
+    lastGain = gain.load();
+    input.prepareToPlay (samplesPerBlockExpected, rate);
+}
+
+void SideBar::Volume::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+{
+    input.getNextAudioBlock (info);
+    const float target = gain.load();
+    for (int channel = 0; channel < info.buffer->getNumChannels(); ++channel)
+        info.buffer->applyGainRamp (channel, info.startSample, info.numSamples, lastGain, target);
+    lastGain = target;
 }
 
 void SideBar::setButtonOff()

@@ -6,6 +6,8 @@
 #include "app/GestureList.h"
 #include "app/SoundLibsFileTreeView.h"
 
+#include <atomic>
+
 class AudioMediator;
 
 // The panel at the left of the main window: the sound libraries as trees
@@ -38,6 +40,8 @@ public:
     juce::TextButton& getPlayButton() { return playButton; }
     juce::Slider& getVolumeSlider() { return volumeSlider; }
     juce::AudioTransportSource& getTransport() { return transport; }
+    // The volume the preview plays at (the slider's value, once it has been sent).
+    float getVolume() const { return volume.gain.load(); }
     juce::PositionableAudioSource* getPreviewSource() const { return previewSource.get(); }
 
     void resized() override;
@@ -72,6 +76,22 @@ private:
     juce::TimeSliceThread readAheadThread { "preview read-ahead" };
     std::unique_ptr<juce::PositionableAudioSource> previewSource;
     juce::AudioTransportSource transport;
+
+    // The transport's output at the slider's volume, ramped over each block. The
+    // framework's transport keeps its own gain in a plain float the audio thread
+    // reads, so it stays at 1 and the volume is held here as an atomic.
+    struct Volume : juce::AudioSource
+    {
+        explicit Volume (juce::AudioSource& inputToUse) : input (inputToUse) {}
+        void prepareToPlay (int samplesPerBlockExpected, double rate) override;
+        void releaseResources() override { input.releaseResources(); }
+        void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
+
+        juce::AudioSource& input;
+        std::atomic<float> gain { 1.0f };
+        float lastGain = 1.0f; // audio thread
+    } volume { transport };
+
     juce::AudioSourcePlayer previewPlayer;
     juce::AudioDeviceManager* deviceManager = nullptr;
 

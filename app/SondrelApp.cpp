@@ -79,6 +79,7 @@ void SondrelApp::initialise (const juce::String&)
 
     soundsPlayer = std::make_unique<SoundsPlayer> (deviceManager, formatManager);
     context.soundsPlayer = soundsPlayer.get();
+    soundsPlayer->onSampleRateChanged = [document = audioMediator.get()] { document->takeSoundsAtPlayerRate(); };
 
     // They join the known-plug-in list when the mixer restores it.
     soundsPlayer->getInternalPluginDescriptions().addArray (InternalPluginFormat().getDescriptions());

@@ -42,16 +42,35 @@ void SoundsPlayer::prepareToPlay (int samplesPerBlockExpected, double rate)
     if (rate <= 0.0 || samplesPerBlockExpected <= 0)
         return;
 
-    const juce::ScopedLock sl (callbackLock);
-    sampleRate = rate;
-    blockSize = samplesPerBlockExpected;
+    bool rateChanged;
+    {
+        const juce::ScopedLock sl (callbackLock);
+        rateChanged = rate != sampleRate;
+        sampleRate = rate;
+        blockSize = samplesPerBlockExpected;
 
-    for (auto* source : gestureSources)
-        source->prepareToPlay (blockSize, sampleRate);
+        for (auto* source : gestureSources)
+            source->prepareToPlay (blockSize, sampleRate);
 
-    mix.prepareToPlay (sampleRate, blockSize);
-    toneGenerator.prepareToPlay (blockSize, sampleRate);
-    isPrepared = true;
+        mix.prepareToPlay (sampleRate, blockSize);
+        toneGenerator.prepareToPlay (blockSize, sampleRate);
+        isPrepared = true;
+    }
+
+    if (rateChanged)
+    {
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            handleAsyncUpdate();
+        else
+            triggerAsyncUpdate();
+    }
+}
+
+void SoundsPlayer::handleAsyncUpdate()
+{
+    cancelPendingUpdate();
+    if (onSampleRateChanged)
+        onSampleRateChanged();
 }
 
 void SoundsPlayer::releaseResources()

@@ -30,7 +30,8 @@ class GestureAudioSource;
 class SoundsPlayer : public juce::AudioSource,
                      public juce::ApplicationCommandTarget,
                      public juce::ChangeBroadcaster,
-                     private juce::ChangeListener
+                     private juce::ChangeListener,
+                     private juce::AsyncUpdater
 {
 public:
     static constexpr double fallbackSampleRate = 48000.0;
@@ -43,6 +44,8 @@ public:
     ~SoundsPlayer() override;
 
     // juce::AudioSource
+    // A new rate is told through onSampleRateChanged, after the lock is released
+    // (on the message thread: at once there, else soon).
     void prepareToPlay (int samplesPerBlockExpected, double rate) override;
     void releaseResources() override;
     // One block. Silent while stopped and while a render runs (the render
@@ -148,10 +151,13 @@ public:
     bool perform (const InvocationInfo& info) override;
     // What the record command does (the main window's content starts a recording).
     std::function<void()> onRecord;
+    // What follows a change of the rate (the document's sounds are analysed per rate).
+    std::function<void()> onSampleRateChanged;
 
 private:
     void changeTransportState (int newState);
     void changeListenerCallback (juce::ChangeBroadcaster*) override { updateAutomation(); }
+    void handleAsyncUpdate() override;
     // One block of the mix at the playhead; called with the callback lock held.
     void renderBlock (const juce::AudioSourceChannelInfo& info, int state);
     void followGestures (double seconds, float gainFactor);

@@ -121,6 +121,12 @@ AudioMosaic::Ptr AudioMediator::getOrCreateMosaic (const juce::String& placehold
     return analysedSounds.getOrCreate (placeholderPath, sampleRate);
 }
 
+void AudioMediator::takeSoundsAtPlayerRate()
+{
+    for (auto* gesture : gestures)
+        gesture->takeSoundAtPlayerRate();
+}
+
 juce::String AudioMediator::makeUniqueGestureName (const juce::String& name) const
 {
     auto base = name;

@@ -78,6 +78,9 @@ public:
     // created (and queued for analysis) on first use.
     AudioMosaic::Ptr getOrCreateMosaic (const juce::String& placeholderPath);
     int getNumCachedSounds() const { return analysedSounds.size(); }
+    // After the player's rate changed: every sound-file gesture takes the
+    // analysis of its sound at the new rate.
+    void takeSoundsAtPlayerRate();
     juce::ThreadPool& getAnalysisPool() { return analysedSounds.getPool(); }
 
     // The name itself, or the name with its positive "-N" suffix replaced by the first free number.

@@ -562,6 +562,27 @@ void Gesture::setMosaic (AudioMosaic::Ptr newMosaic)
 
     if (auto* source = audioSource.get())
         source->setMosaic (mosaic);
+
+    if (mosaic != nullptr && ! mosaic->isAnalysed())
+    {
+        mosaic->addChangeListener (this);
+        listeningToMosaic = true;
+
+        // An analysis that ended before we listened sent its message to no one.
+        if (mosaic->isAnalysed())
+            changeListenerCallback (mosaic.get());
+    }
+}
+
+void Gesture::takeSoundAtPlayerRate()
+{
+    auto* document = AppContext::getAudioMediator();
+    if (mosaic == nullptr || document == nullptr)
+        return;
+
+    auto current = document->getOrCreateMosaic (mosaic->getPlaceholderPath());
+    if (current != nullptr && current != mosaic)
+        setMosaic (current);
 }
 
 GestureAudioSource* Gesture::getAudioSource() const

@@ -94,7 +94,11 @@ public:
     double getMiddlePitch() const { return (getMinMidics() + getMaxMidics()) / 2.0; }
     juce::Rectangle<float> getTimePitchBounds() const;
     AudioMosaic::Ptr getMosaic() const { return mosaic; }
+    // Plays that analysed sound; one still being analysed is heard once it ends.
     void setMosaic (AudioMosaic::Ptr newMosaic);
+    // Takes the analysis of its sound at the player's rate (requested when not
+    // cached): grains analysed at another rate would sound off pitch.
+    void takeSoundAtPlayerRate();
     const juce::String& getSynthMethod() const { return synthMethod; }
     int getAssignedTrack() const { return timing->assignedTrack.load(); }
     // What the audio thread reads of this gesture.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# every test; the tests run under a virtual display. Then the audio tests run
-# again built with ThreadSanitizer, and the XML loader is fuzzed for a minute.
+# every test; the tests run under a virtual display. Then the tests of every
+# program that drives the player run again built with ThreadSanitizer, and the
+# XML loader is fuzzed for a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -11,12 +12,24 @@ cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=Debug -DSONDREL_SANITIZE=ON -DSONDR
 cmake --build build-tests -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build-tests --output-on-failure -j"$jobs"
+# A test that times out (a forked helper can hang in the sanitizer's allocator
+# before it runs its program) runs once more; a failure is never retried.
+xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build-tests --output-on-failure -j"$jobs" \
+    --repeat after-timeout:2
 
-# The audio thread's data under ThreadSanitizer: any race fails the run.
+# The audio thread's data under ThreadSanitizer: the tests of every program that
+# drives the player (all but the pitch tracker's) run again, built with it, in
+# parallel. Any race fails the run, except the third-party ones tests/tsan.supp
+# names with its reasons. The launch tests are left out: they start the real
+# program and drive its windows from outside, where its player never plays, and
+# their waits on its windows are not meant for a program ten times slower. Now and
+# then a test process hangs under the sanitizer without a report: a test that
+# times out (5 minutes there) runs once more; a race is never retried.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DSONDREL_TSAN=ON -DSONDREL_BENCH=OFF >/dev/null
-cmake --build build-tsan -j"$jobs" --target audio_tests
-TSAN_OPTIONS=halt_on_error=1:exitcode=66 xvfb-run -a -s "-screen 0 1920x1080x24" build-tsan/tests/audio_tests
+cmake --build build-tsan -j"$jobs"
+TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp" \
+    xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build-tsan --output-on-failure -j"$jobs" \
+        --exclude-regex '^Launch\.' --repeat after-timeout:2
 
 # The XML loader under libFuzzer for a minute, from the sample files; clang builds
 # it apart from the rest. Inputs it finds go to build-fuzz/corpus, failures to build-fuzz/.

@@ -110,9 +110,9 @@ TEST (SideBarLayout, TabsAboveAPlayButtonAndSlider)
     EXPECT_EQ (sideBar.getTree (1).getKind(), 6);
     EXPECT_EQ (sideBar.getTree (2).getKind(), 3);
 
-    // The volume reaches the transport shortly after start.
+    // The volume reaches the preview shortly after start.
     pumpMessages (20);
-    EXPECT_FLOAT_EQ (sideBar.getTransport().getGain(), 0.9f);
+    EXPECT_FLOAT_EQ (sideBar.getVolume(), 0.9f);
 }
 
 // In every language each tab's name fits its tab on one line, in the font the tab

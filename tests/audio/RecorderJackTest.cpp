@@ -11,15 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_THREAD__)
-// JUCE 7.0.5's JACK device sets its active-channel masks after activating its
-// client, while the client's first callbacks already read them.
-extern "C" const char* __tsan_default_suppressions()
-{
-    return "race:juce::JackAudioIODevice::updateActivePorts\n";
-}
-#endif
-
 // Records from a real input: a JACK server with its dummy driver, the JACK
 // device "system" opened through JUCE, and a JACK client of the test playing
 // a known tone into JUCE's input port beside the dummy driver's silent capture.

@@ -24,6 +24,7 @@ struct SoundFileGesture : ::testing::Test
     {
         ctx.context.audioMediator = &document;
         ctx.context.soundsPlayer = &player;
+        player.onSampleRateChanged = [this] { document.takeSoundsAtPlayerRate(); };
         document.resetTracks();
         pumpMessages (50);
     }
@@ -48,40 +49,53 @@ struct SoundFileGesture : ::testing::Test
 };
 } // namespace
 
+// A steady tone (the reed organ's E3), drawn an octave up, sings at the drawn
+// pitch, also when the player's rate changed after its sound was analysed.
 TEST_F (SoundFileGesture, ADrawnGestureSingsAtTheDrawnPitchInARender)
 {
-    // A steady tone (the reed organ's E3), drawn an octave up.
-    const SoundLocation organ { "Winds\\Reed Organ.aiff", SoundLocation::factorySounds };
-    juce::Array<juce::Point<float>> points;
-    for (float t : { 0.0f, 1.0f, 2.0f })
-        points.add ({ t, 64.0f }); // E4, 329.63 Hz
-    auto* gesture = document.createGestureFromDrawing (organ, points);
-    ASSERT_NE (gesture, nullptr);
-    ASSERT_TRUE (waitForAnalysis (*gesture));
-    EXPECT_NEAR (gesture->getPitchAt (0.5), 64.0, 1e-9); // the drawn curve stays
+    struct Case { double analysedAt, renderedAt; };
+    for (const auto c : { Case { 44100.0, 48000.0 }, Case { 48000.0, 48000.0 } })
+    {
+        SCOPED_TRACE (juce::String (c.analysedAt) + " Hz, then " + juce::String (c.renderedAt) + " Hz");
+        player.prepareToPlay (512, c.analysedAt);
+        const SoundLocation organ { "Winds\\Reed Organ.aiff", SoundLocation::factorySounds };
+        juce::Array<juce::Point<float>> points;
+        for (float t : { 0.0f, 1.0f, 2.0f })
+            points.add ({ t, 64.0f }); // E4, 329.63 Hz
+        auto* gesture = document.createGestureFromDrawing (organ, points);
+        ASSERT_NE (gesture, nullptr);
+        ASSERT_TRUE (waitForAnalysis (*gesture));
+        EXPECT_NEAR (gesture->getPitchAt (0.5), 64.0, 1e-9); // the drawn curve stays
 
-    auto file = ctx.documents.getFile().getChildFile ("organ.wav");
-    file.getParentDirectory().createDirectory();
-    ASSERT_TRUE (player.renderToFile (file, 0.0, 2.0));
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    ASSERT_NE (reader, nullptr);
-    juce::AudioBuffer<float> rendered (2, (int) reader->lengthInSamples);
-    reader->read (&rendered, 0, rendered.getNumSamples(), 0, true, true);
-    ASSERT_GT (rendered.getRMSLevel (0, 0, rendered.getNumSamples()), 0.001f);
+        player.prepareToPlay (512, c.renderedAt);
+        ASSERT_TRUE (waitForAnalysis (*gesture));
+        EXPECT_EQ (gesture->getMosaic()->getSampleRate(), c.renderedAt);
 
-    PyinCpp tracker ((int) player.getSampleRate(), 2048, 256);
-    const float* left = rendered.getReadPointer (0);
-    const auto pitches = tracker.feed (std::vector<float> (left, left + rendered.getNumSamples()));
-    std::vector<float> voiced;
-    for (auto f : pitches)
-        if (f > 0.0f)
-            voiced.push_back (f);
-    ASSERT_GT (voiced.size(), pitches.size() / 3);
-    std::nth_element (voiced.begin(), voiced.begin() + (long) voiced.size() / 2, voiced.end());
-    // Overlapping grains that each restart the tone's phase drift by a tenth of a semitone.
-    EXPECT_NEAR (cents (voiced[voiced.size() / 2], 329.63), 0.0, 8.0);
+        auto file = ctx.documents.getFile().getChildFile ("organ.wav");
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (player.renderToFile (file, 0.0, 2.0));
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        ASSERT_NE (reader, nullptr);
+        juce::AudioBuffer<float> rendered (2, (int) reader->lengthInSamples);
+        reader->read (&rendered, 0, rendered.getNumSamples(), 0, true, true);
+        ASSERT_GT (rendered.getRMSLevel (0, 0, rendered.getNumSamples()), 0.001f);
+
+        PyinCpp tracker ((int) c.renderedAt, 2048, 256);
+        const float* left = rendered.getReadPointer (0);
+        const auto pitches = tracker.feed (std::vector<float> (left, left + rendered.getNumSamples()));
+        std::vector<float> voiced;
+        for (auto f : pitches)
+            if (f > 0.0f)
+                voiced.push_back (f);
+        ASSERT_GT (voiced.size(), pitches.size() / 3);
+        std::nth_element (voiced.begin(), voiced.begin() + (long) voiced.size() / 2, voiced.end());
+        // Grains analysed at another rate than the one they play at sang 1.5 semitones off.
+        EXPECT_NEAR (cents (voiced[voiced.size() / 2], 329.63), 0.0, 5.0);
+
+        document.clearGestures (false);
+    }
 }
 
 TEST_F (SoundFileGesture, EveryFactorySoundAnalysesAndUndoingARebuildDoesNotRebuildAgain)

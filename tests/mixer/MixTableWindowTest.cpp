@@ -50,11 +50,11 @@ TEST_F (MixTableWindowTest, FollowsThePlayersTracksThroughNewProjectsAndLoads)
     expectEditorsFollowThePlayer();
 
     // A new project replaces the graphs; the window listens to the new ones.
-    const auto* oldGraph = &graph (0);
+    juce::WeakReference<AudioTrackGraph> oldGraph (&graph (0));
     document.newProject();
     settle();
     expectEditorsFollowThePlayer();
-    EXPECT_NE (&graph (0), oldGraph);
+    EXPECT_EQ (oldGraph.get(), nullptr); // a new graph may take the old one's address
     EXPECT_EQ (blocks (0), "Audio Input, GainPlugin, PanPlugin, Audio Output");
     EXPECT_EQ (entries (0), "1:0:Audio Input 2:1:GainPlugin 3:2:PanPlugin 4:3:Audio Output");
 
