@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // One track's plug-in graph as a document: it owns the track's AudioTrack, the
@@ -21,6 +22,12 @@
 // program's compiled plug-ins (made from the local bundle whatever path the
 // file names) or an entry of the user's known-plug-in list (made from the known
 // entry); any other is skipped and named in one warning.
+//
+// Reading a graph replaces the track: a new one is built aside from the
+// element (its render sequence built once, at the end), prepared whole as the
+// host plays its tracks, and swapped in by the host while the audio thread is
+// kept out; the old track is deleted after that. Plug-ins requested before a
+// graph was read or the default chain was made are dropped when they arrive.
 //
 // Message thread only. The audio thread reaches the nodes only through the
 // track's processor graph, which swaps its render sequence under its own lock.
@@ -49,11 +56,25 @@ public:
     };
     using WindowFactory = std::function<std::unique_ptr<NodeWindow> (Node::Ptr node, int windowType, AudioTrackGraph& graph)>;
 
+    // What plays the track (the player): it puts a track read from a graph in
+    // place of the one it plays.
+    class Host
+    {
+    public:
+        virtual ~Host() = default;
+        // Prepares the replacement as the current track is played, then calls
+        // swap while the audio thread is kept out of both tracks.
+        virtual void replaceTrack (AudioTrack& current, AudioTrack& replacement, const std::function<void()>& swap) = 0;
+    };
+
     AudioTrackGraph (juce::AudioPluginFormatManager& formatManager, juce::KnownPluginList& knownPlugins, int trackId);
     ~AudioTrackGraph() override;
 
-    AudioTrack& getTrack() { return track; }
-    const AudioTrack& getTrack() const { return track; }
+    // Without a host a track read from a graph is prepared as the old one was and swapped directly.
+    void setHost (Host* newHost) { host = newHost; }
+
+    AudioTrack& getTrack() { return *track; }
+    const AudioTrack& getTrack() const { return *track; }
     int getTrackId() const { return trackId; }
     void setTrackId (int id) { trackId = id; }
 
@@ -131,15 +152,23 @@ private:
     // The instance for a description read from a file, by the trust rule; null with the reason.
     std::unique_ptr<juce::AudioPluginInstance> createTrustedInstance (const juce::PluginDescription& description,
                                                                      juce::String& error) const;
-    void addNodeFromXml (const juce::XmlElement& filter, juce::StringArray& skipped);
+    // A node of the element added to the target (a track being built); the
+    // windows the element had open go to windowsToOpen.
+    void addNodeFromXml (AudioTrack& target, const juce::XmlElement& filter, juce::StringArray& skipped,
+                         std::vector<std::pair<Node::Ptr, int>>& windowsToOpen);
     void placeInChain (Node& node);
-    void chainFromConnections();
+    void chainFromConnections (const AudioTrack& source);
+    // Connects the chain on the target without a rebuild per connection, then rebuilds once.
+    void connectChain (AudioTrack& target);
+    // Puts a track built aside in place of the current one (see Host), then deletes the old one.
+    void installTrack (std::unique_ptr<AudioTrack> replacement);
     void listenToTrack (bool shouldListen);
     // Marks the document unchanged and listens to the track again, once pending messages are through.
     void settleAfterLoading();
     void warnAboutSkipped (const juce::StringArray& skipped);
 
-    AudioTrack track;
+    std::unique_ptr<AudioTrack> track;
+    Host* host = nullptr;
     juce::AudioPluginFormatManager& formatManager;
     juce::KnownPluginList& knownPlugins;
     std::vector<std::unique_ptr<NodeWindow>> windows;
@@ -147,6 +176,8 @@ private:
     juce::Array<NodeID> chainOrder;
     int trackId;
     int pluginsAwaited = 0;
+    // Counts the graphs read and default chains made; a plug-in arriving for an earlier one is dropped.
+    int generation = 0;
     bool listeningToTrack = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AudioTrackGraph)
