@@ -193,21 +193,53 @@ void AudioTrackGraph::createDefaultGraph()
 
     // The input and output are made at once, so the track sounds from the
     // start; the compiled plug-ins join between them when they arrive.
-    InternalPluginFormat internalFormat;
-    for (auto [name, id, position] : { std::make_tuple ("Audio Input", inputId, juce::Point<double> (0, 0)),
-                                       std::make_tuple ("Audio Output", outputId, juce::Point<double> (400, 0)) })
-    {
-        juce::String error;
-        if (auto* description = internalFormat.findDescription (name))
-            pluginCreated (internalFormat.createInstanceFromDescription (*description, creationRate(), creationBlockSize(), error),
-                           error, position, NodeID (id));
-    }
+    defaultArrivals.clear();
+    defaultPluginsAwaited = 0;
+    addInputAndOutput (*track);
     rebuildChain();
 
     addCompiledPlugin ("GainPlugin", { 100, 0 }, NodeID (gainId));
     addCompiledPlugin ("PanPlugin", { 100, 0 }, NodeID (panId));
 
     settleAfterLoading();
+}
+
+void AudioTrackGraph::addInputAndOutput (AudioTrack& target)
+{
+    InternalPluginFormat internalFormat;
+    for (auto [name, id, position] : { std::make_tuple ("Audio Input", inputId, juce::Point<double> (0, 0)),
+                                       std::make_tuple ("Audio Output", outputId, juce::Point<double> (400, 0)) })
+    {
+        juce::String error;
+        if (auto* description = internalFormat.findDescription (name))
+            if (auto instance = internalFormat.createInstanceFromDescription (*description, creationRate(), creationBlockSize(), error))
+                addChainNode (target, std::move (instance), position, NodeID (id));
+    }
+}
+
+void AudioTrackGraph::completeDefaultChain()
+{
+    auto arrived = std::move (defaultArrivals);
+    defaultArrivals.clear();
+
+    // A chain changed meanwhile takes the plug-ins in place.
+    const bool onlyInputAndOutput = track->getNumNodes() == 2 && track->getInputNode() != nullptr && track->getOutputNode() != nullptr;
+    if (! onlyInputAndOutput)
+    {
+        for (auto& arrival : arrived)
+            pluginCreated (std::move (arrival.instance), {}, arrival.position, arrival.wantedId);
+        return;
+    }
+
+    // Otherwise the whole chain is made aside and swapped in, as a graph read from a file.
+    auto built = std::make_unique<AudioTrack>();
+    chainOrder.clear();
+    addInputAndOutput (*built);
+    for (auto& arrival : arrived)
+        addChainNode (*built, std::move (arrival.instance), arrival.position, arrival.wantedId);
+    connectChain (*built);
+    installTrack (std::move (built));
+    changed();
 }
 
 void AudioTrackGraph::addPlugin (const juce::PluginDescription& description, juce::Point<double> position)
@@ -238,6 +270,7 @@ void AudioTrackGraph::addCompiledPlugin (const juce::String& name, juce::Point<d
 
     knownPlugins.addType (description);
     ++pluginsAwaited;
+    ++defaultPluginsAwaited;
     formatManager.createPluginInstanceAsync (description, creationRate(), creationBlockSize(),
         [weak = juce::WeakReference<AudioTrackGraph> (this), position, wantedId, name,
          requestedFor = generation] (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& creationError)
@@ -252,7 +285,9 @@ void AudioTrackGraph::addCompiledPlugin (const juce::String& name, juce::Point<d
             if (instance == nullptr)
                 warnOnceAboutMissingBundle (name, creationError);
             else
-                graph->pluginCreated (std::move (instance), creationError, position, wantedId);
+                graph->defaultArrivals.push_back ({ std::move (instance), position, wantedId });
+            if (--graph->defaultPluginsAwaited == 0)
+                graph->completeDefaultChain();
         });
 }
 
@@ -265,26 +300,37 @@ void AudioTrackGraph::pluginCreated (std::unique_ptr<juce::AudioPluginInstance> 
         return;
     }
 
+    if (addChainNode (*track, std::move (instance), position, wantedId) == nullptr)
+        return;
+    changed();
+    rebuildChain();
+}
+
+AudioTrackGraph::Node::Ptr AudioTrackGraph::addChainNode (AudioTrack& target, std::unique_ptr<juce::AudioPluginInstance> instance,
+                                                          juce::Point<double> position, NodeID wantedId)
+{
     instance->enableAllBuses();
-    if (wantedId.uid != 0 && track->getNodeForId (wantedId) != nullptr)
+    if (wantedId.uid != 0 && target.getNodeForId (wantedId) != nullptr)
         wantedId = {};
 
-    // The node joins the render sequence only when the chain is rebuilt, once its buses are set.
-    auto node = track->addNode (std::move (instance), wantedId, juce::AudioProcessorGraph::UpdateKind::async);
+    auto node = target.addNode (std::move (instance), wantedId);
     if (node == nullptr)
-        return;
+        return {};
 
     node->properties.set (xKey, position.x);
     node->properties.set (yKey, position.y);
     node->properties.set (trackIdKey, trackId);
-    changed();
-    node->getProcessor()->enableAllBuses();
+    // The graph's input and output take their channels from the graph when
+    // added (only ever to a track not yet played); a plug-in's buses are set
+    // before the audio thread can reach it.
+    if (dynamic_cast<juce::AudioProcessorGraph::AudioGraphIOProcessor*> (node->getProcessor()) != nullptr)
+        node->getProcessor()->enableAllBuses();
 
-    placeInChain (*node);
-    rebuildChain();
+    placeInChain (target, *node);
+    return node;
 }
 
-void AudioTrackGraph::placeInChain (Node& node)
+void AudioTrackGraph::placeInChain (AudioTrack& target, Node& node)
 {
     const auto id = node.nodeID;
     const auto name = processorName (node);
@@ -298,22 +344,22 @@ void AudioTrackGraph::placeInChain (Node& node)
             chainOrder.insert (index, id);
     };
 
-    auto indexOfNamed = [this] (const juce::String& named)
+    auto indexOfNamed = [this, &target] (const juce::String& named)
     {
         for (int i = 0; i < chainOrder.size(); ++i)
-            if (auto* other = track->getNodeForId (chainOrder[i]); other != nullptr && processorName (*other) == named)
+            if (auto* other = target.getNodeForId (chainOrder[i]); other != nullptr && processorName (*other) == named)
                 return i;
         return -1;
     };
 
     if (name == "Audio Input")
     {
-        track->setInputNode (&node);
+        target.setInputNode (&node);
         insertAt (0);
     }
     else if (name == "Audio Output")
     {
-        track->setOutputNode (&node);
+        target.setOutputNode (&node);
         chainOrder.add (id);
     }
     else if (name == "GainPlugin")
@@ -369,15 +415,14 @@ void AudioTrackGraph::rebuildChain()
 
 void AudioTrackGraph::connectChain (AudioTrack& target)
 {
-    constexpr auto deferred = juce::AudioProcessorGraph::UpdateKind::async;
     for (auto& connection : target.getConnections())
-        target.removeConnection (connection, deferred);
+        target.removeConnection (connection);
 
-    auto connect = [&target, deferred] (NodeID from, NodeID to, int channel)
+    auto connect = [&target] (NodeID from, NodeID to, int channel)
     {
         const juce::AudioProcessorGraph::Connection connection { { from, channel }, { to, channel } };
         if (from != to && target.canConnect (connection))
-            target.addConnection (connection, deferred);
+            target.addConnection (connection);
     };
 
     for (int i = 0; i + 1 < chainOrder.size(); ++i)
@@ -391,9 +436,6 @@ void AudioTrackGraph::connectChain (AudioTrack& target)
         connect (input, chainOrder.isEmpty() ? NodeID() : chainOrder.getFirst(), channel);
         connect (chainOrder.isEmpty() ? NodeID() : chainOrder.getLast(), output, channel);
     }
-
-    // One rebuild of the render sequence for the whole chain (none while the track is unprepared).
-    target.removeIllegalConnections (juce::AudioProcessorGraph::UpdateKind::sync);
 }
 
 juce::Point<double> AudioTrackGraph::getNodePosition (NodeID id) const
@@ -572,8 +614,7 @@ void AudioTrackGraph::addNodeFromXml (AudioTrack& target, const juce::XmlElement
         readLayout (*instance, *layout);
 
     const auto uid = (juce::uint32) juce::jmax (0, filter.getIntAttribute ("uid", 0));
-    auto node = target.addNode (std::move (instance), target.getNodeForId (NodeID (uid)) == nullptr ? NodeID (uid) : NodeID(),
-                                juce::AudioProcessorGraph::UpdateKind::async);
+    auto node = target.addNode (std::move (instance), target.getNodeForId (NodeID (uid)) == nullptr ? NodeID (uid) : NodeID());
     if (node == nullptr)
         return;
     if (isGraphIO)
@@ -652,9 +693,14 @@ void AudioTrackGraph::fromXml (const juce::XmlElement& graph, juce::StringArray&
 {
     // Plug-ins still on their way were meant for the graph being replaced.
     ++generation;
+    defaultArrivals.clear();
+    defaultPluginsAwaited = 0;
     windows.clear();
 
-    // Built aside: nothing here is seen by the audio thread until the swap.
+    // Built aside: nothing here is seen by the audio thread until the swap. The
+    // new track is unprepared, so the nodes and connections added build no
+    // render sequence (and leave no rebuild pending for when it plays); the
+    // one is built when it is prepared.
     auto built = std::make_unique<AudioTrack>();
     std::vector<std::pair<Node::Ptr, int>> windowsToOpen;
     for (auto* filter : graph.getChildWithTagNameIterator ("FILTER"))
@@ -676,7 +722,7 @@ void AudioTrackGraph::fromXml (const juce::XmlElement& graph, juce::StringArray&
             { NodeID ((juce::uint32) juce::jmax (0, element->getIntAttribute ("dstFilter"))), element->getIntAttribute ("dstChannel") }
         };
         if (built->canConnect (connection))
-            built->addConnection (connection, juce::AudioProcessorGraph::UpdateKind::async);
+            built->addConnection (connection);
     }
 
     chainFromConnections (*built);

@@ -86,7 +86,9 @@ public:
     // Requests a plug-in asynchronously at the track's rate and block size; it
     // joins the chain before the output when it arrives.
     void addPlugin (const juce::PluginDescription& description, juce::Point<double> position);
-    // Requests "GainPlugin" or "PanPlugin" from the compiled plug-ins' folder.
+    // Requests "GainPlugin" or "PanPlugin" from the compiled plug-ins' folder for
+    // the default chain; once every one requested has arrived, the chain is made
+    // anew aside and swapped in whole (in place when the chain changed meanwhile).
     void addCompiledPlugin (const juce::String& name, juce::Point<double> position, NodeID wantedId = {});
     // Whether plug-ins it requested have not arrived yet.
     bool awaitsPlugins() const { return pluginsAwaited > 0; }
@@ -156,9 +158,14 @@ private:
     // windows the element had open go to windowsToOpen.
     void addNodeFromXml (AudioTrack& target, const juce::XmlElement& filter, juce::StringArray& skipped,
                          std::vector<std::pair<Node::Ptr, int>>& windowsToOpen);
-    void placeInChain (Node& node);
+    // Adds the instance to the target at that position, with its buses, and places it in the chain.
+    Node::Ptr addChainNode (AudioTrack& target, std::unique_ptr<juce::AudioPluginInstance> instance,
+                            juce::Point<double> position, NodeID wantedId);
+    void placeInChain (AudioTrack& target, Node& node);
+    void addInputAndOutput (AudioTrack& target);
+    void completeDefaultChain();
     void chainFromConnections (const AudioTrack& source);
-    // Connects the chain on the target without a rebuild per connection, then rebuilds once.
+    // Connects the target's nodes in series in chain order.
     void connectChain (AudioTrack& target);
     // Puts a track built aside in place of the current one (see Host), then deletes the old one.
     void installTrack (std::unique_ptr<AudioTrack> replacement);
@@ -178,6 +185,14 @@ private:
     int pluginsAwaited = 0;
     // Counts the graphs read and default chains made; a plug-in arriving for an earlier one is dropped.
     int generation = 0;
+    struct Arrival
+    {
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+        juce::Point<double> position;
+        NodeID wantedId;
+    };
+    std::vector<Arrival> defaultArrivals;
+    int defaultPluginsAwaited = 0;
     bool listeningToTrack = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AudioTrackGraph)

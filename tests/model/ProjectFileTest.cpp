@@ -337,9 +337,15 @@ TEST_F (ProjectFileTest, LoadingAndNewProjectsWhileTheAudioThreadPlays)
         player.getNextAudioBlock (juce::AudioSourceChannelInfo (buffer));
     }, 256);
 
+    const auto graphFile = folder.getChildFile ("busy.filtergraph");
+    ASSERT_TRUE (player.getTrackGraphs()[0]->saveDocument (graphFile).wasOk());
+
     for (int round = 0; round < 10; ++round)
     {
         ASSERT_TRUE (document.loadProject (file, error)) << error;
+        pumpMessages (5);
+        // A graph file dropped on a playing track.
+        ASSERT_TRUE (player.getTrackGraphs()[0]->loadFrom (graphFile, false, false).wasOk());
         pumpMessages (5);
         document.newProject();
         pumpMessages (5);
