@@ -192,7 +192,7 @@ void AudioTrackGraph::createDefaultGraph()
     listenToTrack (false);
 
     // The input and output are made at once, so the track sounds from the
-    // start; the compiled plug-ins join between them when they arrive.
+    // start; the compiled plug-ins join between them once all have arrived.
     defaultArrivals.clear();
     defaultPluginsAwaited = 0;
     addInputAndOutput (*track);

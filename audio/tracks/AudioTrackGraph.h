@@ -14,7 +14,7 @@
 // serial order of its chain, the windows opened for its nodes and its track id.
 // A new graph's chain is "Audio Input" (node 1), "GainPlugin" (2), "PanPlugin"
 // (3), "Audio Output" (4); the input and output are made at once, the two
-// compiled plug-ins arrive asynchronously and join the chain between them.
+// compiled plug-ins arrive asynchronously and the chain with them is swapped in.
 //
 // The graph is written and read as a "FILTERGRAPH<track>" element, as a
 // ".filtergraph" file and under the project file's "FilterGraphs". A plug-in
