@@ -225,6 +225,9 @@ void GestureAudioSource::reset()
     const juce::ScopedLock sl (lock);
     lastGain = 0.0f;
     phase = 0.0;
+    frequency = startingFrequency;
+    if (sampleRate > 0.0)
+        phaseIncrement = twoPi * frequency / sampleRate;
     grainPhase = 0.0;
     readPosition = writePosition = 0;
     ringBuffer.clear();

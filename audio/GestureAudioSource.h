@@ -46,8 +46,9 @@ public:
     // when the source is prepared, gets a sound, and when its sound's analysis ends.
     void prepareGrains();
     void releaseResources() override {}
-    // Forgets the last block, so the next one starts from silence and phase 0
-    // (a stop, or the start of a render). Not concurrent with getNextAudioBlock.
+    // Forgets the last block, so the next one starts as a new source's first:
+    // from silence, phase 0 and the starting frequency (a stop, or the start of
+    // a render). Not concurrent with getNextAudioBlock.
     void reset();
     // Audio thread; a buffer of one or two channels (further channels are cleared).
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
@@ -104,7 +105,8 @@ private:
     juce::AudioBuffer<float> crossfadeWindows { 2, 0 };
     std::atomic<double> pitch { 60.0 };
     std::atomic<double> position { -1.0 };
-    double frequency = 440.0;
+    static constexpr double startingFrequency = 440.0;
+    double frequency = startingFrequency;
     double sampleRate = 0.0;
     int preparedBlockSize = 0;
     double phase = 0.0;

@@ -155,6 +155,9 @@ void SoundsPlayer::changeTransportState (int newState)
 void SoundsPlayer::resetMix()
 {
     const juce::ScopedLock sl (callbackLock);
+    // The curves first, so the plug-ins start from their values at the playhead
+    // rather than ramp from wherever the last block left them.
+    applyAutomation (getPlayheadSeconds());
     mix.reset();
 }
 
@@ -246,6 +249,7 @@ AudioTrackGraph* SoundsPlayer::createTrack (int trackId)
 {
     auto graph = std::make_unique<AudioTrackGraph> (formatManager, knownPlugins, trackId);
     auto* result = graph.get();
+    result->setHost (this);
     result->addChangeListener (this);
     {
         const juce::ScopedLock sl (callbackLock);
@@ -255,6 +259,30 @@ AudioTrackGraph* SoundsPlayer::createTrack (int trackId)
     trackListeners.call ([result] (TrackListener& l) { l.trackAdded (*result); });
     updateAutomation();
     return result;
+}
+
+void SoundsPlayer::replaceTrack (AudioTrack& current, AudioTrack& replacement, const std::function<void()>& swap)
+{
+    // Prepared outside the lock; prepared again should the device change the
+    // rate or block size meanwhile.
+    for (;;)
+    {
+        const auto rate = mix.getCurrentSampleRate();
+        const auto block = mix.getCurrentBlockSize();
+        if (rate > 0.0 && block > 0)
+            replacement.prepareToPlay (rate, block);
+
+        const juce::ScopedLock sl (callbackLock);
+        if (mix.getCurrentSampleRate() != rate || mix.getCurrentBlockSize() != block)
+            continue;
+
+        mix.replaceTrack (&current, &replacement);
+        swap();
+        break;
+    }
+
+    // The curves drive the new nodes from the next block on.
+    updateAutomation();
 }
 
 void SoundsPlayer::removeTrackGraph (AudioTrackGraph* graph)

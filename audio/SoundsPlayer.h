@@ -24,14 +24,17 @@ class GestureAudioSource;
 // message thread. One callback lock is held by the audio thread for a whole
 // block and by the render for each block; every change of what a block walks
 // (the source list, the tracks' source lists, the tracks in the mix) is made
-// under it, and nothing is deleted before it has been detached that way.
+// under it, and nothing is deleted before it has been detached that way. A
+// track read from a file is prepared aside at the mix's rate and block size and
+// swapped in under the lock (see AudioTrackGraph::Host).
 // Transport state, mute and gain divisor are atomics; every change of the
 // transport state made on the message thread is broadcast.
 class SoundsPlayer : public juce::AudioSource,
                      public juce::ApplicationCommandTarget,
                      public juce::ChangeBroadcaster,
                      private juce::ChangeListener,
-                     private juce::AsyncUpdater
+                     private juce::AsyncUpdater,
+                     private AudioTrackGraph::Host
 {
 public:
     static constexpr double fallbackSampleRate = 48000.0;
@@ -141,7 +144,8 @@ public:
     bool beginRendering();
     void renderNextBlock (juce::AudioBuffer<float>& buffer);
     void endRendering();
-    // Resets every track and its sources, so the next block starts from silence.
+    // Sets the curves' parameters at the playhead, then resets every track and
+    // its sources, so the next block starts from silence.
     void resetMix();
 
     // juce::ApplicationCommandTarget
@@ -158,6 +162,8 @@ private:
     void changeTransportState (int newState);
     void changeListenerCallback (juce::ChangeBroadcaster*) override { updateAutomation(); }
     void handleAsyncUpdate() override;
+    // AudioTrackGraph::Host
+    void replaceTrack (AudioTrack& current, AudioTrack& replacement, const std::function<void()>& swap) override;
     // One block of the mix at the playhead; called with the callback lock held.
     void renderBlock (const juce::AudioSourceChannelInfo& info, int state);
     void followGestures (double seconds, float gainFactor);

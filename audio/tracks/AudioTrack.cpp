@@ -70,6 +70,18 @@ int AudioTrack::getNumGestureSources() const
     return gestureSources.size();
 }
 
+void AudioTrack::takeGestureSourcesFrom (AudioTrack& other)
+{
+    if (&other == this)
+        return;
+
+    const juce::ScopedLock fromLock (other.sourcesLock);
+    const juce::ScopedLock toLock (sourcesLock);
+    jassert (gestureSources.isEmpty());
+    gestureSources.swapWith (other.gestureSources);
+    other.gestureSources.clearQuick();
+}
+
 void AudioTrack::connectStereo()
 {
     if (inputNode == nullptr || outputNode == nullptr)

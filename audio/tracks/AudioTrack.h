@@ -25,6 +25,9 @@ public:
     void removeAllGestureSources();
     bool containsGestureSource (GestureAudioSource* source) const;
     int getNumGestureSources() const;
+    // Takes over every source of the other track, which had none of them before;
+    // the other track is left without sources. Allocates nothing.
+    void takeGestureSourcesFrom (AudioTrack& other);
 
     void setInputNode (Node::Ptr node) { inputNode = std::move (node); }
     void setOutputNode (Node::Ptr node) { outputNode = std::move (node); }

@@ -223,33 +223,34 @@ juce::String AudioTrackGraph::getWindowTypeName (int type)
 
 AudioTrackGraph::AudioTrackGraph (juce::AudioPluginFormatManager& formats, juce::KnownPluginList& known, int id)
     : juce::FileBasedDocument (".filtergraph", "*.filtergraph", "Load a graph", "Save a graph"),
+      track (std::make_unique<AudioTrack>()),
       formatManager (formats),
       knownPlugins (known),
       trackId (id)
 {
     createDefaultGraph();
-    track.addListener (this);
+    track->addListener (this);
 }
 
 AudioTrackGraph::~AudioTrackGraph()
 {
-    track.removeListener (this);
+    track->removeListener (this);
     listenToTrack (false);
-    track.removeAllGestureSources();
+    track->removeAllGestureSources();
     windows.clear();
-    track.clear();
+    track->clear();
     chainOrder.clear();
     masterReference.clear();
 }
 
 double AudioTrackGraph::creationRate() const
 {
-    return track.getSampleRate() > 0.0 ? track.getSampleRate() : SoundsPlayer::fallbackSampleRate;
+    return track->getSampleRate() > 0.0 ? track->getSampleRate() : SoundsPlayer::fallbackSampleRate;
 }
 
 int AudioTrackGraph::creationBlockSize() const
 {
-    return track.getBlockSize() > 0 ? track.getBlockSize() : SoundsPlayer::fallbackBlockSize;
+    return track->getBlockSize() > 0 ? track->getBlockSize() : SoundsPlayer::fallbackBlockSize;
 }
 
 void AudioTrackGraph::listenToTrack (bool shouldListen)
@@ -258,9 +259,9 @@ void AudioTrackGraph::listenToTrack (bool shouldListen)
         return;
     listeningToTrack = shouldListen;
     if (shouldListen)
-        track.addChangeListener (this);
+        track->addChangeListener (this);
     else
-        track.removeChangeListener (this);
+        track->removeChangeListener (this);
 }
 
 void AudioTrackGraph::settleAfterLoading()
@@ -278,21 +279,16 @@ void AudioTrackGraph::settleAfterLoading()
 //==============================================================================
 void AudioTrackGraph::createDefaultGraph()
 {
+    ++generation;
     clear();
     setFile ({});
     listenToTrack (false);
 
     // The input and output are made at once, so the track sounds from the
-    // start; the compiled plug-ins join between them when they arrive.
-    InternalPluginFormat internalFormat;
-    for (auto [name, id, position] : { std::make_tuple ("Audio Input", inputId, juce::Point<double> (0, 0)),
-                                       std::make_tuple ("Audio Output", outputId, juce::Point<double> (400, 0)) })
-    {
-        juce::String error;
-        if (auto* description = internalFormat.findDescription (name))
-            pluginCreated (internalFormat.createInstanceFromDescription (*description, creationRate(), creationBlockSize(), error),
-                           error, position, NodeID (id));
-    }
+    // start; the compiled plug-ins join between them once all have arrived.
+    defaultArrivals.clear();
+    defaultPluginsAwaited = 0;
+    addInputAndOutput (*track);
     rebuildChain();
 
     addCompiledPlugin ("GainPlugin", { 100, 0 }, NodeID (gainId));
@@ -301,17 +297,56 @@ void AudioTrackGraph::createDefaultGraph()
     settleAfterLoading();
 }
 
+void AudioTrackGraph::addInputAndOutput (AudioTrack& target)
+{
+    InternalPluginFormat internalFormat;
+    for (auto [name, id, position] : { std::make_tuple ("Audio Input", inputId, juce::Point<double> (0, 0)),
+                                       std::make_tuple ("Audio Output", outputId, juce::Point<double> (400, 0)) })
+    {
+        juce::String error;
+        if (auto* description = internalFormat.findDescription (name))
+            if (auto instance = internalFormat.createInstanceFromDescription (*description, creationRate(), creationBlockSize(), error))
+                addChainNode (target, std::move (instance), position, NodeID (id));
+    }
+}
+
+void AudioTrackGraph::completeDefaultChain()
+{
+    auto arrived = std::move (defaultArrivals);
+    defaultArrivals.clear();
+
+    // A chain changed meanwhile takes the plug-ins in place.
+    const bool onlyInputAndOutput = track->getNumNodes() == 2 && track->getInputNode() != nullptr && track->getOutputNode() != nullptr;
+    if (! onlyInputAndOutput)
+    {
+        for (auto& arrival : arrived)
+            pluginCreated (std::move (arrival.instance), {}, arrival.position, arrival.wantedId);
+        return;
+    }
+
+    // Otherwise the whole chain is made aside and swapped in, as a graph read from a file.
+    auto built = std::make_unique<AudioTrack>();
+    chainOrder.clear();
+    addInputAndOutput (*built);
+    for (auto& arrival : arrived)
+        addChainNode (*built, std::move (arrival.instance), arrival.position, arrival.wantedId);
+    connectChain (*built);
+    installTrack (std::move (built));
+    changed();
+}
+
 void AudioTrackGraph::addPlugin (const juce::PluginDescription& description, juce::Point<double> position)
 {
     ++pluginsAwaited;
     formatManager.createPluginInstanceAsync (description, creationRate(), creationBlockSize(),
-        [weak = juce::WeakReference<AudioTrackGraph> (this), position] (std::unique_ptr<juce::AudioPluginInstance> instance,
-                                                                        const juce::String& error)
+        [weak = juce::WeakReference<AudioTrackGraph> (this), position, requestedFor = generation] (std::unique_ptr<juce::AudioPluginInstance> instance,
+                                                                                                 const juce::String& error)
         {
             if (auto* graph = weak.get())
             {
                 --graph->pluginsAwaited;
-                graph->pluginCreated (std::move (instance), error, position);
+                if (graph->generation == requestedFor)
+                    graph->pluginCreated (std::move (instance), error, position);
             }
         });
 }
@@ -328,18 +363,24 @@ void AudioTrackGraph::addCompiledPlugin (const juce::String& name, juce::Point<d
 
     knownPlugins.addType (description);
     ++pluginsAwaited;
+    ++defaultPluginsAwaited;
     formatManager.createPluginInstanceAsync (description, creationRate(), creationBlockSize(),
-        [weak = juce::WeakReference<AudioTrackGraph> (this), position, wantedId, name] (std::unique_ptr<juce::AudioPluginInstance> instance,
-                                                                                       const juce::String& creationError)
+        [weak = juce::WeakReference<AudioTrackGraph> (this), position, wantedId, name,
+         requestedFor = generation] (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& creationError)
         {
             auto* graph = weak.get();
             if (graph == nullptr)
                 return;
             --graph->pluginsAwaited;
+            // The graph was read or made anew since: the plug-in was meant for the one replaced.
+            if (graph->generation != requestedFor)
+                return;
             if (instance == nullptr)
                 warnOnceAboutMissingBundle (name, creationError);
             else
-                graph->pluginCreated (std::move (instance), creationError, position, wantedId);
+                graph->defaultArrivals.push_back ({ std::move (instance), position, wantedId });
+            if (--graph->defaultPluginsAwaited == 0)
+                graph->completeDefaultChain();
         });
 }
 
@@ -352,25 +393,37 @@ void AudioTrackGraph::pluginCreated (std::unique_ptr<juce::AudioPluginInstance> 
         return;
     }
 
+    if (addChainNode (*track, std::move (instance), position, wantedId) == nullptr)
+        return;
+    changed();
+    rebuildChain();
+}
+
+AudioTrackGraph::Node::Ptr AudioTrackGraph::addChainNode (AudioTrack& target, std::unique_ptr<juce::AudioPluginInstance> instance,
+                                                          juce::Point<double> position, NodeID wantedId)
+{
     instance->enableAllBuses();
-    if (wantedId.uid != 0 && track.getNodeForId (wantedId) != nullptr)
+    if (wantedId.uid != 0 && target.getNodeForId (wantedId) != nullptr)
         wantedId = {};
 
-    auto node = track.addNode (std::move (instance), wantedId);
+    auto node = target.addNode (std::move (instance), wantedId);
     if (node == nullptr)
-        return;
+        return {};
 
     node->properties.set (xKey, position.x);
     node->properties.set (yKey, position.y);
     node->properties.set (trackIdKey, trackId);
-    changed();
-    node->getProcessor()->enableAllBuses();
+    // The graph's input and output take their channels from the graph when
+    // added (only ever to a track not yet played); a plug-in's buses are set
+    // before the audio thread can reach it.
+    if (dynamic_cast<juce::AudioProcessorGraph::AudioGraphIOProcessor*> (node->getProcessor()) != nullptr)
+        node->getProcessor()->enableAllBuses();
 
-    placeInChain (*node);
-    rebuildChain();
+    placeInChain (target, *node);
+    return node;
 }
 
-void AudioTrackGraph::placeInChain (Node& node)
+void AudioTrackGraph::placeInChain (AudioTrack& target, Node& node)
 {
     const auto id = node.nodeID;
     const auto name = processorName (node);
@@ -384,22 +437,22 @@ void AudioTrackGraph::placeInChain (Node& node)
             chainOrder.insert (index, id);
     };
 
-    auto indexOfNamed = [this] (const juce::String& named)
+    auto indexOfNamed = [this, &target] (const juce::String& named)
     {
         for (int i = 0; i < chainOrder.size(); ++i)
-            if (auto* other = track.getNodeForId (chainOrder[i]); other != nullptr && processorName (*other) == named)
+            if (auto* other = target.getNodeForId (chainOrder[i]); other != nullptr && processorName (*other) == named)
                 return i;
         return -1;
     };
 
     if (name == "Audio Input")
     {
-        track.setInputNode (&node);
+        target.setInputNode (&node);
         insertAt (0);
     }
     else if (name == "Audio Output")
     {
-        track.setOutputNode (&node);
+        target.setOutputNode (&node);
         chainOrder.add (id);
     }
     else if (name == "GainPlugin")
@@ -428,14 +481,14 @@ void AudioTrackGraph::removePluginNode (NodeID id)
         if (windows[(size_t) i]->getNodeId() == id)
             windows.erase (windows.begin() + i);
 
-    if (auto* node = track.getNodeForId (id))
+    if (auto* node = track->getNodeForId (id))
     {
-        if (track.getInputNode() == node)
-            track.setInputNode (nullptr);
-        if (track.getOutputNode() == node)
-            track.setOutputNode (nullptr);
+        if (track->getInputNode() == node)
+            track->setInputNode (nullptr);
+        if (track->getOutputNode() == node)
+            track->setOutputNode (nullptr);
     }
-    track.removeNode (id);
+    track->removeNode (id);
     chainOrder.removeAllInstancesOf (id);
 }
 
@@ -450,22 +503,27 @@ void AudioTrackGraph::setChainPosition (NodeID id, int index)
 
 void AudioTrackGraph::rebuildChain()
 {
-    for (auto& connection : track.getConnections())
-        track.removeConnection (connection);
+    connectChain (*track);
+}
 
-    auto connect = [this] (NodeID from, NodeID to, int channel)
+void AudioTrackGraph::connectChain (AudioTrack& target)
+{
+    for (auto& connection : target.getConnections())
+        target.removeConnection (connection);
+
+    auto connect = [&target] (NodeID from, NodeID to, int channel)
     {
         const juce::AudioProcessorGraph::Connection connection { { from, channel }, { to, channel } };
-        if (from != to && track.canConnect (connection))
-            track.addConnection (connection);
+        if (from != to && target.canConnect (connection))
+            target.addConnection (connection);
     };
 
     for (int i = 0; i + 1 < chainOrder.size(); ++i)
         for (int channel = 0; channel < 2; ++channel)
             connect (chainOrder[i], chainOrder[i + 1], channel);
 
-    const auto input = track.getInputNode() != nullptr ? track.getInputNode()->nodeID : NodeID();
-    const auto output = track.getOutputNode() != nullptr ? track.getOutputNode()->nodeID : NodeID();
+    const auto input = target.getInputNode() != nullptr ? target.getInputNode()->nodeID : NodeID();
+    const auto output = target.getOutputNode() != nullptr ? target.getOutputNode()->nodeID : NodeID();
     for (int channel = 0; channel < 2; ++channel)
     {
         connect (input, chainOrder.isEmpty() ? NodeID() : chainOrder.getFirst(), channel);
@@ -475,7 +533,7 @@ void AudioTrackGraph::rebuildChain()
 
 juce::Point<double> AudioTrackGraph::getNodePosition (NodeID id) const
 {
-    if (auto* node = track.getNodeForId (id))
+    if (auto* node = track->getNodeForId (id))
         return { (double) node->properties.getWithDefault (xKey, 0.0), (double) node->properties.getWithDefault (yKey, 0.0) };
     return {};
 }
@@ -483,9 +541,9 @@ juce::Point<double> AudioTrackGraph::getNodePosition (NodeID id) const
 void AudioTrackGraph::clear()
 {
     windows.clear();
-    track.setInputNode (nullptr);
-    track.setOutputNode (nullptr);
-    track.clear();
+    track->setInputNode (nullptr);
+    track->setOutputNode (nullptr);
+    track->clear();
     chainOrder.clear();
     changed();
 }
@@ -535,7 +593,7 @@ std::unique_ptr<juce::XmlElement> AudioTrackGraph::toXml (int trackNumber) const
 {
     auto xml = std::make_unique<juce::XmlElement> ("FILTERGRAPH" + juce::String (trackNumber));
 
-    for (auto* node : track.getNodes())
+    for (auto* node : track->getNodes())
     {
         auto* plugin = dynamic_cast<juce::AudioPluginInstance*> (node->getProcessor());
         if (plugin == nullptr)
@@ -569,7 +627,7 @@ std::unique_ptr<juce::XmlElement> AudioTrackGraph::toXml (int trackNumber) const
         filter->addChildElement (writeLayout (*plugin).release());
     }
 
-    for (auto& connection : track.getConnections())
+    for (auto& connection : track->getConnections())
     {
         auto* element = xml->createNewChildElement ("CONNECTION");
         element->setAttribute ("srcFilter", (int) connection.source.nodeID.uid);
@@ -621,7 +679,8 @@ std::unique_ptr<juce::AudioPluginInstance> AudioTrackGraph::createTrustedInstanc
     return {};
 }
 
-void AudioTrackGraph::addNodeFromXml (const juce::XmlElement& filter, juce::StringArray& skipped)
+void AudioTrackGraph::addNodeFromXml (AudioTrack& target, const juce::XmlElement& filter, juce::StringArray& skipped,
+                                      std::vector<std::pair<Node::Ptr, int>>& windowsToOpen)
 {
     juce::PluginDescription description;
     bool described = false;
@@ -648,7 +707,7 @@ void AudioTrackGraph::addNodeFromXml (const juce::XmlElement& filter, juce::Stri
         readLayout (*instance, *layout);
 
     const auto uid = (juce::uint32) juce::jmax (0, filter.getIntAttribute ("uid", 0));
-    auto node = track.addNode (std::move (instance), track.getNodeForId (NodeID (uid)) == nullptr ? NodeID (uid) : NodeID());
+    auto node = target.addNode (std::move (instance), target.getNodeForId (NodeID (uid)) == nullptr ? NodeID (uid) : NodeID());
     if (node == nullptr)
         return;
     if (isGraphIO)
@@ -680,22 +739,22 @@ void AudioTrackGraph::addNodeFromXml (const juce::XmlElement& filter, juce::Stri
         node->properties.set ("uiopen_" + name, filter.getIntAttribute ("uiopen_" + name));
 
         if (filter.getBoolAttribute ("uiopen_" + name))
-            if (auto* window = openPluginWindow (node.get(), type))
-                window->bringToFront();
+            windowsToOpen.emplace_back (node, type);
     }
 }
 
-void AudioTrackGraph::chainFromConnections()
+void AudioTrackGraph::chainFromConnections (const AudioTrack& source)
 {
     // The chain is the path of channel 0 from the input to the output; nodes
     // off that path join it before the output, in node order.
     chainOrder.clear();
-    auto* input = track.getInputNode().get();
-    auto* output = track.getOutputNode().get();
+    auto* input = source.getInputNode().get();
+    auto* output = source.getOutputNode().get();
+    const auto connections = source.getConnections();
 
-    auto next = [this] (NodeID from) -> NodeID
+    auto next = [&connections] (NodeID from) -> NodeID
     {
-        for (auto& connection : track.getConnections())
+        for (auto& connection : connections)
             if (connection.source.nodeID == from && connection.source.channelIndex == 0 && connection.destination.channelIndex == 0)
                 return connection.destination.nodeID;
         return {};
@@ -705,7 +764,7 @@ void AudioTrackGraph::chainFromConnections()
     {
         for (auto id = input->nodeID; id.uid != 0 && ! chainOrder.contains (id); id = next (id))
         {
-            if (track.getNodeForId (id) == nullptr)
+            if (source.getNodeForId (id) == nullptr)
                 break;
             chainOrder.add (id);
         }
@@ -714,7 +773,7 @@ void AudioTrackGraph::chainFromConnections()
     if (output != nullptr)
         chainOrder.removeAllInstancesOf (output->nodeID);
 
-    for (auto* node : track.getNodes())
+    for (auto* node : source.getNodes())
         if (node != input && node != output && ! chainOrder.contains (node->nodeID))
             chainOrder.add (node->nodeID);
 
@@ -730,23 +789,30 @@ void AudioTrackGraph::fromXml (const juce::XmlElement& graph, juce::StringArray&
     if (GraphFileCheck::check (graph).failed())
         return;
 
-    clear();
+    // Plug-ins still on their way were meant for the graph being replaced.
+    ++generation;
+    defaultArrivals.clear();
+    defaultPluginsAwaited = 0;
+    windows.clear();
 
+    // Built aside: nothing here is seen by the audio thread until the swap. The
+    // new track is unprepared, so the nodes and connections added build no
+    // render sequence (and leave no rebuild pending for when it plays); the
+    // one is built when it is prepared.
+    auto built = std::make_unique<AudioTrack>();
+    std::vector<std::pair<Node::Ptr, int>> windowsToOpen;
     for (auto* filter : graph.getChildWithTagNameIterator ("FILTER"))
-    {
-        addNodeFromXml (*filter, skipped);
-        changed();
-    }
+        addNodeFromXml (*built, *filter, skipped, windowsToOpen);
 
-    for (auto* node : track.getNodes())
+    for (auto* node : built->getNodes())
     {
         const auto name = processorName (*node);
         if (name == "Audio Input")
-            track.setInputNode (node);
+            built->setInputNode (node);
         else if (name == "Audio Output")
-            track.setOutputNode (node);
+            built->setOutputNode (node);
     }
-    const auto recreated = addMissingEnds (track, trackId, creationRate(), creationBlockSize());
+    const auto recreated = addMissingEnds (*built, trackId, creationRate(), creationBlockSize());
 
     for (auto* element : graph.getChildWithTagNameIterator ("CONNECTION"))
     {
@@ -754,15 +820,55 @@ void AudioTrackGraph::fromXml (const juce::XmlElement& graph, juce::StringArray&
             { NodeID ((juce::uint32) juce::jmax (0, element->getIntAttribute ("srcFilter"))), element->getIntAttribute ("srcChannel") },
             { NodeID ((juce::uint32) juce::jmax (0, element->getIntAttribute ("dstFilter"))), element->getIntAttribute ("dstChannel") }
         };
-        if (track.canConnect (connection))
-            track.addConnection (connection);
+        if (built->canConnect (connection))
+            built->addConnection (connection);
     }
 
-    chainFromConnections();
+    chainFromConnections (*built);
     // The chain always runs in series from input to output, whatever the file
     // left out or could not load.
-    rebuildChain();
+    connectChain (*built);
+    installTrack (std::move (built));
+
+    for (auto& [node, type] : windowsToOpen)
+        if (auto* window = openPluginWindow (node.get(), type))
+            window->bringToFront();
+
+    changed();
     warnAboutSkipped (skipped, recreated);
+}
+
+void AudioTrackGraph::installTrack (std::unique_ptr<AudioTrack> replacement)
+{
+    // A track switched off stays so.
+    if (auto input = track->getInputNode(); input != nullptr && input->isBypassed())
+        replacement->setInputBypassed (true);
+
+    const bool wasListening = listeningToTrack;
+    listenToTrack (false);
+    track->removeListener (this);
+
+    auto swap = [this, &replacement]
+    {
+        replacement->takeGestureSourcesFrom (*track);
+        std::swap (track, replacement);
+    };
+
+    if (host != nullptr)
+    {
+        host->replaceTrack (*track, *replacement, swap);
+    }
+    else
+    {
+        if (track->getSampleRate() > 0.0 && track->getBlockSize() > 0)
+            replacement->prepareToPlay (track->getSampleRate(), track->getBlockSize());
+        swap();
+    }
+
+    track->addListener (this);
+    listenToTrack (wasListening);
+    // The old track, out of the audio thread's reach.
+    replacement.reset();
 }
 
 void AudioTrackGraph::warnAboutSkipped (const juce::StringArray& skipped, const juce::StringArray& recreated)
@@ -869,6 +975,6 @@ void AudioTrackGraph::changeListenerCallback (juce::ChangeBroadcaster*)
     changed();
 
     for (int i = (int) windows.size(); --i >= 0;)
-        if (track.getNodeForId (windows[(size_t) i]->getNodeId()) == nullptr)
+        if (track->getNodeForId (windows[(size_t) i]->getNodeId()) == nullptr)
             windows.erase (windows.begin() + i);
 }

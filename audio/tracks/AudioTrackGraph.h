@@ -7,13 +7,14 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // One track's plug-in graph as a document: it owns the track's AudioTrack, the
 // serial order of its chain, the windows opened for its nodes and its track id.
 // A new graph's chain is "Audio Input" (node 1), "GainPlugin" (2), "PanPlugin"
 // (3), "Audio Output" (4); the input and output are made at once, the two
-// compiled plug-ins arrive asynchronously and join the chain between them.
+// compiled plug-ins arrive asynchronously and the chain with them is swapped in.
 //
 // The graph is written and read as a "FILTERGRAPH<track>" element, as a
 // ".filtergraph" file and under the project file's "FilterGraphs". A plug-in
@@ -21,6 +22,12 @@
 // program's compiled plug-ins (made from the local bundle whatever path the
 // file names) or an entry of the user's known-plug-in list (made from the known
 // entry); any other is skipped and named in one warning.
+//
+// Reading a graph replaces the track: a new one is built aside from the
+// element (its render sequence built once, at the end), prepared whole as the
+// host plays its tracks, and swapped in by the host while the audio thread is
+// kept out; the old track is deleted after that. Plug-ins requested before a
+// graph was read or the default chain was made are dropped when they arrive.
 //
 // Message thread only. The audio thread reaches the nodes only through the
 // track's processor graph, which swaps its render sequence under its own lock.
@@ -49,11 +56,25 @@ public:
     };
     using WindowFactory = std::function<std::unique_ptr<NodeWindow> (Node::Ptr node, int windowType, AudioTrackGraph& graph)>;
 
+    // What plays the track (the player): it puts a track read from a graph in
+    // place of the one it plays.
+    class Host
+    {
+    public:
+        virtual ~Host() = default;
+        // Prepares the replacement as the current track is played, then calls
+        // swap while the audio thread is kept out of both tracks.
+        virtual void replaceTrack (AudioTrack& current, AudioTrack& replacement, const std::function<void()>& swap) = 0;
+    };
+
     AudioTrackGraph (juce::AudioPluginFormatManager& formatManager, juce::KnownPluginList& knownPlugins, int trackId);
     ~AudioTrackGraph() override;
 
-    AudioTrack& getTrack() { return track; }
-    const AudioTrack& getTrack() const { return track; }
+    // Without a host a track read from a graph is prepared as the old one was and swapped directly.
+    void setHost (Host* newHost) { host = newHost; }
+
+    AudioTrack& getTrack() { return *track; }
+    const AudioTrack& getTrack() const { return *track; }
     int getTrackId() const { return trackId; }
     void setTrackId (int id) { trackId = id; }
 
@@ -65,7 +86,9 @@ public:
     // Requests a plug-in asynchronously at the track's rate and block size; it
     // joins the chain before the output when it arrives.
     void addPlugin (const juce::PluginDescription& description, juce::Point<double> position);
-    // Requests "GainPlugin" or "PanPlugin" from the compiled plug-ins' folder.
+    // Requests "GainPlugin" or "PanPlugin" from the compiled plug-ins' folder for
+    // the default chain; once every one requested has arrived, the chain is made
+    // anew aside and swapped in whole (in place when the chain changed meanwhile).
     void addCompiledPlugin (const juce::String& name, juce::Point<double> position, NodeID wantedId = {});
     // Whether plug-ins it requested have not arrived yet.
     bool awaitsPlugins() const { return pluginsAwaited > 0; }
@@ -131,16 +154,29 @@ private:
     // The instance for a description read from a file, by the trust rule; null with the reason.
     std::unique_ptr<juce::AudioPluginInstance> createTrustedInstance (const juce::PluginDescription& description,
                                                                      juce::String& error) const;
-    void addNodeFromXml (const juce::XmlElement& filter, juce::StringArray& skipped);
-    void placeInChain (Node& node);
-    void chainFromConnections();
+    // A node of the element added to the target (a track being built); the
+    // windows the element had open go to windowsToOpen.
+    void addNodeFromXml (AudioTrack& target, const juce::XmlElement& filter, juce::StringArray& skipped,
+                         std::vector<std::pair<Node::Ptr, int>>& windowsToOpen);
+    // Adds the instance to the target at that position, with its buses, and places it in the chain.
+    Node::Ptr addChainNode (AudioTrack& target, std::unique_ptr<juce::AudioPluginInstance> instance,
+                            juce::Point<double> position, NodeID wantedId);
+    void placeInChain (AudioTrack& target, Node& node);
+    void addInputAndOutput (AudioTrack& target);
+    void completeDefaultChain();
+    void chainFromConnections (const AudioTrack& source);
+    // Connects the target's nodes in series in chain order.
+    void connectChain (AudioTrack& target);
+    // Puts a track built aside in place of the current one (see Host), then deletes the old one.
+    void installTrack (std::unique_ptr<AudioTrack> replacement);
     void listenToTrack (bool shouldListen);
     // Marks the document unchanged and listens to the track again, once pending messages are through.
     void settleAfterLoading();
     // One warning naming the nodes left out and the input or output made anew.
     void warnAboutSkipped (const juce::StringArray& skipped, const juce::StringArray& recreated);
 
-    AudioTrack track;
+    std::unique_ptr<AudioTrack> track;
+    Host* host = nullptr;
     juce::AudioPluginFormatManager& formatManager;
     juce::KnownPluginList& knownPlugins;
     std::vector<std::unique_ptr<NodeWindow>> windows;
@@ -148,6 +184,16 @@ private:
     juce::Array<NodeID> chainOrder;
     int trackId;
     int pluginsAwaited = 0;
+    // Counts the graphs read and default chains made; a plug-in arriving for an earlier one is dropped.
+    int generation = 0;
+    struct Arrival
+    {
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+        juce::Point<double> position;
+        NodeID wantedId;
+    };
+    std::vector<Arrival> defaultArrivals;
+    int defaultPluginsAwaited = 0;
     bool listeningToTrack = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AudioTrackGraph)

@@ -38,6 +38,17 @@ void MixTableAudio::removeTrack (juce::AudioProcessor* track)
     tracks.remove (index);
 }
 
+void MixTableAudio::replaceTrack (juce::AudioProcessor* track, juce::AudioProcessor* replacement)
+{
+    if (replacement == nullptr)
+        return;
+
+    const juce::ScopedLock sl (lock);
+    const auto index = tracks.indexOf (track);
+    if (index >= 0 && ! tracks.contains (replacement))
+        tracks.set (index, replacement);
+}
+
 void MixTableAudio::removeAllTracks()
 {
     const juce::ScopedLock sl (lock);

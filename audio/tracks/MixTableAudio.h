@@ -20,6 +20,9 @@ public:
     // Takes the track out of the list under the lock; nothing when absent.
     void removeTrack (juce::AudioProcessor* track);
     void removeAllTracks();
+    // Puts the replacement (not owned) in the track's place under the lock; nothing
+    // when the track is absent. The replacement is not prepared here.
+    void replaceTrack (juce::AudioProcessor* track, juce::AudioProcessor* replacement);
     int getNumTracks() const;
     bool containsTrack (juce::AudioProcessor* track) const;
 

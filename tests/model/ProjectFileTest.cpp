@@ -358,9 +358,15 @@ TEST_F (ProjectFileTest, LoadingAndNewProjectsWhileTheAudioThreadPlays)
         player.getNextAudioBlock (juce::AudioSourceChannelInfo (buffer));
     }, 256);
 
+    const auto graphFile = folder.getChildFile ("busy.filtergraph");
+    ASSERT_TRUE (player.getTrackGraphs()[0]->saveDocument (graphFile).wasOk());
+
     for (int round = 0; round < 10; ++round)
     {
         ASSERT_TRUE (document.loadProject (file, error)) << error;
+        pumpMessages (5);
+        // A graph file dropped on a playing track.
+        ASSERT_TRUE (player.getTrackGraphs()[0]->loadFrom (graphFile, false, false).wasOk());
         pumpMessages (5);
         document.newProject();
         pumpMessages (5);
@@ -368,4 +374,194 @@ TEST_F (ProjectFileTest, LoadingAndNewProjectsWhileTheAudioThreadPlays)
     audio.stop();
     EXPECT_TRUE (document.getGestures().isEmpty());
     EXPECT_EQ (player.getTrackGraphs().size(), 2);
+}
+
+namespace
+{
+using NodeID = AudioTrackGraph::NodeID;
+
+// What track 0's chain holds when it is saved, and how it comes back.
+enum class Setting { gain, pan, curve, reverb };
+enum class Reopening { project, graphFile };
+
+struct ReopenedSound : ProjectFileTest, ::testing::WithParamInterface<std::tuple<Setting, Reopening>>
+{
+    juce::AudioProcessorParameter* firstParameter (int node)
+    {
+        auto* found = player.getTrackGraphs()[0]->getTrack().getNodeForId (NodeID ((juce::uint32) node));
+        return found != nullptr ? found->getProcessor()->getParameters()[0] : nullptr;
+    }
+
+    // A gain curve on track 0 from 1 at 0 s down to 0.1 at 2 s, as the mixer's table and editor make it.
+    void drawGainCurve()
+    {
+        juce::ValueTree block (Keys::PluginBlock, { { Keys::NodeUniqueID, 2 }, { Keys::PluginType, "GainPlugin" } });
+        block.addChild (juce::ValueTree (Keys::PluginParameter, { { Keys::parameterID, 0 },
+                                                                 { Keys::PluginParamName, "gain" },
+                                                                 { Keys::PluginParamValue, 1.0 },
+                                                                 { Keys::Interpolation, "linear" },
+                                                                 { Keys::PluginParamIsEditableByCurve, 1 },
+                                                                 { Keys::PluginParamCurveIsVisible, 1 } }),
+                        0, nullptr);
+        document.getTrackTree (0).appendChild (block, nullptr);
+        document.setParameterCurveState ({ "GainPlugin gain", 0, 2, 0 }, 1.0f, true, true, 1, {});
+        auto* curve = document.getParamEnvelopeEditors().getFirst();
+        curve->getCurve().movePoint (1, ParameterCurve::extentSeconds, 0.1);
+        curve->getCurve().addPoint (2.0, 0.1);
+        curve->getCurve().movePoint (0, 0.0, 1.0);
+        curve->pointsEdited();
+    }
+
+    // The mix's first two seconds, block by block as the offline render makes them.
+    juce::AudioBuffer<float> render()
+    {
+        const int block = player.getBlockSize();
+        const int blocks = (int) std::ceil (2.0 * player.getSampleRate() / block);
+        juce::AudioBuffer<float> result (2, blocks * block), buffer (2, block);
+        EXPECT_TRUE (player.beginRendering());
+        player.setPlayheadSamples (0);
+        player.resetMix();
+        for (int i = 0; i < blocks; ++i)
+        {
+            buffer.clear();
+            player.renderNextBlock (buffer);
+            for (int c = 0; c < 2; ++c)
+                result.copyFrom (c, i * block, buffer, c, 0, block);
+        }
+        player.resetMix();
+        player.endRendering();
+        return result;
+    }
+
+    static float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        float largest = 0.0f;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < juce::jmin (a.getNumSamples(), b.getNumSamples()); ++i)
+                largest = juce::jmax (largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+        return a.getNumSamples() == b.getNumSamples() ? largest : 1.0f;
+    }
+};
+} // namespace
+
+TEST_P (ReopenedSound, RendersAsItDidBeforeSaving)
+{
+    const auto [setting, reopening] = GetParam();
+    draw (0.0f, 1.5f, 69.0f);
+    auto* graph = player.getTrackGraphs()[0];
+    const auto plain = render();
+
+    switch (setting)
+    {
+        case Setting::gain:   firstParameter (2)->setValueNotifyingHost (0.25f); break;
+        case Setting::pan:    firstParameter (3)->setValueNotifyingHost (0.2f); break;
+        case Setting::curve:  drawGainCurve(); break;
+        case Setting::reverb: graph->addPlugin (*InternalPluginFormat().findDescription ("Reverb"), { 200, 0 }); break;
+    }
+    pumpMessages (30);
+    const auto before = render();
+    ASSERT_GT (largestDifference (before, plain), 0.05f) << "the setting changes the sound";
+
+    juce::String error;
+    if (reopening == Reopening::project)
+    {
+        const auto file = folder.getChildFile ("sound.yarvxml");
+        ASSERT_TRUE (document.saveProject (file, error)) << error;
+        document.newProject();
+        pumpMessages (30);
+        ASSERT_TRUE (document.loadProject (file, error)) << error;
+    }
+    else
+    {
+        const auto file = folder.getChildFile ("sound.filtergraph");
+        ASSERT_TRUE (graph->saveDocument (file).wasOk());
+        ASSERT_TRUE (graph->loadFrom (file, false, false).wasOk());
+    }
+
+    // Heard at once, before any message has come through.
+    const auto difference = largestDifference (render(), before);
+    RecordProperty ("largestDifference", juce::String (difference, 9).toStdString());
+    EXPECT_LE (difference, 1.0e-4f);
+}
+
+static std::string nameOf (const ::testing::TestParamInfo<ReopenedSound::ParamType>& info)
+{
+    static const char* const settings[] = { "Gain", "Pan", "Curve", "Reverb" };
+    return std::string (settings[(int) std::get<0> (info.param)])
+           + (std::get<1> (info.param) == Reopening::project ? "InAProject" : "InAGraphFile");
+}
+
+INSTANTIATE_TEST_SUITE_P (EachSettingEachWay, ReopenedSound,
+                          ::testing::Combine (::testing::Values (Setting::gain, Setting::pan, Setting::curve, Setting::reverb),
+                                              ::testing::Values (Reopening::project, Reopening::graphFile)),
+                          nameOf);
+
+TEST_F (ProjectFileTest, OpeningRightAfterNewGivesEachTrackExactlyTheSavedNodes)
+{
+    player.getTrackGraphs()[1]->addPlugin (*InternalPluginFormat().findDescription ("Reverb"), { 200, 0 });
+    pumpMessages (30);
+    gainOf (0)->setValueNotifyingHost (0.5f);
+    const auto file = folder.getChildFile ("nodes.yarvxml");
+    juce::String error;
+    ASSERT_TRUE (document.saveProject (file, error)) << error;
+
+    // The new project's compiled plug-ins are still on their way when the file opens.
+    document.newProject();
+    ASSERT_TRUE (player.getTrackGraphs()[0]->awaitsPlugins());
+    ASSERT_TRUE (document.loadProject (file, error)) << error;
+    pumpMessages (50);
+
+    EXPECT_EQ (chain (0), "Audio Input GainPlugin PanPlugin Audio Output");
+    EXPECT_EQ (chain (1), "Audio Input GainPlugin PanPlugin Reverb Audio Output");
+    EXPECT_EQ (player.getTrackGraphs()[0]->getTrack().getNumNodes(), 4);
+    EXPECT_EQ (player.getTrackGraphs()[1]->getTrack().getNumNodes(), 5);
+    EXPECT_FLOAT_EQ (gainOf (0)->getValue(), 0.5f);
+    EXPECT_FALSE (player.getTrackGraphs()[0]->awaitsPlugins());
+}
+
+TEST_F (ProjectFileTest, ADeviceRateOrBlockChangePreparesRestoredNodesAgain)
+{
+    draw (0.0f, 1.5f, 69.0f);
+    player.prepareToPlay (512, 48000.0);
+    gainOf (0)->setValueNotifyingHost (0.25f);
+    player.getTrackGraphs()[1]->addPlugin (*InternalPluginFormat().findDescription ("Reverb"), { 200, 0 });
+    pumpMessages (30);
+    const auto file = folder.getChildFile ("rates.yarvxml");
+    juce::String error;
+    ASSERT_TRUE (document.saveProject (file, error)) << error;
+    document.newProject();
+    pumpMessages (30);
+    ASSERT_TRUE (document.loadProject (file, error)) << error;
+
+    auto everyNodeAt = [this] (double rate, int block)
+    {
+        juce::StringArray wrong;
+        for (auto* graph : player.getTrackGraphs())
+            for (auto* node : graph->getTrack().getNodes())
+                if (node->getProcessor()->getSampleRate() != rate || node->getProcessor()->getBlockSize() != block)
+                    wrong.add (node->getProcessor()->getName());
+        return wrong.joinIntoString (", ");
+    };
+    EXPECT_EQ (everyNodeAt (48000.0, 512), "");
+
+    for (auto [rate, block] : { std::pair (44100.0, 512), std::pair (44100.0, 256), std::pair (96000.0, 1024) })
+    {
+        player.prepareToPlay (block, rate);
+        EXPECT_EQ (everyNodeAt (rate, block), "") << rate << " Hz, " << block;
+
+        // The restored gain is heard at the new rate: a quarter of the level at full gain.
+        juce::AudioBuffer<float> buffer (2, block);
+        player.setPlayheadSamples ((juce::int64) (0.5 * rate));
+        player.setTransportState (SoundsPlayer::playing);
+        player.getNextAudioBlock (juce::AudioSourceChannelInfo (buffer));
+        const auto quarter = buffer.getMagnitude (0, 0, block);
+        gainOf (0)->setValueNotifyingHost (1.0f);
+        player.getNextAudioBlock (juce::AudioSourceChannelInfo (buffer)); // the ramp to full gain
+        player.getNextAudioBlock (juce::AudioSourceChannelInfo (buffer));
+        const auto full = buffer.getMagnitude (0, 0, block);
+        player.setTransportState (SoundsPlayer::stopped);
+        gainOf (0)->setValueNotifyingHost (0.25f);
+        ASSERT_GT (full, 0.01f);
+        EXPECT_NEAR (quarter / full, 0.25f, 0.02f) << rate << " Hz, " << block;
+    }
 }
