@@ -11,49 +11,18 @@
 #include "SynthesisSupport.h"
 #include "model/Folders.h"
 #include "model/SafeXml.h"
+#include "tests/common/GraphXml.h"
 
 #include <malloc.h>
 #include <sys/resource.h>
 
 namespace
 {
+using graphxml::chainGains;
+using graphxml::filterNamed;
+
 enum GraphCase { defaultGraph, hugeDiscreteChannel, nodes256, nodes500, cutState, numCases };
 const char* const caseNames[] = { "default", "layout2000000000", "nodes256", "nodes500", "cutState" };
-
-juce::XmlElement* filterNamed (juce::XmlElement& graph, const juce::String& name)
-{
-    for (auto* filter : graph.getChildWithTagNameIterator ("FILTER"))
-        if (auto* plugin = filter->getChildByName ("PLUGIN"); plugin != nullptr && plugin->getStringAttribute ("name") == name)
-            return filter;
-    return nullptr;
-}
-
-// Input, gains GainPlugin nodes (uids from 10) and output, chained in series.
-void chainGains (juce::XmlElement& graph, int gains)
-{
-    const juce::XmlElement input (*filterNamed (graph, "Audio Input")), gain (*filterNamed (graph, "GainPlugin")),
-        output (*filterNamed (graph, "Audio Output"));
-    graph.deleteAllChildElements();
-    graph.addChildElement (new juce::XmlElement (input));
-    for (int i = 0; i < gains; ++i)
-    {
-        auto* copy = new juce::XmlElement (gain);
-        copy->setAttribute ("uid", 10 + i);
-        graph.addChildElement (copy);
-    }
-    graph.addChildElement (new juce::XmlElement (output));
-    for (int i = 0; i <= gains; ++i)
-    {
-        for (int channel = 0; channel < 2; ++channel)
-        {
-            auto* connection = graph.createNewChildElement ("CONNECTION");
-            connection->setAttribute ("srcFilter", i == 0 ? 1 : 9 + i);
-            connection->setAttribute ("srcChannel", channel);
-            connection->setAttribute ("dstFilter", i == gains ? 4 : 10 + i);
-            connection->setAttribute ("dstChannel", channel);
-        }
-    }
-}
 
 std::unique_ptr<juce::XmlElement> makeGraph (AudioTrackGraph& track, GraphCase which)
 {

@@ -1,4 +1,5 @@
-#include "AudioTestSupport.h"
+#include "TrackGraphFixture.h"
+#include "common/GraphXml.h"
 
 #include "audio/tracks/AudioTrackGraph.h"
 #include "audio/tracks/GraphFileCheck.h"
@@ -7,82 +8,16 @@
 #include <functional>
 
 using namespace audiotest;
+using graphxml::chainGains;
+using graphxml::filterNamed;
 
 namespace
 {
 // Graph files that are damaged or cost too much, read as a ".filtergraph" file and
 // as a project's element, into a track graph at the fallback rate.
-struct GraphFileTest : ::testing::Test
+struct GraphFileTest : TrackGraphFixture
 {
-    TestContext ctx;
-    juce::KnownPluginList known;
-
-    std::unique_ptr<AudioTrackGraph> makeGraph()
-    {
-        auto graph = std::make_unique<AudioTrackGraph> (ctx.pluginFormatManager, known, 0);
-        graph->getTrack().prepareToPlay (rate, blockSize);
-        pumpMessages (50);
-        return graph;
-    }
-
-    static juce::String names (AudioTrackGraph& graph)
-    {
-        juce::StringArray result;
-        for (auto id : graph.getChainOrder())
-            if (auto* node = graph.getTrack().getNodeForId (id))
-                result.add (node->getProcessor()->getName() + ":" + juce::String (id.uid));
-        return result.joinIntoString (" ");
-    }
-
-    // One block of a constant 0.5 through the chain alone.
-    static float passThrough (AudioTrackGraph& graph)
-    {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        for (int c = 0; c < 2; ++c)
-            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.5f, blockSize);
-        graph.getTrack().juce::AudioProcessorGraph::processBlock (buffer, midi);
-        return buffer.getSample (1, blockSize / 2);
-    }
 };
-
-juce::XmlElement* filterNamed (juce::XmlElement& graph, const juce::String& name)
-{
-    for (auto* filter : graph.getChildWithTagNameIterator ("FILTER"))
-        if (auto* plugin = filter->getChildByName ("PLUGIN"); plugin != nullptr && plugin->getStringAttribute ("name") == name)
-            return filter;
-    return nullptr;
-}
-
-// Input, a number of gain nodes (uids from 10) and output, chained in series.
-void chainGains (juce::XmlElement& graph, int gains)
-{
-    const juce::XmlElement input (*filterNamed (graph, "Audio Input")), gain (*filterNamed (graph, "GainPlugin")),
-        output (*filterNamed (graph, "Audio Output"));
-    graph.deleteAllChildElements();
-    graph.addChildElement (new juce::XmlElement (input));
-    for (int i = 0; i < gains; ++i)
-    {
-        auto* copy = new juce::XmlElement (gain);
-        copy->setAttribute ("uid", 10 + i);
-        graph.addChildElement (copy);
-    }
-    graph.addChildElement (new juce::XmlElement (output));
-
-    auto link = [&graph] (int from, int to)
-    {
-        for (int channel = 0; channel < 2; ++channel)
-        {
-            auto* connection = graph.createNewChildElement ("CONNECTION");
-            connection->setAttribute ("srcFilter", from);
-            connection->setAttribute ("srcChannel", channel);
-            connection->setAttribute ("dstFilter", to);
-            connection->setAttribute ("dstChannel", channel);
-        }
-    };
-    for (int i = 0; i <= gains; ++i)
-        link (i == 0 ? 1 : 9 + i, i == gains ? 4 : 10 + i);
-}
 
 float gainValue (AudioTrackGraph& graph)
 {

@@ -1,4 +1,4 @@
-#include "AudioTestSupport.h"
+#include "TrackGraphFixture.h"
 
 #include "audio/plugins/CompiledPlugins.h"
 #include "audio/plugins/InternalPluginFormat.h"
@@ -13,29 +13,8 @@ namespace
 {
 using NodeID = AudioTrackGraph::NodeID;
 
-// A track graph at the fallback rate, with the compiled plug-ins arrived.
-struct TrackGraphTest : ::testing::Test
+struct TrackGraphTest : TrackGraphFixture
 {
-    TestContext ctx;
-    juce::KnownPluginList known;
-
-    std::unique_ptr<AudioTrackGraph> makeGraph (int trackId = 0)
-    {
-        auto graph = std::make_unique<AudioTrackGraph> (ctx.pluginFormatManager, known, trackId);
-        graph->getTrack().prepareToPlay (rate, blockSize);
-        pumpMessages (50);
-        return graph;
-    }
-
-    static juce::String names (AudioTrackGraph& graph)
-    {
-        juce::StringArray result;
-        for (auto id : graph.getChainOrder())
-            if (auto* node = graph.getTrack().getNodeForId (id))
-                result.add (node->getProcessor()->getName() + ":" + juce::String (id.uid));
-        return result.joinIntoString (" ");
-    }
-
     // The stereo connections as "a>b" pairs of node ids, channel 0 and 1 both present.
     static juce::String series (AudioTrackGraph& graph)
     {
@@ -49,18 +28,6 @@ struct TrackGraphTest : ::testing::Test
                 pairs.add (juce::String (c.source.nodeID.uid) + ">" + juce::String (c.destination.nodeID.uid));
         }
         return pairs.joinIntoString (" ");
-    }
-
-    // One block of a constant 0.5 through the graph's chain.
-    static float passThrough (AudioTrackGraph& graph)
-    {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        // The chain alone, fed through the input node (the track would mix its sources in first).
-        for (int c = 0; c < 2; ++c)
-            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.5f, blockSize);
-        graph.getTrack().juce::AudioProcessorGraph::processBlock (buffer, midi);
-        return buffer.getSample (1, blockSize / 2);
     }
 
     juce::File scratchFile (const juce::String& name)
