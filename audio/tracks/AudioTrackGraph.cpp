@@ -157,42 +157,6 @@ void readLayout (juce::AudioProcessor& processor, const juce::XmlElement& layout
     processor.setBusesLayout (buses);
 }
 
-// Makes the "Audio Input" or "Audio Output" a graph read from a file lacks, at
-// the default graph's id and place when free; returns the names of those made.
-juce::StringArray addMissingEnds (AudioTrack& track, int trackId, double rate, int blockSize)
-{
-    juce::StringArray made;
-    InternalPluginFormat internalFormat;
-    for (const bool isInput : { true, false })
-    {
-        if ((isInput ? track.getInputNode() : track.getOutputNode()) != nullptr)
-            continue;
-
-        const juce::String name (isInput ? "Audio Input" : "Audio Output");
-        juce::String error;
-        auto* description = internalFormat.findDescription (name);
-        auto instance = description != nullptr ? internalFormat.createInstanceFromDescription (*description, rate, blockSize, error)
-                                                : nullptr;
-        if (instance == nullptr)
-            continue;
-
-        instance->enableAllBuses();
-        const NodeID wanted (isInput ? inputId : outputId);
-        auto node = track.addNode (std::move (instance), track.getNodeForId (wanted) == nullptr ? wanted : NodeID());
-        if (node == nullptr)
-            continue;
-        node->getProcessor()->enableAllBuses();
-        node->properties.set (xKey, isInput ? 0.0 : 400.0);
-        node->properties.set (yKey, 0.0);
-        node->properties.set (trackIdKey, trackId);
-        if (isInput)
-            track.setInputNode (node);
-        else
-            track.setOutputNode (node);
-        made.add (name);
-    }
-    return made;
-}
 
 std::unique_ptr<juce::XmlElement> writeLayout (const juce::AudioProcessor& processor)
 {
@@ -288,7 +252,7 @@ void AudioTrackGraph::createDefaultGraph()
     // start; the compiled plug-ins join between them once all have arrived.
     defaultArrivals.clear();
     defaultPluginsAwaited = 0;
-    addInputAndOutput (*track);
+    addMissingEnds (*track);
     rebuildChain();
 
     addCompiledPlugin ("GainPlugin", { 100, 0 }, NodeID (gainId));
@@ -297,17 +261,22 @@ void AudioTrackGraph::createDefaultGraph()
     settleAfterLoading();
 }
 
-void AudioTrackGraph::addInputAndOutput (AudioTrack& target)
+juce::StringArray AudioTrackGraph::addMissingEnds (AudioTrack& target)
 {
+    juce::StringArray made;
     InternalPluginFormat internalFormat;
     for (auto [name, id, position] : { std::make_tuple ("Audio Input", inputId, juce::Point<double> (0, 0)),
                                        std::make_tuple ("Audio Output", outputId, juce::Point<double> (400, 0)) })
     {
+        if ((id == inputId ? target.getInputNode() : target.getOutputNode()) != nullptr)
+            continue;
         juce::String error;
         if (auto* description = internalFormat.findDescription (name))
             if (auto instance = internalFormat.createInstanceFromDescription (*description, creationRate(), creationBlockSize(), error))
-                addChainNode (target, std::move (instance), position, NodeID (id));
+                if (addChainNode (target, std::move (instance), position, NodeID (id)) != nullptr)
+                    made.add (name);
     }
+    return made;
 }
 
 void AudioTrackGraph::completeDefaultChain()
@@ -327,7 +296,7 @@ void AudioTrackGraph::completeDefaultChain()
     // Otherwise the whole chain is made aside and swapped in, as a graph read from a file.
     auto built = std::make_unique<AudioTrack>();
     chainOrder.clear();
-    addInputAndOutput (*built);
+    addMissingEnds (*built);
     for (auto& arrival : arrived)
         addChainNode (*built, std::move (arrival.instance), arrival.position, arrival.wantedId);
     connectChain (*built);
@@ -812,7 +781,7 @@ void AudioTrackGraph::fromXml (const juce::XmlElement& graph, juce::StringArray&
         else if (name == "Audio Output")
             built->setOutputNode (node);
     }
-    const auto recreated = addMissingEnds (*built, trackId, creationRate(), creationBlockSize());
+    const auto recreated = addMissingEnds (*built);
 
     for (auto* element : graph.getChildWithTagNameIterator ("CONNECTION"))
     {

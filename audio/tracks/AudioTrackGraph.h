@@ -162,7 +162,9 @@ private:
     Node::Ptr addChainNode (AudioTrack& target, std::unique_ptr<juce::AudioPluginInstance> instance,
                             juce::Point<double> position, NodeID wantedId);
     void placeInChain (AudioTrack& target, Node& node);
-    void addInputAndOutput (AudioTrack& target);
+    // Adds the "Audio Input" and "Audio Output" the target lacks, at their default
+    // ids and places; returns the names of those made.
+    juce::StringArray addMissingEnds (AudioTrack& target);
     void completeDefaultChain();
     void chainFromConnections (const AudioTrack& source);
     // Connects the target's nodes in series in chain order.

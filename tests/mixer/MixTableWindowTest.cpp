@@ -79,11 +79,11 @@ TEST_F (MixTableWindowTest, FollowsThePlayersTracksThroughNewProjectsAndLoads)
     auto xml = juce::parseXML (project);
     xml->getChildByName ("ProjectSettings")->removeAttribute ("Version");
     ASSERT_TRUE (xml->writeTo (project));
-    const auto* beforeOld = &graph (1);
+    juce::WeakReference<AudioTrackGraph> beforeOld (&graph (1));
     ASSERT_TRUE (document.loadProject (project, error)) << error;
     settle();
     expectEditorsFollowThePlayer();
-    EXPECT_NE (&graph (1), beforeOld);
+    EXPECT_EQ (beforeOld.get(), nullptr);
     EXPECT_EQ (blocks (1), "Audio Input, GainPlugin, PanPlugin, Audio Output");
     EXPECT_EQ (entries (1), "1:0:Audio Input 2:1:GainPlugin 3:2:PanPlugin 4:3:Audio Output");
     EXPECT_TRUE (ctx.dialogs.shown.isEmpty()) << ctx.dialogs.shown.joinIntoString ("\n");
