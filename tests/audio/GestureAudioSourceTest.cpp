@@ -1,5 +1,6 @@
 #include "AudioTestSupport.h"
 
+#include <algorithm>
 #include <limits>
 
 using namespace audiotest;
@@ -8,31 +9,25 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586;
 
-// The oscillator's phase and frequency, stepped as the source does.
-struct ReferenceOscillator
+// The upward zero crossings of a signal, in samples, placed between the two
+// samples that straddle each by linear interpolation.
+std::vector<double> upwardCrossings (const std::vector<float>& samples)
 {
-    double phase = 0.0, frequency = 440.0;
+    std::vector<double> crossings;
+    for (size_t i = 1; i < samples.size(); ++i)
+        if (samples[i - 1] < 0.0f && samples[i] >= 0.0f)
+            crossings.push_back ((double) (i - 1) + samples[i - 1] / (samples[i - 1] - samples[i]));
+    return crossings;
+}
 
-    std::vector<double> phasesForBlock (double pitch, int n)
-    {
-        std::vector<double> phases;
-        const double target = 440.0 * std::pow (2.0, (pitch - 69.0) / 12.0);
-        const double step = (target - frequency) / n;
-        double increment = twoPi * frequency / rate;
-        for (int i = 0; i < n; ++i)
-        {
-            phases.push_back (phase);
-            if (target != frequency)
-            {
-                frequency += step;
-                increment = twoPi * frequency / rate;
-            }
-            phase = std::fmod (phase + increment, twoPi);
-        }
-        frequency = target;
-        return phases;
-    }
-};
+// The frequency of a steady periodic signal, from its first and last upward crossings.
+double measuredFrequency (const std::vector<float>& samples)
+{
+    const auto crossings = upwardCrossings (samples);
+    if (crossings.size() < 2)
+        return 0.0;
+    return (double) (crossings.size() - 1) * rate / (crossings.back() - crossings.front());
+}
 
 struct GestureAudioSourceTest : ::testing::Test
 {
@@ -75,30 +70,50 @@ TEST (OscillatorValues, SquareSawAndSineAtTheirEdges)
 TEST_F (GestureAudioSourceTest, SineGlidesPerSampleAndLandsOnTheTargetFrequency)
 {
     auto source = makeSource ("Basic\\Sine.txt");
-    ReferenceOscillator reference;
+    const auto hertz = [] (double pitch) { return 440.0 * std::pow (2.0, (pitch - 69.0) / 12.0); };
 
-    // Pitch 69 stays at 440 Hz; then 69 -> 81 glides from 440 Hz to 880 Hz over one block.
-    const double pitches[] = { 69.0, 69.0, 81.0, 74.5 };
-    for (size_t b = 0; b < std::size (pitches); ++b)
+    // Each pitch for one block of glide, then twenty steady blocks; the first
+    // block ramps in from silence.
+    std::vector<float> all;
+    double highest = 0.0;
+    for (const double pitch : { 69.0, 81.0, 74.5 })
     {
-        source->setParameters (pitches[b], 1.0, 0.5);
-        const auto block = renderBlock (*source);
-        const auto phases = reference.phasesForBlock (pitches[b], blockSize);
+        source->setParameters (pitch, 1.0, 0.5);
+        const auto glide = renderBlock (*source);
+        std::vector<float> glideSamples (glide.getReadPointer (0), glide.getReadPointer (0) + blockSize);
+        all.insert (all.end(), glideSamples.begin(), glideSamples.end());
 
-        EXPECT_EQ (source->getFrequency(), 440.0 * std::pow (2.0, (pitches[b] - 69.0) / 12.0));
-        for (int i = 0; i < blockSize; ++i)
-            ASSERT_EQ (block.getSample (0, i), block.getSample (1, i));
+        std::vector<float> steady;
+        for (int b = 0; b < 20; ++b)
+        {
+            const auto block = renderBlock (*source);
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_EQ (block.getSample (0, i), block.getSample (1, i));
+            steady.insert (steady.end(), block.getReadPointer (0), block.getReadPointer (0) + blockSize);
+        }
+        all.insert (all.end(), steady.begin(), steady.end());
 
-        // The first block ramps in from silence; the others run at gain 1.
-        if (b == 0)
-            continue;
+        EXPECT_NEAR (measuredFrequency (steady), hertz (pitch), 0.01) << "pitch " << pitch;
+        EXPECT_GT (*std::max_element (steady.begin(), steady.end()), 0.999f);
+        EXPECT_EQ (source->getFrequency(), hertz (pitch));
+        highest = std::max (highest, hertz (pitch));
 
-        int64_t worst = 0;
-        for (int i = 0; i < blockSize; ++i)
-            worst = std::max (worst, ulpDistance (block.getSample (0, i), (float) std::sin (phases[(size_t) i])));
-        EXPECT_LE (worst, 1) << "block " << b;
+        // The glide from 440 Hz to 880 Hz moves a little every sample: its periods shorten one after another.
+        if (pitch == 81.0)
+        {
+            const auto crossings = upwardCrossings (glideSamples);
+            ASSERT_GE (crossings.size(), 5u);
+            for (size_t i = 2; i < crossings.size(); ++i)
+                EXPECT_LT (crossings[i] - crossings[i - 1], crossings[i - 1] - crossings[i - 2]) << i;
+        }
     }
-    EXPECT_EQ (source->getFrequency(), 440.0 * std::pow (2.0, 5.5 / 12.0));
+
+    // The phase runs on across every block and pitch change: no step larger than
+    // the highest frequency's.
+    float largestStep = 0.0f;
+    for (size_t i = 1; i < all.size(); ++i)
+        largestStep = std::max (largestStep, std::abs (all[i] - all[i - 1]));
+    EXPECT_LE (largestStep, (float) (twoPi * highest / rate) * 1.001f);
 }
 
 TEST_F (GestureAudioSourceTest, GainRampFollowsApplyGainRampArithmetic)

@@ -158,12 +158,20 @@ TEST_F (TrackGraphTest, MissingCompiledPluginsLeaveInputToOutputAndOneWarning)
 
 TEST_F (TrackGraphTest, AnswersArrivingAfterTheGraphIsGoneAreDropped)
 {
+    InternalPluginFormat internal;
     {
-        AudioTrackGraph graph (ctx.pluginFormatManager, known, 0);
-        InternalPluginFormat internal;
-        graph.addPlugin (*internal.findDescription ("Reverb"), {});
+        AudioTrackGraph gone (ctx.pluginFormatManager, known, 0);
+        gone.addPlugin (*internal.findDescription ("Reverb"), {});
     }
-    pumpMessages (50); // the creations answer into nothing, under ASan
+
+    // A graph made next may take the old one's address; its own request answers
+    // after the old one's, and only its own plug-in joins it.
+    auto graph = makeGraph();
+    graph->addPlugin (*internal.findDescription ("Reverb"), {});
+    for (int i = 0; i < 600 && graph->awaitsPlugins(); ++i)
+        pumpMessages (10);
+    ASSERT_FALSE (graph->awaitsPlugins());
+    EXPECT_EQ (names (*graph), "Audio Input:1 GainPlugin:2 PanPlugin:3 Reverb:5 Audio Output:4");
 }
 
 TEST_F (TrackGraphTest, ProjectElementsLoadThroughPrivateTemporaryFiles)
