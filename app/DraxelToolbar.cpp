@@ -4,6 +4,7 @@
 #include "app/MainContentComponent.h"
 #include "app/SideBar.h"
 #include "app/SondrelApp.h"
+#include "base/AppContext.h"
 #include "audio/SoundsPlayer.h"
 #include "model/AudioMediator.h"
 
@@ -151,7 +152,7 @@ DraxelToolbar::DraxelToolbar (Host* hostToUse)
     installActions();
     setPage (true);
 
-    player = SondrelApp::getSoundsPlayer();
+    player = AppContext::getSoundsPlayer();
     if (player != nullptr)
         player->addChangeListener (this);
     hostBroadcaster = host != nullptr ? host->getRecordingBroadcaster() : nullptr;
@@ -213,20 +214,20 @@ void DraxelToolbar::installActions()
     {
         if (! getButton (selectButton).getToggleState())
             return;
-        SondrelApp::setToolMode (GestureCanvas::selectTool);
+        AppContext::setToolMode (GestureCanvas::selectTool);
         if (host != nullptr)
             host->showSideBar (3);
     };
     getButton (navButton).onClick = [this]
     {
         if (getButton (navButton).getToggleState())
-            SondrelApp::setToolMode (GestureCanvas::navigateTool);
+            AppContext::setToolMode (GestureCanvas::navigateTool);
     };
     getButton (drawButton).onClick = [this]
     {
         if (! getButton (drawButton).getToggleState())
             return;
-        SondrelApp::setToolMode (GestureCanvas::drawTool);
+        AppContext::setToolMode (GestureCanvas::drawTool);
         if (host != nullptr)
             host->showSideBar (host->getRememberedLibraryTab());
     };
@@ -254,7 +255,7 @@ void DraxelToolbar::undoOrRedo (bool undo)
 {
     if (host != nullptr)
         host->stopPreview();
-    if (auto* document = SondrelApp::getAudioMediator())
+    if (auto* document = AppContext::getAudioMediator())
     {
         if (undo)
             document->getUndoManager().undo();
@@ -282,7 +283,7 @@ void DraxelToolbar::setPage (bool showToolPage)
 
 void DraxelToolbar::paint (juce::Graphics& g)
 {
-    if (auto* settings = SondrelApp::getDisplaySettings())
+    if (auto* settings = AppContext::getDisplaySettings())
         g.fillAll (settings->colour (3));
 }
 

@@ -2,8 +2,9 @@
 #include "app/canvas/DisplayArea.h"
 #include "app/canvas/DisplayGestures.h"
 #include "app/SondrelApp.h"
+#include "base/AppContext.h"
 #include "model/Gesture.h"
-#include "model/Keys.h"
+#include "base/Keys.h"
 
 #include <algorithm>
 
@@ -17,7 +18,7 @@ const juce::Colour ungroupedColour (0xffffa500);
 
 juce::Colour panelColour()
 {
-    if (auto* settings = SondrelApp::getDisplaySettings())
+    if (auto* settings = AppContext::getDisplaySettings())
         return settings->colour (3);
     return juce::Colour (0xff282828);
 }

@@ -2,7 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include "audio/GestureAudioSource.h"
-#include "model/Envelope.h"
+#include "base/Envelope.h"
 
 #include <atomic>
 

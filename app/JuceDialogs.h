@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/FileBrowserLookAndFeel.h"
-#include "model/Dialogs.h"
+#include "base/Dialogs.h"
 
 // JUCE's alert windows, and its own file browser in a dialog box with the
 // program's file-browser look. Every dialog is asynchronous; one file dialog

@@ -5,6 +5,7 @@
 #include "app/MainCommands.h"
 #include "app/SideBar.h"
 #include "app/SondrelApp.h"
+#include "base/AppContext.h"
 #include "app/windows/LanguageSettingsWindow.h"
 #include "app/windows/SettingsGUI.h"
 #include "app/windows/SettingsGUIWindow.h"
@@ -16,10 +17,10 @@
 #include "mixer/AvailablePluginListWindow.h"
 #include "mixer/MixTableWindow.h"
 #include "model/AudioMediator.h"
-#include "model/Folders.h"
+#include "base/Folders.h"
 #include "model/Gesture.h"
-#include "model/Keys.h"
-#include "model/SharedAudioFormatManager.h"
+#include "base/Keys.h"
+#include "base/SharedAudioFormatManager.h"
 
 namespace
 {
@@ -40,7 +41,7 @@ const char* const languageWindowTitle = NEEDS_TRANS ("Language Settings");
 
 //==============================================================================
 MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, AudioMediator* doc)
-    : juce::AudioAppComponent (devices), document (doc), player (SondrelApp::getSoundsPlayer())
+    : juce::AudioAppComponent (devices), document (doc), player (AppContext::getSoundsPlayer())
 {
     setOpaque (true);
     setWantsKeyboardFocus (true);

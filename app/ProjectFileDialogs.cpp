@@ -1,9 +1,9 @@
 #include "app/ProjectFileDialogs.h"
-#include "model/Dialogs.h"
+#include "base/Dialogs.h"
 #include "audio/SoundsPlayer.h"
-#include "model/AppContext.h"
+#include "base/AppContext.h"
 #include "model/AudioMediator.h"
-#include "model/Folders.h"
+#include "base/Folders.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
-#include "model/Dialogs.h"
+#include "base/Dialogs.h"
 
 class AudioMediator;
 class SoundsPlayer;

@@ -2,9 +2,10 @@
 #include "app/GestureSourceWrapper.h"
 #include "app/MainContentComponent.h"
 #include "app/SondrelApp.h"
+#include "base/AppContext.h"
 #include "model/AudioMediator.h"
 #include "model/Gesture.h"
-#include "model/SharedAudioFormatManager.h"
+#include "base/SharedAudioFormatManager.h"
 
 #include <cmath>
 
@@ -17,7 +18,7 @@ const char* const tabNames[] = { NEEDS_TRANS ("Sounds"), NEEDS_TRANS ("Synthesis
 
 juce::Colour panelColour()
 {
-    if (auto* settings = SondrelApp::getDisplaySettings())
+    if (auto* settings = AppContext::getDisplaySettings())
         return settings->colour (3);
     return juce::Colour (0xff282828);
 }

@@ -6,9 +6,9 @@
 #include "audio/plugins/InternalPluginFormat.h"
 #include "audio/SoundsPlayer.h"
 #include "model/AudioMediator.h"
-#include "model/Folders.h"
+#include "base/Folders.h"
 #include "model/Gesture.h"
-#include "model/SharedAudioFormatManager.h"
+#include "base/SharedAudioFormatManager.h"
 #include "model/project/ProjectFile.h"
 
 #include <iostream>
@@ -204,7 +204,7 @@ Dialogs& SondrelApp::getDialogs()
 MainContentComponent* SondrelApp::getMainContent()
 {
     auto* context = AppContext::current();
-    return context != nullptr && context->mainWindow != nullptr ? context->mainContent : nullptr;
+    return context != nullptr && context->mainWindow != nullptr ? dynamic_cast<MainContentComponent*> (context->mainContent) : nullptr;
 }
 
 DisplayArea* SondrelApp::getDisplayArea()

@@ -3,7 +3,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
-#include "model/AppContext.h"
+#include "base/AppContext.h"
 #include "model/DisplaySettings.h"
 #include "app/JuceDialogs.h"
 #include "app/KeyboardFocusKeeper.h"

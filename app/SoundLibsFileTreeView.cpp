@@ -1,8 +1,9 @@
 #include "app/SoundLibsFileTreeView.h"
-#include "app/SondrelApp.h"
+#include "base/AppContext.h"
+#include "model/DisplaySettings.h"
 #include "model/AudioMediator.h"
-#include "model/Folders.h"
-#include "model/SoundLocation.h"
+#include "base/Folders.h"
+#include "base/SoundLocation.h"
 
 juce::File SoundLibsFileTreeView::getRootFolderForKind (int kind)
 {
@@ -25,7 +26,7 @@ SoundLibsFileTreeView::SoundLibsFileTreeView (int libraryKind)
     fileTree.refresh(); // its root item takes the folder just set
     scanningThread.startThread (juce::Thread::Priority::low);
 
-    if (auto* settings = SondrelApp::getDisplaySettings())
+    if (auto* settings = AppContext::getDisplaySettings())
         fileTree.setColour (juce::TreeView::backgroundColourId, settings->colour (3));
     addAndMakeVisible (fileTree);
     fileTree.addListener (this);
@@ -41,7 +42,7 @@ SoundLibsFileTreeView::~SoundLibsFileTreeView()
 void SoundLibsFileTreeView::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xff696969).withAlpha ((juce::uint8) 0x99));
-    if (auto* settings = SondrelApp::getDisplaySettings())
+    if (auto* settings = AppContext::getDisplaySettings())
     {
         g.setColour (settings->colour (7));
         g.drawRoundedRectangle (getLocalBounds().toFloat(), 5.0f, 5.0f);
@@ -60,6 +61,6 @@ void SoundLibsFileTreeView::selectionChanged()
         return;
 
     fileTree.setDragAndDropDescription (file.getFullPathName());
-    if (auto* document = SondrelApp::getAudioMediator())
+    if (auto* document = AppContext::getAudioMediator())
         document->setSelectedSound (SoundLocation (nativePathToStored (file.getRelativePathFrom (rootFolder)), kind));
 }

@@ -1,6 +1,6 @@
 #include "audio/GestureAudioSource.h"
 #include "audio/WaveformExpression.h"
-#include "model/Folders.h"
+#include "base/Folders.h"
 
 #include <cmath>
 #include <cstdint>

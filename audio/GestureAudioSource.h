@@ -2,7 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include "audio/analysis/AudioMosaic.h"
-#include "model/GestureTiming.h"
+#include "base/GestureTiming.h"
 
 #include <atomic>
 #include <memory>

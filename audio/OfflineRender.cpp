@@ -1,6 +1,6 @@
 #include "audio/OfflineRender.h"
 #include "audio/SoundsPlayer.h"
-#include "model/SharedAudioFormatManager.h"
+#include "base/SharedAudioFormatManager.h"
 
 #include <cmath>
 

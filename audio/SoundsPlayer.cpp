@@ -2,7 +2,7 @@
 #include "audio/GestureAudioSource.h"
 #include "audio/OfflineRender.h"
 #include "audio/plugins/InternalPluginFormat.h"
-#include "model/AppContext.h"
+#include "base/AppContext.h"
 
 #include <algorithm>
 #include <cmath>

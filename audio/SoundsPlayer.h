@@ -6,7 +6,7 @@
 
 #include "audio/tracks/AudioTrackGraph.h"
 #include "audio/tracks/MixTableAudio.h"
-#include "model/ParameterCurve.h"
+#include "base/ParameterCurve.h"
 
 #include <atomic>
 #include <functional>

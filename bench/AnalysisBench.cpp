@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "audio/analysis/AudioMosaic.h"
-#include "model/SharedAudioFormatManager.h"
+#include "base/SharedAudioFormatManager.h"
 
 #include <cmath>
 

@@ -9,8 +9,8 @@
 // mallinfo2); "peak_rss_MB" is the process's peak resident size so far (run
 // one case per process for a per-file figure).
 #include "SynthesisSupport.h"
-#include "model/Folders.h"
-#include "model/SafeXml.h"
+#include "base/Folders.h"
+#include "base/SafeXml.h"
 #include "tests/common/GraphXml.h"
 
 #include <malloc.h>

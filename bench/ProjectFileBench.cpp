@@ -7,7 +7,7 @@
 #include "SynthesisSupport.h"
 #include "app/MainContentComponent.h"
 #include "app/canvas/DisplayArea.h"
-#include "model/SafeXml.h"
+#include "base/SafeXml.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/DesktopAtoms.h"
-#include "model/AppContext.h"
+#include "base/AppContext.h"
 #include "audio/SoundsPlayer.h"
 #include "audio/plugins/InternalPluginFormat.h"
 #include "model/AudioMediator.h"

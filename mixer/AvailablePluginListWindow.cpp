@@ -1,6 +1,6 @@
 #include "mixer/AvailablePluginListWindow.h"
 #include "mixer/SavedWindowPlace.h"
-#include "model/AppContext.h"
+#include "base/AppContext.h"
 
 namespace
 {

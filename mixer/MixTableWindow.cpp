@@ -1,9 +1,9 @@
 #include "mixer/MixTableWindow.h"
 #include "audio/plugins/InternalPluginFormat.h"
 #include "mixer/PluginWindow.h"
-#include "model/AppContext.h"
+#include "base/AppContext.h"
 #include "model/AudioMediator.h"
-#include "model/Dialogs.h"
+#include "base/Dialogs.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "mixer/AnimatedToggleImage.h"
 #include "mixer/AnimatedToggleSlider.h"
-#include "model/PluginParamKey.h"
+#include "base/PluginParamKey.h"
 
 // The two curve toggles of a parameter row: the sliding switch binds the
 // parameter to an automation curve on the canvas, the eye shows or hides that

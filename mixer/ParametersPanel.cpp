@@ -1,5 +1,5 @@
 #include "mixer/ParametersPanel.h"
-#include "model/Keys.h"
+#include "base/Keys.h"
 
 namespace
 {

@@ -1,11 +1,11 @@
 #include "mixer/PluginBlockOrganiser.h"
 #include "mixer/MixTableWindow.h"
 #include "mixer/ParameterDisplayComponent.h"
-#include "model/AppContext.h"
+#include "base/AppContext.h"
 #include "model/AudioMediator.h"
-#include "model/Dialogs.h"
+#include "base/Dialogs.h"
 #include "model/DisplaySettings.h"
-#include "model/Keys.h"
+#include "base/Keys.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "mixer/PluginWindow.h"
 #include "mixer/ParameterAudioProcessorEditor.h"
 #include "mixer/PluginDebugWindow.h"
-#include "model/AppContext.h"
+#include "base/AppContext.h"
 #include "model/AudioMediator.h"
 
 AudioTrackGraph::WindowFactory PluginWindow::makeFactory()

@@ -1,10 +1,10 @@
 #include "mixer/TrackEditor.h"
 #include "mixer/MixTableWindow.h"
-#include "model/AppContext.h"
+#include "base/AppContext.h"
 #include "model/AudioMediator.h"
 #include "model/DisplaySettings.h"
 #include "model/Gesture.h"
-#include "model/Keys.h"
+#include "base/Keys.h"
 
 namespace
 {

@@ -1,10 +1,10 @@
 #include "model/AudioMediator.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "audio/SoundsPlayer.h"
-#include "model/AppContext.h"
+#include "base/AppContext.h"
 #include "model/Gesture.h"
-#include "model/Keys.h"
-#include "model/SafeXml.h"
+#include "base/Keys.h"
+#include "base/SafeXml.h"
 #include "model/project/ProjectFile.h"
 
 #include <algorithm>

@@ -5,9 +5,9 @@
 #include <juce_graphics/juce_graphics.h>
 #include "audio/analysis/AnalysedSoundCache.h"
 #include "model/GestureNames.h"
-#include "model/ParameterCurve.h"
-#include "model/PluginParamKey.h"
-#include "model/SoundLocation.h"
+#include "base/ParameterCurve.h"
+#include "base/PluginParamKey.h"
+#include "base/SoundLocation.h"
 
 #include <map>
 #include <unordered_map>

@@ -1,7 +1,7 @@
 #include "model/DisplaySettings.h"
-#include "model/AppContext.h"
+#include "base/AppContext.h"
 #include "model/AudioMediator.h"
-#include "model/Keys.h"
+#include "base/Keys.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "model/Envelope.h"
+#include "base/Envelope.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "model/Gesture.h"
 
-#include "model/AppContext.h"
+#include "base/AppContext.h"
 #include "model/DisplaySettings.h"
 #include "model/GestureCanvas.h"
 #include "audio/GestureAudioSource.h"
@@ -8,7 +8,7 @@
 #include "model/AudioMediator.h"
 #include "model/CurveRaster.h"
 #include "model/DrawnBox.h"
-#include "model/Folders.h"
+#include "base/Folders.h"
 #include "model/project/LegacyProjectConversion.h"
 
 #include <cmath>

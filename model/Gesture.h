@@ -4,11 +4,11 @@
 
 #include "audio/analysis/AudioMosaic.h"
 #include "model/CurveRaster.h"
-#include "model/Envelope.h"
+#include "base/Envelope.h"
 #include "model/EnvelopeEditor.h"
-#include "model/GestureTiming.h"
-#include "model/Keys.h"
-#include "model/SoundLocation.h"
+#include "base/GestureTiming.h"
+#include "base/Keys.h"
+#include "base/SoundLocation.h"
 
 #include <atomic>
 #include <memory>

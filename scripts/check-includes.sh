@@ -1,17 +1,66 @@
 #!/usr/bin/env bash
-# Dependencies point one way: model/ includes nothing from app/, mixer/ or
-# automata/; audio/ includes nothing from those, nor the document or the
-# gesture of model/. Prints every include that points up and fails on any.
+# The floors: each code folder includes only itself and the folders listed for it
+# below; anything else fails, a folder not listed included. From the top:
+#   app/ -> mixer/, automata/ -> model/ (the document) -> audio/ (the engine)
+#   -> base/ (the leaf types both use); plugins/ stands apart.
+# Tests and benchmarks may include any folder. Prints every include that a folder
+# may not make, then checks that the folders' include graph has no cycle.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-up=$( { grep -rnE '#include +"(app|mixer|automata)/' model || true
-        grep -rnE '#include +"(app|mixer|automata)/|#include +"model/(AudioMediator|Gesture)\.h"' audio || true
-        grep -rnE '#include +"app/' mixer automata 2>/dev/null || true; } )
+declare -A allowed=(
+    [base]=""
+    [audio]="base"
+    [model]="audio base"
+    [mixer]="model audio base"
+    [automata]="model audio base"
+    [app]="mixer automata model audio base"
+    [plugins]=""
+)
+# Folders that hold no code of the program.
+notCode=" tests bench data resources cmake scripts "
 
-if [ -n "$up" ]; then
-    echo "Includes that point up:"
-    echo "$up"
+bad=""
+edges=""
+for dir in */; do
+    folder=${dir%/}
+    case "$folder" in build*) continue ;; esac
+    [[ "$notCode" == *" $folder "* ]] && continue
+    if [ -z "$(find "$folder" -name '*.h' -o -name '*.cpp' | head -n 1)" ]; then
+        continue
+    fi
+    if [[ -z "${allowed[$folder]+set}" ]]; then
+        bad+="$folder/: a code folder with no place among the floors"$'\n'
+        continue
+    fi
+    while IFS=: read -r file line target; do
+        [ -n "$file" ] || continue
+        if [[ "$target" == *..* ]]; then
+            bad+="$file:$line: \"$target\" reaches out through .."$'\n'
+            continue
+        fi
+        top=${target%%/*}
+        # A path without a folder, or one below the including file's own folder.
+        if [[ "$target" != */* || -z "${allowed[$top]+set}" ]]; then
+            continue
+        fi
+        [ "$top" = "$folder" ] && continue
+        edges+="$folder $top"$'\n'
+        if [[ " ${allowed[$folder]} " != *" $top "* ]]; then
+            bad+="$file:$line: $folder/ may not include \"$target\""$'\n'
+        fi
+    done < <(grep -rnoE '#include +"[^"]+"' --include='*.h' --include='*.cpp' "$folder" \
+                 | sed -E 's/#include +"([^"]+)"/\1/')
+done
+
+if [ -n "$bad" ]; then
+    echo "Includes a folder may not make:"
+    printf '%s' "$bad"
+    exit 1
+fi
+if ! printf '%s' "$edges" | sort -u | tsort >/dev/null 2>&1; then
+    echo "The folders include each other in a cycle:"
+    printf '%s' "$edges" | sort -u
     exit 1
 fi
 echo "Includes point one way."

@@ -1,6 +1,7 @@
 #include "app/canvas/DisplayArea.h"
 #include "app/canvas/GridPainter.h"
-#include "app/SondrelApp.h"
+#include "base/AppContext.h"
+#include "model/DisplaySettings.h"
 #include "audio/SoundsPlayer.h"
 #include "model/Pitch.h"
 
@@ -11,7 +12,7 @@ DisplayArea::DisplayArea()
     addAndMakeVisible (startMarker);
     drawingView = std::make_unique<DisplayGestures>();
     addAndMakeVisible (*drawingView);
-    parameterStrip = std::make_unique<DisplayPluginParam> (SondrelApp::getAudioMediator());
+    parameterStrip = std::make_unique<DisplayPluginParam> (AppContext::getAudioMediator());
     parameterStrip->onTimeRangeRequested = [this] (float start, float span) { drawingView->setTimeRange (start, span); };
     addAndMakeVisible (*parameterStrip);
     viewRangeChanged();
@@ -75,7 +76,7 @@ void DisplayArea::startMarkerMoved()
     playheadStartTime = timeAtX (startMarker.getX());
     updatePlayheadDragger();
     repaint();
-    if (auto* player = SondrelApp::getSoundsPlayer())
+    if (auto* player = AppContext::getSoundsPlayer())
         player->setPlayheadSeconds (playheadStartTime);
 }
 
@@ -137,7 +138,7 @@ DisplayArea::Paging DisplayArea::pageFor (float t, float viewStart, float viewTi
 
 void DisplayArea::timerCallback()
 {
-    auto* player = SondrelApp::getSoundsPlayer();
+    auto* player = AppContext::getSoundsPlayer();
     if (player == nullptr || player->getTransportState() != SoundsPlayer::playing)
         return;
 

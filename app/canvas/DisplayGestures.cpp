@@ -1,7 +1,9 @@
 #include "app/canvas/DisplayGestures.h"
 #include "app/canvas/DisplayArea.h"
 #include "app/canvas/GridPainter.h"
-#include "app/SondrelApp.h"
+#include "base/AppContext.h"
+#include "base/Dialogs.h"
+#include "model/DisplaySettings.h"
 #include "audio/SoundsPlayer.h"
 #include "model/AudioMediator.h"
 #include "model/CurveRaster.h"
@@ -103,7 +105,7 @@ void DisplayGestures::panView (juce::Point<float> anchorValue, juce::Point<int> 
 void DisplayGestures::showWholeProject()
 {
     double first = 0.0, last = 0.0;
-    if (auto* document = SondrelApp::getAudioMediator())
+    if (auto* document = AppContext::getAudioMediator())
         document->getProjectTimeSpan (first, last);
 
     setViewRange ((float) juce::jmax (first, 0.0) - 1.0f, minimumPitchMidics,
@@ -134,7 +136,7 @@ void DisplayGestures::showGesture (Gesture* gesture)
 
 void DisplayGestures::refreshGestureBounds()
 {
-    if (auto* document = SondrelApp::getAudioMediator())
+    if (auto* document = AppContext::getAudioMediator())
         for (auto* gesture : document->getGestures())
             gesture->updateBounds();
 }
@@ -364,9 +366,9 @@ void DisplayGestures::mouseDown (const juce::MouseEvent& e)
     anchors.add ({ juce::Point<int> (timeToX (t), pitchToY (p)).toFloat(), { t, p } });
     spanAtPress = range.timeSpan;
 
-    auto* document = SondrelApp::getAudioMediator();
+    auto* document = AppContext::getAudioMediator();
 
-    switch (SondrelApp::getToolMode())
+    switch (AppContext::getToolMode())
     {
         case drawTool:
             if (document != nullptr && document->getSelectedSound().exists())
@@ -400,7 +402,7 @@ void DisplayGestures::mouseDrag (const juce::MouseEvent& e)
 {
     const auto position = e.getPosition();
 
-    switch (SondrelApp::getToolMode())
+    switch (AppContext::getToolMode())
     {
         case navigateTool:
         {
@@ -423,7 +425,7 @@ void DisplayGestures::mouseDrag (const juce::MouseEvent& e)
 
         case drawTool:
         {
-            if (auto* player = SondrelApp::getSoundsPlayer(); player != nullptr && ! player->isMuted())
+            if (auto* player = AppContext::getSoundsPlayer(); player != nullptr && ! player->isMuted())
                 player->startTestTone (midiToFrequency (yToPitch (position.y)), 0.1);
 
             if (stroke.active)
@@ -494,16 +496,16 @@ void DisplayGestures::mouseUp (const juce::MouseEvent&)
     zoomModifier = false;
     anchors.clearQuick();
 
-    switch (SondrelApp::getToolMode())
+    switch (AppContext::getToolMode())
     {
         case drawTool:
         {
             const bool wasDrawing = stroke.active;
             stroke.stop();
-            if (auto* player = SondrelApp::getSoundsPlayer())
+            if (auto* player = AppContext::getSoundsPlayer())
                 player->setStopped();
 
-            auto* document = SondrelApp::getAudioMediator();
+            auto* document = AppContext::getAudioMediator();
             if (wasDrawing && document != nullptr && stroke.points.size() > 2)
             {
                 juce::Array<juce::Point<float>> points;
@@ -582,7 +584,7 @@ void DisplayGestures::itemDropped (const SourceDetails& details)
 
 void DisplayGestures::dropDescription (const juce::String& description, juce::Point<int> position)
 {
-    auto* document = SondrelApp::getAudioMediator();
+    auto* document = AppContext::getAudioMediator();
     if (document == nullptr)
         return;
 
@@ -630,7 +632,7 @@ void DisplayGestures::filesDropped (const juce::StringArray&, int, int)
 //==============================================================================
 void DisplayGestures::selectOnly (const juce::Array<Gesture*>& gestures)
 {
-    if (auto* document = SondrelApp::getAudioMediator())
+    if (auto* document = AppContext::getAudioMediator())
     {
         for (auto* gesture : document->getGestures())
             gesture->setSelected (false);
@@ -646,7 +648,7 @@ void DisplayGestures::selectOnly (const juce::Array<Gesture*>& gestures)
 
 void DisplayGestures::findLassoItemsInArea (juce::Array<Gesture*>& results, const juce::Rectangle<int>& area)
 {
-    auto* document = SondrelApp::getAudioMediator();
+    auto* document = AppContext::getAudioMediator();
     if (document == nullptr)
         return;
 

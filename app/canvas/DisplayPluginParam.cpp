@@ -1,7 +1,7 @@
 #include "app/canvas/DisplayPluginParam.h"
 #include "app/canvas/GridPainter.h"
-#include "model/AppContext.h"
-#include "model/Dialogs.h"
+#include "base/AppContext.h"
+#include "base/Dialogs.h"
 #include "model/GestureCanvas.h"
 
 #include <cmath>

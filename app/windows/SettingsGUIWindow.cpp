@@ -1,6 +1,7 @@
 #include "app/windows/SettingsGUIWindow.h"
 #include "app/MainContentComponent.h"
-#include "app/SondrelApp.h"
+#include "base/AppContext.h"
+#include "model/DisplaySettings.h"
 #include "app/windows/SettingsGUI.h"
 #include "mixer/SavedWindowPlace.h"
 
@@ -8,14 +9,14 @@ namespace
 {
 juce::Colour backgroundColour()
 {
-    if (auto* settings = SondrelApp::getDisplaySettings())
+    if (auto* settings = AppContext::getDisplaySettings())
         return settings->colour (2);
     return juce::Colour (0xff0c0c0c);
 }
 
 juce::PropertiesFile* userSettings()
 {
-    auto* properties = SondrelApp::getApplicationProperties();
+    auto* properties = AppContext::getApplicationProperties();
     return properties != nullptr ? properties->getUserSettings() : nullptr;
 }
 } // namespace

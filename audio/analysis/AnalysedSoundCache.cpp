@@ -1,7 +1,7 @@
 #include "audio/analysis/AnalysedSoundCache.h"
-#include "model/AppContext.h"
-#include "model/Dialogs.h"
-#include "model/SharedAudioFormatManager.h"
+#include "base/AppContext.h"
+#include "base/Dialogs.h"
+#include "base/SharedAudioFormatManager.h"
 
 AnalysedSoundCache::AnalysedSoundCache() = default;
 

@@ -2,7 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
-#include "model/Envelope.h"
+#include "base/Envelope.h"
 #include "audio/analysis/MosaicFrame.h"
 #include "audio/analysis/MosaicSegment.h"
 

@@ -1,6 +1,6 @@
 #include "audio/analysis/AudioMosaicJob.h"
 #include "audio/analysis/AudioMosaic.h"
-#include "model/CheckedSoundReader.h"
+#include "base/CheckedSoundReader.h"
 
 #include <cmath>
 #include <new>

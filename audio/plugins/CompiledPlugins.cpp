@@ -1,5 +1,5 @@
 #include "audio/plugins/CompiledPlugins.h"
-#include "model/Folders.h"
+#include "base/Folders.h"
 
 namespace
 {

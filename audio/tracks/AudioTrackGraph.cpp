@@ -2,10 +2,10 @@
 #include "audio/SoundsPlayer.h"
 #include "audio/plugins/CompiledPlugins.h"
 #include "audio/plugins/InternalPluginFormat.h"
-#include "model/AppContext.h"
-#include "model/Dialogs.h"
-#include "model/Folders.h"
-#include "model/SafeXml.h"
+#include "base/AppContext.h"
+#include "base/Dialogs.h"
+#include "base/Folders.h"
+#include "base/SafeXml.h"
 #include "audio/tracks/GraphFileCheck.h"
 
 #include <cmath>

@@ -1,5 +1,5 @@
 #include "mixer/curves/ParamEnvelopeEditor.h"
-#include "model/AppContext.h"
+#include "base/AppContext.h"
 #include "model/GestureCanvas.h"
 
 namespace

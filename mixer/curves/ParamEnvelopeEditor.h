@@ -3,7 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "model/EnvelopeEditor.h"
-#include "model/ParameterCurve.h"
+#include "base/ParameterCurve.h"
 
 // Shows and edits one parameter curve on the parameter-curve strip: an
 // envelope editor in its parameter form spread over the curve's whole extent

@@ -1,9 +1,9 @@
 #include "mixer/curves/TableParamPluginComponent.h"
 #include "audio/SoundsPlayer.h"
 #include "mixer/ParameterDisplayComponent.h"
-#include "model/AppContext.h"
+#include "base/AppContext.h"
 #include "model/AudioMediator.h"
-#include "model/Keys.h"
+#include "base/Keys.h"
 
 namespace
 {

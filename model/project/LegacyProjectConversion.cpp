@@ -1,7 +1,7 @@
 #include "model/project/LegacyProjectConversion.h"
 #include "model/DrawnBox.h"
-#include "model/Envelope.h"
-#include "model/Keys.h"
+#include "base/Envelope.h"
+#include "base/Keys.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
 #include "model/project/ProjectFile.h"
 #include "audio/SoundsPlayer.h"
 #include "audio/tracks/GraphFileCheck.h"
-#include "model/AppContext.h"
+#include "base/AppContext.h"
 #include "model/AudioMediator.h"
 #include "model/Gesture.h"
-#include "model/Keys.h"
-#include "model/SafeXml.h"
+#include "base/Keys.h"
+#include "base/SafeXml.h"
 #include "model/project/LegacyProjectConversion.h"
 
 #include <fcntl.h>

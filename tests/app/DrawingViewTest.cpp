@@ -1,5 +1,5 @@
 #include "MainWindowFixture.h"
-#include "model/Keys.h"
+#include "base/Keys.h"
 #include "model/Pitch.h"
 
 namespace
@@ -13,10 +13,10 @@ struct DrawingView : MainWindowFixture
         // 100 pixels a second from 0 s, 15 pixels a semitone from pitch 40 to 90.
         view().setViewRange (0.0f, 40.0f, 10.0f, 50.0f);
         document.setSelectedSound (sine);
-        SondrelApp::setToolMode (DisplayGestures::drawTool);
+        AppContext::setToolMode (DisplayGestures::drawTool);
     }
 
-    ~DrawingView() override { SondrelApp::setToolMode (0); }
+    ~DrawingView() override { AppContext::setToolMode (0); }
 
     juce::StringArray labelTexts (const DisplaySettings& settings, float lowest, float span)
     {
@@ -139,7 +139,7 @@ TEST_F (DrawingView, LassoSelectsDeleteRemovesUndoBringsBack)
     auto* left = document.getGestures()[0];
     document.getUndoManager().beginNewTransaction();
 
-    SondrelApp::setToolMode (DisplayGestures::selectTool);
+    AppContext::setToolMode (DisplayGestures::selectTool);
     stroke (v, { { 50, 100 }, { 500, 700 } });
     ASSERT_EQ (v.getLassoSelection().getNumSelected(), 1);
     EXPECT_EQ (v.getLassoSelection().getSelectedItem (0), left);
@@ -179,7 +179,7 @@ TEST_F (DrawingView, PanWheelAndCtrlZoom)
 {
     auto& v = view();
     v.setViewRange (5.0f, 40.0f, 10.0f, 50.0f);
-    SondrelApp::setToolMode (DisplayGestures::navigateTool);
+    AppContext::setToolMode (DisplayGestures::navigateTool);
 
     // The anchored point stays under the pointer.
     stroke (v, { { 500, 375 }, { 501, 375 }, { 600, 450 } });

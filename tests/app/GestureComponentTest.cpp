@@ -1,6 +1,6 @@
 #include "MainWindowFixture.h"
-#include "model/Folders.h"
-#include "model/Keys.h"
+#include "base/Folders.h"
+#include "base/Keys.h"
 
 namespace
 {
@@ -13,11 +13,11 @@ struct GestureComponent : MainWindowFixture
     GestureComponent()
     {
         view().setViewRange (0.0f, 40.0f, 10.0f, 50.0f);
-        SondrelApp::setToolMode (DisplayGestures::selectTool);
+        AppContext::setToolMode (DisplayGestures::selectTool);
         pumpMessages (20);
     }
 
-    ~GestureComponent() override { SondrelApp::setToolMode (0); }
+    ~GestureComponent() override { AppContext::setToolMode (0); }
 
     // A gesture from start to start + length between the two pitches.
     Gesture* draw (float start, float length, float low, float high, const SoundLocation& sound = sine)
@@ -96,7 +96,7 @@ TEST_F (GestureComponent, OnlyTheSelectToolHitsAGesture)
     auto* g = draw (1.0f, 2.0f, 60.0f, 66.0f);
     for (int tool : { 0, 1, 2 })
     {
-        SondrelApp::setToolMode (tool);
+        AppContext::setToolMode (tool);
         EXPECT_EQ (g->hitTest (50, 50), tool == 0) << tool;
         // Over the gesture, the view gets the press in the other tools.
         auto* hit = view().getComponentAt (g->getBounds().getCentre());

@@ -2,7 +2,7 @@
 #include "ReadableText.h"
 #include "app/JuceDialogs.h"
 #include "app/ProjectFileDialogs.h"
-#include "model/Folders.h"
+#include "base/Folders.h"
 
 namespace
 {

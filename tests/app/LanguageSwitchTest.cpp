@@ -7,7 +7,7 @@
 #include "app/windows/SettingsGUIWindow.h"
 #include "app/windows/SettingsWindow.h"
 #include "mixer/curves/ParamPluginChooser.h"
-#include "model/Folders.h"
+#include "base/Folders.h"
 
 #include <functional>
 

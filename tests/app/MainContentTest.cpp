@@ -1,8 +1,8 @@
 #include "MainWindowFixture.h"
 #include "app/MainCommands.h"
 #include "common/DeviceThread.h"
-#include "model/Folders.h"
-#include "model/Keys.h"
+#include "base/Folders.h"
+#include "base/Keys.h"
 
 namespace
 {

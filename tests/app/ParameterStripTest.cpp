@@ -1,5 +1,5 @@
 #include "MainWindowFixture.h"
-#include "model/Keys.h"
+#include "base/Keys.h"
 
 namespace
 {
@@ -9,9 +9,9 @@ struct ParameterStrip : MainWindowFixture
     ParameterStrip()
     {
         view().setViewRange (0.0f, 40.0f, 10.0f, 50.0f);
-        SondrelApp::setToolMode (GestureCanvas::navigateTool);
+        AppContext::setToolMode (GestureCanvas::navigateTool);
     }
-    ~ParameterStrip() override { SondrelApp::setToolMode (0); }
+    ~ParameterStrip() override { AppContext::setToolMode (0); }
 
     DisplayPluginParam& strip() { return *canvas().getParameterStrip(); }
 };

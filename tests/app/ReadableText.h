@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Folders.h"
+#include "base/Folders.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -3,8 +3,8 @@
 #include "app/SideBar.h"
 #include "audio/recording/AudioRecorder.h"
 #include "audio/recording/RecordingThumbnail.h"
-#include "model/Folders.h"
-#include "model/SharedAudioFormatManager.h"
+#include "base/Folders.h"
+#include "base/SharedAudioFormatManager.h"
 
 #include <atomic>
 #include <cmath>
@@ -262,9 +262,9 @@ TEST_F (Recording, RecAsksRecordsAndStopTrimsIntoTheRecordingsTab)
     content->hideSideBar();
     auto& view = *content->getDisplayArea()->getDrawingView();
     view.setViewRange (0.0f, 40.0f, 10.0f, 50.0f);
-    SondrelApp::setToolMode (DisplayGestures::drawTool);
+    AppContext::setToolMode (DisplayGestures::drawTool);
     stroke (view, { { 100, 450 }, { 200, 300 }, { 300, 375 } });
-    SondrelApp::setToolMode (0);
+    AppContext::setToolMode (0);
     ASSERT_EQ (document.getGestures().size(), 1);
     auto mosaic = document.getGestures()[0]->getMosaic();
     ASSERT_NE (mosaic, nullptr);

@@ -4,7 +4,7 @@
 #include "app/windows/SettingsGUI.h"
 #include "app/windows/SettingsGUIWindow.h"
 #include "mixer/AvailablePluginListWindow.h"
-#include "model/Keys.h"
+#include "base/Keys.h"
 
 namespace
 {

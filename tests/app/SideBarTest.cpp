@@ -6,7 +6,7 @@
 #include "app/SideBar.h"
 #include "audio/SoundsPlayer.h"
 #include "model/AudioMediator.h"
-#include "model/Folders.h"
+#include "base/Folders.h"
 #include "model/Gesture.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include "common/TestContext.h"
 #include "app/SondrelApp.h"
-#include "model/Folders.h"
+#include "base/Folders.h"
 
 namespace
 {

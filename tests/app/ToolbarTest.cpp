@@ -132,7 +132,7 @@ TEST_F (Toolbar, SwitchFlipsPagesAndHidesTheSideBar)
 TEST_F (Toolbar, ToolButtonsFormOneRadioGroupAndSetTheTool)
 {
     EXPECT_TRUE (button ("Select").getToggleState());
-    EXPECT_EQ (SondrelApp::getToolMode(), 0);
+    EXPECT_EQ (AppContext::getToolMode(), 0);
 
     struct Case { const char* name; int mode; const char* sideBar; };
     const Case cases[] = { { "DRAW", 2, "sideBar 1" }, { "NAV", 1, nullptr }, { "Select", 0, "sideBar 3" } };
@@ -140,7 +140,7 @@ TEST_F (Toolbar, ToolButtonsFormOneRadioGroupAndSetTheTool)
     {
         host.calls.clear();
         click (c.name);
-        EXPECT_EQ (SondrelApp::getToolMode(), c.mode) << c.name;
+        EXPECT_EQ (AppContext::getToolMode(), c.mode) << c.name;
         for (auto* other : { "Select", "NAV", "DRAW" })
             EXPECT_EQ (button (other).getToggleState(), juce::String (other) == c.name) << c.name << " " << other;
         EXPECT_EQ (host.actions(), c.sideBar != nullptr ? juce::StringArray (c.sideBar) : juce::StringArray()) << c.name;

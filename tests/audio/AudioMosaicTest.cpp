@@ -6,8 +6,8 @@
 #include "audio/analysis/AudioMosaic.h"
 #include "audio/analysis/AudioMosaicJob.h"
 #include "audio/pitch/PyinCpp.h"
-#include "model/Folders.h"
-#include "model/SharedAudioFormatManager.h"
+#include "base/Folders.h"
+#include "base/SharedAudioFormatManager.h"
 
 #include <algorithm>
 #include <functional>

@@ -3,7 +3,7 @@
 
 #include "audio/tracks/AudioTrackGraph.h"
 #include "audio/tracks/GraphFileCheck.h"
-#include "model/Folders.h"
+#include "base/Folders.h"
 
 #include <functional>
 

@@ -2,7 +2,7 @@
 
 #include "audio/plugins/CompiledPlugins.h"
 #include "audio/plugins/InternalPluginFormat.h"
-#include "model/Folders.h"
+#include "base/Folders.h"
 #include "audio/tracks/AudioTrackGraph.h"
 
 #include <sys/stat.h>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include "model/AppContext.h"
-#include "model/Dialogs.h"
+#include "base/AppContext.h"
+#include "base/Dialogs.h"
 #include "model/DisplaySettings.h"
 
 #include <deque>

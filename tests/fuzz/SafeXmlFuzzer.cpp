@@ -1,4 +1,4 @@
-#include "model/SafeXml.h"
+#include "base/SafeXml.h"
 
 #include <cstdlib>
 

@@ -5,7 +5,7 @@
 #include "mixer/curves/TableParamPluginComponent.h"
 #include "model/AudioMediator.h"
 #include "model/Gesture.h"
-#include "model/Keys.h"
+#include "base/Keys.h"
 
 #include <cmath>
 

@@ -8,7 +8,7 @@
 #include "audio/plugins/InternalPluginFormat.h"
 #include "mixer/MixTableWindow.h"
 #include "model/AudioMediator.h"
-#include "model/Keys.h"
+#include "base/Keys.h"
 
 // A document with its two tracks, a player without a device and the mixer
 // window following the player's tracks, 1200 x 400 (each block row about 1120

@@ -3,8 +3,8 @@
 #include "audio/SoundsPlayer.h"
 #include "model/AudioMediator.h"
 #include "model/Gesture.h"
-#include "model/Keys.h"
-#include "model/SafeXml.h"
+#include "base/Keys.h"
+#include "base/SafeXml.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 #include "audio/SoundsPlayer.h"
 #include "model/AudioMediator.h"
 #include "model/Gesture.h"
-#include "model/Keys.h"
+#include "base/Keys.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include "model/DisplaySettings.h"
-#include "model/Keys.h"
+#include "base/Keys.h"
 
 // What a "DisplaySettings" entry read back from a file (all text) gives.
 TEST (ReadDisplaySettings, StoredTextBecomesTheRecordOrKeepsTheDefault)

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "model/Envelope.h"
+#include "base/Envelope.h"
 
 #include <cmath>
 #include <limits>

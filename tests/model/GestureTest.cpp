@@ -4,7 +4,7 @@
 #include "audio/SoundsPlayer.h"
 #include "model/AudioMediator.h"
 #include "model/Gesture.h"
-#include "model/Keys.h"
+#include "base/Keys.h"
 
 #include <cmath>
 

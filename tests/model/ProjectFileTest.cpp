@@ -5,7 +5,7 @@
 #include "audio/plugins/InternalPluginFormat.h"
 #include "model/AudioMediator.h"
 #include "model/Gesture.h"
-#include "model/Keys.h"
+#include "base/Keys.h"
 #include "model/project/ProjectFile.h"
 
 #include <csignal>

@@ -1,5 +1,5 @@
 #include "common/TestContext.h"
-#include "model/SafeXml.h"
+#include "base/SafeXml.h"
 
 #include <condition_variable>
 #include <cstring>

@@ -1,9 +1,9 @@
 #include "common/SoundFileBytes.h"
 #include "common/TestContext.h"
-#include "model/Folders.h"
+#include "base/Folders.h"
 #include "model/Pitch.h"
-#include "model/SharedAudioFormatManager.h"
-#include "model/SoundLocation.h"
+#include "base/SharedAudioFormatManager.h"
+#include "base/SoundLocation.h"
 
 #include <cstring>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
-#include "model/Envelope.h"
+#include "base/Envelope.h"
 
 #include <atomic>
 

@@ -3,8 +3,8 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
-#include "model/Envelope.h"
-#include "model/PluginParamKey.h"
+#include "base/Envelope.h"
+#include "base/PluginParamKey.h"
 
 #include <atomic>
 #include <functional>

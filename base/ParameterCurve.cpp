@@ -1,5 +1,5 @@
-#include "model/ParameterCurve.h"
-#include "model/Keys.h"
+#include "base/ParameterCurve.h"
+#include "base/Keys.h"
 
 int ParameterCurve::interpolationFromText (const juce::String& text)
 {

@@ -1,5 +1,5 @@
-#include "model/SoundLocation.h"
-#include "model/Folders.h"
+#include "base/SoundLocation.h"
+#include "base/Folders.h"
 
 namespace
 {

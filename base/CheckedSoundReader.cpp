@@ -1,4 +1,4 @@
-#include "model/CheckedSoundReader.h"
+#include "base/CheckedSoundReader.h"
 
 #include <vector>
 

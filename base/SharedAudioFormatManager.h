@@ -1,7 +1,7 @@
 #pragma once
 
 #include <juce_audio_formats/juce_audio_formats.h>
-#include "model/SoundLocation.h"
+#include "base/SoundLocation.h"
 
 // The program-wide audio-format manager, shared through juce::SharedResourcePointer.
 // Every sound reader the program makes comes from it, and none whose format is

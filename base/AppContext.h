@@ -8,7 +8,6 @@ class AudioMediator;
 class SoundsPlayer;
 struct DisplaySettings;
 class Dialogs;
-class MainContentComponent;
 
 // The program's singletons. The application fills one at start-up; a test
 // installs its own. Code in every layer reaches the services through the
@@ -23,7 +22,7 @@ struct AppContext
     AudioMediator* audioMediator = nullptr;
     SoundsPlayer* soundsPlayer = nullptr;
     juce::Component* mainWindow = nullptr;
-    MainContentComponent* mainContent = nullptr; // set together with mainWindow
+    juce::Component* mainContent = nullptr; // the main window's content, set together with it
     DisplaySettings* displaySettings = nullptr;
     Dialogs* dialogs = nullptr;
 

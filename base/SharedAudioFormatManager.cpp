@@ -1,5 +1,5 @@
-#include "model/SharedAudioFormatManager.h"
-#include "model/CheckedSoundReader.h"
+#include "base/SharedAudioFormatManager.h"
+#include "base/CheckedSoundReader.h"
 
 #include <cmath>
 

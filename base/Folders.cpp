@@ -1,5 +1,5 @@
-#include "model/Folders.h"
-#include "model/AppContext.h"
+#include "base/Folders.h"
+#include "base/AppContext.h"
 
 #include <sys/stat.h>
 #include <cerrno>
