@@ -3,6 +3,7 @@
 #include "app/SideBar.h"
 #include "audio/recording/AudioRecorder.h"
 #include "audio/recording/RecordingThumbnail.h"
+#include "audio/recording/SilenceTrimmer.h"
 #include "base/Folders.h"
 #include "base/SharedAudioFormatManager.h"
 
@@ -244,9 +245,10 @@ TEST_F (Recording, RecAsksRecordsAndStopTrimsIntoTheRecordingsTab)
         ASSERT_NE (reader, nullptr);
         EXPECT_EQ (reader->numChannels, 1u);
         EXPECT_EQ (reader->sampleRate, 48000.0);
-        // The tone's second, less a window at each end.
-        EXPECT_GT (reader->lengthInSamples, 40000);
-        EXPECT_LT (reader->lengthInSamples, 52000);
+        // The tone's second, from up to a window (0.1 s) before it to within a
+        // window step of its end.
+        EXPECT_GT (reader->lengthInSamples, 48000 - SilenceTrimmer::windowStep);
+        EXPECT_LT (reader->lengthInSamples, 48000 + 4800);
     }
 
     // Listed in the Recordings tab, and chosen there it is drawn with.
