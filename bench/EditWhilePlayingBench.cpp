@@ -1,21 +1,28 @@
 // How long the player's callback lasts while the user edits. A thread standing
-// in for the audio device renders 2,000 blocks of 512 (one every 2 ms, about
-// five times as fast as a 48 kHz device asks for them) of 300 gestures (sine
-// and expression oscillators) spread over two tracks with the default chain.
-// With argument 1 the benchmark's main thread, the message thread, makes an
-// edit every 10 blocks, in a fixed cycle: it moves a gesture, turns the first
-// track's gain, adds a reverb to the first track or removes it, and reloads
-// the second track's graph from a ".filtergraph" file. With argument 0 it only
-// delivers messages.
+// in for the audio device (at real-time priority where the system allows it, as
+// a device's thread runs; "realtime" tells whether it did) renders 2,000 blocks
+// of 512, one every 2 ms (about five times as fast as a 48 kHz device asks for
+// them), of 300 gestures (sine and expression oscillators) spread over two
+// tracks with the default chain. With argument 1 the benchmark's main thread,
+// the message thread, makes an edit every 10 blocks, in a fixed cycle: it moves
+// a gesture, turns the first track's gain, adds a reverb to the first track or
+// removes it, and reloads the second track's graph from a ".filtergraph" file.
+// With argument 0 it only delivers messages.
 // "longest_callback_us" is the longest block from the tenth on (the first
 // blocks are the same in both cases and make no edit), "p99_callback_us" the
-// 99th percentile and "mean_callback_us" the mean of the same blocks; "edits"
-// counts the edits made while the blocks ran.
+// 99th percentile and "mean_callback_us" the mean of the same blocks, all in
+// wall time; "longest_callback_cpu_us" is the longest in the device thread's
+// own processor time, which leaves out waiting for the lock and being
+// preempted. "edits" counts the edits made while the blocks ran. The longest
+// block varies from run to run: compare medians of repetitions
+// (--benchmark_repetitions=7 --benchmark_enable_random_interleaving=true).
 #include "SynthesisSupport.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
+#include <pthread.h>
 #include <thread>
 #include <vector>
 
@@ -26,6 +33,21 @@ constexpr int warmUpBlocks = 10;
 constexpr int blocksPerEdit = 10;
 constexpr int numGestures = 300;
 constexpr auto blockPeriod = std::chrono::microseconds (2000);
+
+// Whether the calling thread now runs first-in first-out at a middle real-time priority.
+bool makeRealtime()
+{
+    sched_param parameters {};
+    parameters.sched_priority = (sched_get_priority_min (SCHED_FIFO) + sched_get_priority_max (SCHED_FIFO)) / 2;
+    return pthread_setschedparam (pthread_self(), SCHED_FIFO, &parameters) == 0;
+}
+
+double threadCpuMicroseconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec * 1.0e6 + (double) now.tv_nsec / 1.0e3;
+}
 
 AudioTrackGraph::NodeID findNode (AudioTrackGraph& graph, const juce::String& name)
 {
@@ -83,17 +105,19 @@ void editWhilePlaying (benchmark::State& state)
     auto* gain = first->getTrack().getNodeForId (AudioTrackGraph::NodeID (2))->getProcessor()->getParameters()[0];
     deliverPendingMessages (50);
 
-    double longest = 0.0, p99 = 0.0, mean = 0.0;
+    double longest = 0.0, longestCpu = 0.0, p99 = 0.0, mean = 0.0;
     int editsMade = 0;
+    bool realtime = false;
     for (auto _ : state)
     {
         player.setPlayheadSeconds (0.0);
         player.setTransportState (SoundsPlayer::playing);
 
-        std::vector<double> durations ((size_t) numBlocks);
+        std::vector<double> durations ((size_t) numBlocks), cpuDurations ((size_t) numBlocks);
         std::atomic<int> blocksDone { 0 };
         std::thread device ([&]
         {
+            realtime = makeRealtime();
             juce::AudioBuffer<float> buffer (2, 512);
             const juce::AudioSourceChannelInfo info (&buffer, 0, 512);
             auto next = std::chrono::steady_clock::now();
@@ -102,7 +126,9 @@ void editWhilePlaying (benchmark::State& state)
                 std::this_thread::sleep_until (next);
                 next += blockPeriod;
                 const auto start = std::chrono::steady_clock::now();
+                const auto cpuStart = threadCpuMicroseconds();
                 player.getNextAudioBlock (info);
+                cpuDurations[(size_t) block] = threadCpuMicroseconds() - cpuStart;
                 const auto end = std::chrono::steady_clock::now();
                 durations[(size_t) block] = std::chrono::duration<double, std::micro> (end - start).count();
                 blocksDone.store (block + 1, std::memory_order_release);
@@ -160,15 +186,18 @@ void editWhilePlaying (benchmark::State& state)
             sum += d;
         mean = sum / (double) measured.size();
         longest = *std::max_element (measured.begin(), measured.end());
+        longestCpu = *std::max_element (cpuDurations.begin() + warmUpBlocks, cpuDurations.end());
         std::nth_element (measured.begin(), measured.begin() + (long) (measured.size() * 99 / 100), measured.end());
         p99 = measured[measured.size() * 99 / 100];
         state.ResumeTiming();
     }
 
     state.counters["longest_callback_us"] = longest;
+    state.counters["longest_callback_cpu_us"] = longestCpu;
     state.counters["p99_callback_us"] = p99;
     state.counters["mean_callback_us"] = mean;
     state.counters["edits"] = editsMade;
+    state.counters["realtime"] = realtime ? 1.0 : 0.0;
 }
 } // namespace
 
