@@ -4,7 +4,7 @@
 #include "app/MainContentComponent.h"
 #include "app/SideBar.h"
 #include "app/SondrelApp.h"
-#include "base/AppContext.h"
+#include "model/DocumentContext.h"
 #include "audio/SoundsPlayer.h"
 #include "model/AudioMediator.h"
 
@@ -152,7 +152,7 @@ DraxelToolbar::DraxelToolbar (Host* hostToUse)
     installActions();
     setPage (true);
 
-    player = AppContext::getSoundsPlayer();
+    player = DocumentContext::getSoundsPlayer();
     if (player != nullptr)
         player->addChangeListener (this);
     hostBroadcaster = host != nullptr ? host->getRecordingBroadcaster() : nullptr;
@@ -255,7 +255,7 @@ void DraxelToolbar::undoOrRedo (bool undo)
 {
     if (host != nullptr)
         host->stopPreview();
-    if (auto* document = AppContext::getAudioMediator())
+    if (auto* document = DocumentContext::getAudioMediator())
     {
         if (undo)
             document->getUndoManager().undo();
@@ -283,7 +283,7 @@ void DraxelToolbar::setPage (bool showToolPage)
 
 void DraxelToolbar::paint (juce::Graphics& g)
 {
-    if (auto* settings = AppContext::getDisplaySettings())
+    if (auto* settings = DocumentContext::getDisplaySettings())
         g.fillAll (settings->colour (3));
 }
 

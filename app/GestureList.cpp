@@ -2,7 +2,7 @@
 #include "app/canvas/DisplayArea.h"
 #include "app/canvas/DisplayGestures.h"
 #include "app/SondrelApp.h"
-#include "base/AppContext.h"
+#include "model/DocumentContext.h"
 #include "model/Gesture.h"
 #include "base/Keys.h"
 
@@ -18,7 +18,7 @@ const juce::Colour ungroupedColour (0xffffa500);
 
 juce::Colour panelColour()
 {
-    if (auto* settings = AppContext::getDisplaySettings())
+    if (auto* settings = DocumentContext::getDisplaySettings())
         return settings->colour (3);
     return juce::Colour (0xff282828);
 }

@@ -5,7 +5,7 @@
 #include "app/MainCommands.h"
 #include "app/SideBar.h"
 #include "app/SondrelApp.h"
-#include "base/AppContext.h"
+#include "model/DocumentContext.h"
 #include "app/windows/LanguageSettingsWindow.h"
 #include "app/windows/SettingsGUI.h"
 #include "app/windows/SettingsGUIWindow.h"
@@ -41,7 +41,7 @@ const char* const languageWindowTitle = NEEDS_TRANS ("Language Settings");
 
 //==============================================================================
 MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, AudioMediator* doc)
-    : juce::AudioAppComponent (devices), document (doc), player (AppContext::getSoundsPlayer())
+    : juce::AudioAppComponent (devices), document (doc), player (DocumentContext::getSoundsPlayer())
 {
     setOpaque (true);
     setWantsKeyboardFocus (true);

@@ -2,7 +2,7 @@
 #include "app/GestureSourceWrapper.h"
 #include "app/MainContentComponent.h"
 #include "app/SondrelApp.h"
-#include "base/AppContext.h"
+#include "model/DocumentContext.h"
 #include "model/AudioMediator.h"
 #include "model/Gesture.h"
 #include "base/SharedAudioFormatManager.h"
@@ -18,7 +18,7 @@ const char* const tabNames[] = { NEEDS_TRANS ("Sounds"), NEEDS_TRANS ("Synthesis
 
 juce::Colour panelColour()
 {
-    if (auto* settings = AppContext::getDisplaySettings())
+    if (auto* settings = DocumentContext::getDisplaySettings())
         return settings->colour (3);
     return juce::Colour (0xff282828);
 }

@@ -1,3 +1,4 @@
+#include "model/DocumentContext.h"
 #include "app/SondrelApp.h"
 #include "app/DesktopAtoms.h"
 #include "app/MainCommands.h"
@@ -17,8 +18,8 @@
 SondrelApp::SondrelApp() = default;
 SondrelApp::~SondrelApp()
 {
-    if (AppContext::current() == &context)
-        AppContext::install (nullptr);
+    if (DocumentContext::current() == &context)
+        DocumentContext::install (nullptr);
 }
 
 void SondrelApp::initialise (const juce::String&)
@@ -42,7 +43,7 @@ void SondrelApp::initialise (const juce::String&)
     context.deviceManager = &deviceManager;
     context.pluginFormatManager = &formatManager;
     context.dialogs = &dialogs;
-    AppContext::install (&context);
+    DocumentContext::install (&context);
 
     juce::SharedResourcePointer<SharedAudioFormatManager> sharedFormats;
 
@@ -153,12 +154,12 @@ AppContext& requireContext()
 
 AudioMediator* SondrelApp::getAudioMediator()
 {
-    return AppContext::getAudioMediator();
+    return DocumentContext::getAudioMediator();
 }
 
 SoundsPlayer* SondrelApp::getSoundsPlayer()
 {
-    return AppContext::getSoundsPlayer();
+    return DocumentContext::getSoundsPlayer();
 }
 
 juce::AudioDeviceManager& SondrelApp::getAudioDeviceManager()
@@ -183,7 +184,7 @@ juce::ApplicationCommandManager& SondrelApp::getCommandManager()
 
 DisplaySettings* SondrelApp::getDisplaySettings()
 {
-    return AppContext::getDisplaySettings();
+    return DocumentContext::getDisplaySettings();
 }
 
 int SondrelApp::getToolMode()

@@ -3,7 +3,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
-#include "base/AppContext.h"
+#include "model/DocumentContext.h"
 #include "model/DisplaySettings.h"
 #include "app/JuceDialogs.h"
 #include "app/KeyboardFocusKeeper.h"
@@ -103,7 +103,7 @@ private:
     std::unique_ptr<TerminationSignals> terminationSignals;
     std::unique_ptr<DisplaySettings> displaySettings;
     JuceDialogs dialogs;
-    AppContext context;
+    DocumentContext context;
 };
 
 // True when the desktop's main input source is touch; worked out once.

@@ -1,5 +1,5 @@
 #include "app/SoundLibsFileTreeView.h"
-#include "base/AppContext.h"
+#include "model/DocumentContext.h"
 #include "model/DisplaySettings.h"
 #include "model/AudioMediator.h"
 #include "base/Folders.h"
@@ -26,7 +26,7 @@ SoundLibsFileTreeView::SoundLibsFileTreeView (int libraryKind)
     fileTree.refresh(); // its root item takes the folder just set
     scanningThread.startThread (juce::Thread::Priority::low);
 
-    if (auto* settings = AppContext::getDisplaySettings())
+    if (auto* settings = DocumentContext::getDisplaySettings())
         fileTree.setColour (juce::TreeView::backgroundColourId, settings->colour (3));
     addAndMakeVisible (fileTree);
     fileTree.addListener (this);
@@ -42,7 +42,7 @@ SoundLibsFileTreeView::~SoundLibsFileTreeView()
 void SoundLibsFileTreeView::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xff696969).withAlpha ((juce::uint8) 0x99));
-    if (auto* settings = AppContext::getDisplaySettings())
+    if (auto* settings = DocumentContext::getDisplaySettings())
     {
         g.setColour (settings->colour (7));
         g.drawRoundedRectangle (getLocalBounds().toFloat(), 5.0f, 5.0f);
@@ -61,6 +61,6 @@ void SoundLibsFileTreeView::selectionChanged()
         return;
 
     fileTree.setDragAndDropDescription (file.getFullPathName());
-    if (auto* document = AppContext::getAudioMediator())
+    if (auto* document = DocumentContext::getAudioMediator())
         document->setSelectedSound (SoundLocation (nativePathToStored (file.getRelativePathFrom (rootFolder)), kind));
 }

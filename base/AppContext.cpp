@@ -24,10 +24,7 @@ void AppContext::install (AppContext* context)
     installedContext.store (context, std::memory_order_release);
 }
 
-AudioMediator* AppContext::getAudioMediator()                      { return fromContext (&AppContext::audioMediator); }
-SoundsPlayer* AppContext::getSoundsPlayer()                        { return fromContext (&AppContext::soundsPlayer); }
 juce::ApplicationProperties* AppContext::getApplicationProperties() { return fromContext (&AppContext::properties); }
-DisplaySettings* AppContext::getDisplaySettings()                  { return fromContext (&AppContext::displaySettings); }
 Dialogs* AppContext::getDialogs()                                  { return fromContext (&AppContext::dialogs); }
 int AppContext::getToolMode()                                      { return fromContext (&AppContext::toolMode); }
 

@@ -4,14 +4,14 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-class AudioMediator;
-class SoundsPlayer;
-struct DisplaySettings;
 class Dialogs;
 
-// The program's singletons. The application fills one at start-up; a test
-// installs its own. Code in every layer reaches the services through the
-// static accessors here; the application object's accessors read the same record.
+// The program's singletons that every floor may use. The record names no class
+// above this folder: the document's floor extends it with the document, the
+// player and the display settings (DocumentContext in model/). The application
+// fills one at start-up; a test installs its own. Code reaches the services
+// through the static accessors; the application object's accessors read the
+// same record.
 struct AppContext
 {
     juce::ApplicationProperties* properties = nullptr;
@@ -19,11 +19,8 @@ struct AppContext
     int toolMode = 0;
     juce::AudioDeviceManager* deviceManager = nullptr;
     juce::AudioPluginFormatManager* pluginFormatManager = nullptr;
-    AudioMediator* audioMediator = nullptr;
-    SoundsPlayer* soundsPlayer = nullptr;
     juce::Component* mainWindow = nullptr;
     juce::Component* mainContent = nullptr; // the main window's content, set together with it
-    DisplaySettings* displaySettings = nullptr;
     Dialogs* dialogs = nullptr;
 
     // Empty: the executable's folder / the user's documents folder.
@@ -34,10 +31,7 @@ struct AppContext
     static void install (AppContext* context);
 
     // The installed context's services; null (tool mode 0) without a context.
-    static AudioMediator* getAudioMediator();
-    static SoundsPlayer* getSoundsPlayer();
     static juce::ApplicationProperties* getApplicationProperties();
-    static DisplaySettings* getDisplaySettings();
     static Dialogs* getDialogs();
     static int getToolMode();
     static void setToolMode (int mode);

@@ -4,7 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/DesktopAtoms.h"
-#include "base/AppContext.h"
+#include "model/DocumentContext.h"
 #include "audio/SoundsPlayer.h"
 #include "audio/plugins/InternalPluginFormat.h"
 #include "model/AudioMediator.h"
@@ -47,7 +47,7 @@ struct BenchSetup
         context.pluginFormatManager = &formatManager;
         context.applicationFolder = folder.getFile();
         context.userDocumentsFolder = folder.getFile();
-        AppContext::install (&context);
+        DocumentContext::install (&context);
 
         document = std::make_unique<AudioMediator>();
         context.audioMediator = document.get();
@@ -65,7 +65,7 @@ struct BenchSetup
         player = nullptr;
         context.audioMediator = nullptr;
         document = nullptr;
-        AppContext::install (nullptr);
+        DocumentContext::install (nullptr);
         folder.getFile().deleteRecursively();
     }
 
@@ -80,7 +80,7 @@ struct BenchSetup
     }
 
     juce::TemporaryFile folder;
-    AppContext context;
+    DocumentContext context;
     juce::AudioDeviceManager deviceManager;
     juce::AudioPluginFormatManager formatManager;
     std::unique_ptr<AudioMediator> document;

@@ -1,7 +1,7 @@
 #include "mixer/MixTableWindow.h"
 #include "audio/plugins/InternalPluginFormat.h"
 #include "mixer/PluginWindow.h"
-#include "base/AppContext.h"
+#include "model/DocumentContext.h"
 #include "model/AudioMediator.h"
 #include "base/Dialogs.h"
 
@@ -313,7 +313,7 @@ void MixTableWindow::loadGraphFile (TrackEditor& editor, const juce::File& file)
 
     // The file's nodes reuse the ids of the nodes they replace: the track's
     // curves and block entries belong to those and go with them.
-    if (auto* document = AppContext::getAudioMediator())
+    if (auto* document = DocumentContext::getAudioMediator())
         document->deleteParamEnvelopeEditorsOf (graph.getTrackId(), -1);
     editor.getOrganiser().removeAllBlocks();
     editor.getOrganiser().syncWithGraph();

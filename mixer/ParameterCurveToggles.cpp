@@ -1,5 +1,5 @@
 #include "mixer/ParameterCurveToggles.h"
-#include "base/AppContext.h"
+#include "model/DocumentContext.h"
 #include "model/AudioMediator.h"
 #include "base/Keys.h"
 
@@ -50,7 +50,7 @@ void ParameterCurveToggles::refresh()
 
 void ParameterCurveToggles::tellDocument (bool editable, bool visible)
 {
-    if (auto* document = AppContext::getAudioMediator())
+    if (auto* document = DocumentContext::getAudioMediator())
         document->setParameterCurveState (makeKey(), parameter.getValue(), editable, visible, interpolation, discreteValues);
 }
 

@@ -1,7 +1,7 @@
 #include "mixer/PluginBlockOrganiser.h"
 #include "mixer/MixTableWindow.h"
 #include "mixer/ParameterDisplayComponent.h"
-#include "base/AppContext.h"
+#include "model/DocumentContext.h"
 #include "model/AudioMediator.h"
 #include "base/Dialogs.h"
 #include "model/DisplaySettings.h"
@@ -11,7 +11,7 @@ namespace
 {
 juce::Colour paletteColour (int number)
 {
-    if (auto* settings = AppContext::getDisplaySettings())
+    if (auto* settings = DocumentContext::getDisplaySettings())
         return settings->colour (number);
     return DisplaySettings().colour (number);
 }
@@ -71,7 +71,7 @@ PluginBlockOrganiser::~PluginBlockOrganiser()
 
 juce::ValueTree PluginBlockOrganiser::getTrackEntry() const
 {
-    if (auto* document = AppContext::getAudioMediator())
+    if (auto* document = DocumentContext::getAudioMediator())
         return document->getTrackTree (trackNumber);
     return {};
 }
@@ -216,7 +216,7 @@ void PluginBlockOrganiser::deleteBlock (NodeID id)
     }
 
     // Its curves first: nothing may drive the node once it has left the graph.
-    if (auto* document = AppContext::getAudioMediator())
+    if (auto* document = DocumentContext::getAudioMediator())
         document->deleteParamEnvelopeEditorsOf (trackNumber, (int) id.uid);
     graph.removePluginNode (id);
     graph.rebuildChain();

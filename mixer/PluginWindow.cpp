@@ -1,7 +1,7 @@
 #include "mixer/PluginWindow.h"
 #include "mixer/ParameterAudioProcessorEditor.h"
 #include "mixer/PluginDebugWindow.h"
-#include "base/AppContext.h"
+#include "model/DocumentContext.h"
 #include "model/AudioMediator.h"
 
 AudioTrackGraph::WindowFactory PluginWindow::makeFactory()
@@ -35,7 +35,7 @@ std::unique_ptr<juce::AudioProcessorEditor> PluginWindow::createEditorForType (N
             key.nodeId = (int) node.nodeID.uid;
             key.paramIndex = -1;
             juce::ValueTree entry;
-            if (auto* document = AppContext::getAudioMediator())
+            if (auto* document = DocumentContext::getAudioMediator())
                 entry = document->getParameterTree (key);
             return std::make_unique<ParameterAudioProcessorEditor> (&node, entry);
         }

@@ -1,6 +1,6 @@
 #include "mixer/TrackEditor.h"
 #include "mixer/MixTableWindow.h"
-#include "base/AppContext.h"
+#include "model/DocumentContext.h"
 #include "model/AudioMediator.h"
 #include "model/DisplaySettings.h"
 #include "model/Gesture.h"
@@ -10,7 +10,7 @@ namespace
 {
 juce::Colour paletteColour (int number)
 {
-    if (auto* settings = AppContext::getDisplaySettings())
+    if (auto* settings = DocumentContext::getDisplaySettings())
         return settings->colour (number);
     return DisplaySettings().colour (number);
 }
@@ -21,7 +21,7 @@ TrackEditor::TrackEditor (juce::AudioDeviceManager& devices, AudioTrackGraph& g,
 {
     eye.onClick = [this] { showGestures (eye.getToggleState()); };
 
-    if (auto* document = AppContext::getAudioMediator())
+    if (auto* document = DocumentContext::getAudioMediator())
         document->setTrackProperty (Keys::TrackNumber, trackNumber);
 
     addAndMakeVisible (organiser);
@@ -75,13 +75,13 @@ void TrackEditor::mouseDown (const juce::MouseEvent& e)
 
     if (auto* mixer = findParentComponentOfClass<MixTableWindow>())
         mixer->setSelectedTrack (mixer->indexOf (*this));
-    if (auto* document = AppContext::getAudioMediator())
+    if (auto* document = DocumentContext::getAudioMediator())
         document->setTrackProperty (Keys::TrackNumber, trackNumber);
 }
 
 void TrackEditor::loudSpeakerClicked()
 {
-    if (auto* document = AppContext::getAudioMediator())
+    if (auto* document = DocumentContext::getAudioMediator())
     {
         auto entry = document->getTrackTree (trackNumber);
         if (entry.isValid())
@@ -97,7 +97,7 @@ void TrackEditor::applyLoudSpeaker()
 
 void TrackEditor::showGestures (bool shouldBeVisible)
 {
-    if (auto* document = AppContext::getAudioMediator())
+    if (auto* document = DocumentContext::getAudioMediator())
         for (auto* gesture : document->getGestures())
             if (gesture->getAssignedTrack() == trackNumber)
                 gesture->setVisible (shouldBeVisible);
@@ -128,7 +128,7 @@ void TrackEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
         return;
     lastInputNode = input;
 
-    if (auto* document = AppContext::getAudioMediator())
+    if (auto* document = DocumentContext::getAudioMediator())
     {
         auto entry = document->getTrackTree (trackNumber);
         if (entry.hasProperty (Keys::TrackOnOff))

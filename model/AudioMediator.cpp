@@ -1,7 +1,7 @@
 #include "model/AudioMediator.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "audio/SoundsPlayer.h"
-#include "base/AppContext.h"
+#include "model/DocumentContext.h"
 #include "model/Gesture.h"
 #include "base/Keys.h"
 #include "base/SafeXml.h"
@@ -115,7 +115,7 @@ void AudioMediator::updateIndex() const
 AudioMosaic::Ptr AudioMediator::getOrCreateMosaic (const juce::String& placeholderPath)
 {
     double sampleRate = SoundsPlayer::fallbackSampleRate;
-    if (auto* player = AppContext::getSoundsPlayer())
+    if (auto* player = DocumentContext::getSoundsPlayer())
         sampleRate = player->getSampleRate();
 
     return analysedSounds.getOrCreate (placeholderPath, sampleRate);
@@ -248,7 +248,7 @@ Gesture* AudioMediator::createGestureFromDrawing (const SoundLocation& sound, co
     if (! sound.exists())
         return nullptr;
 
-    if (auto* player = AppContext::getSoundsPlayer())
+    if (auto* player = DocumentContext::getSoundsPlayer())
         player->setStopped();
 
     std::unique_ptr<Gesture> gesture;
@@ -308,7 +308,7 @@ void AudioMediator::deleteSelectedGestures (const juce::Array<Gesture*>& selecte
 void AudioMediator::clearGestures (bool undoable)
 {
     // The sources leave the player in one go first, so no gesture searches for its own.
-    if (auto* player = AppContext::getSoundsPlayer())
+    if (auto* player = DocumentContext::getSoundsPlayer())
     {
         for (auto* graph : player->getTrackGraphs())
             graph->getTrack().removeAllGestureSources();
@@ -459,7 +459,7 @@ void AudioMediator::updateMaxPolyphony()
         largest = std::max (largest, running += event.second);
 
     gainDivisorUpdate.cancelPendingUpdate();
-    if (auto* player = AppContext::getSoundsPlayer())
+    if (auto* player = DocumentContext::getSoundsPlayer())
         player->setGainDivisor (largest);
 }
 
@@ -629,7 +629,7 @@ void AudioMediator::addParameterCurve (ParameterCurve* curve, bool visible)
     parameterCurves.add (curve);
 
     // The player reaches the curve from now on; it lets go before the curve is deleted.
-    if (auto* player = AppContext::getSoundsPlayer())
+    if (auto* player = DocumentContext::getSoundsPlayer())
         player->addParameterCurve (curve);
 
     listeners.call ([curve, visible] (Listener& l) { l.parameterCurveAdded (*curve, visible); });
@@ -714,7 +714,7 @@ void AudioMediator::deleteParameterCurveAt (int index)
         return;
 
     // Out of the player's reach and the views first, then deleted.
-    if (auto* player = AppContext::getSoundsPlayer())
+    if (auto* player = DocumentContext::getSoundsPlayer())
         player->removeParameterCurve (curve);
     listeners.call ([curve] (Listener& l) { l.parameterCurveRemoved (*curve); });
     if (editedParamEnvelope == curve)
@@ -830,7 +830,7 @@ void AudioMediator::settleUnchangedProject()
         return;
     }
     // The looks are counted once the plug-ins asked for have arrived.
-    if (auto* player = AppContext::getSoundsPlayer())
+    if (auto* player = DocumentContext::getSoundsPlayer())
         for (auto* graph : player->getTrackGraphs())
             if (graph->awaitsPlugins())
                 return;
@@ -869,7 +869,7 @@ void AudioMediator::newProject()
 {
     // Nothing the audio thread walks is deleted before it is out of its reach:
     // the transport stops, the tracks leave the mix, then they are deleted.
-    if (auto* player = AppContext::getSoundsPlayer())
+    if (auto* player = DocumentContext::getSoundsPlayer())
         player->setTransportState (SoundsPlayer::stopped);
 
     clearGestures (false);
@@ -885,7 +885,7 @@ void AudioMediator::resetTracks()
     auto tracks = getTracksTree();
     tracks.removeAllChildren (nullptr);
 
-    auto* player = AppContext::getSoundsPlayer();
+    auto* player = DocumentContext::getSoundsPlayer();
     if (player != nullptr)
         player->removeAllTrackGraphs();
 

@@ -1,5 +1,5 @@
 #include "model/DisplaySettings.h"
-#include "base/AppContext.h"
+#include "model/DocumentContext.h"
 #include "model/AudioMediator.h"
 #include "base/Keys.h"
 
@@ -16,7 +16,7 @@ int truncatedWithin (float value, int lowest, int highest)
 
 void store (const juce::Identifier& name, const juce::var& value)
 {
-    if (auto* context = AppContext::current(); context != nullptr && context->audioMediator != nullptr)
+    if (auto* context = DocumentContext::current(); context != nullptr && context->audioMediator != nullptr)
         context->audioMediator->setDisplaySetting (name, value);
 }
 

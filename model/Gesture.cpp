@@ -1,6 +1,6 @@
 #include "model/Gesture.h"
 
-#include "base/AppContext.h"
+#include "model/DocumentContext.h"
 #include "model/DisplaySettings.h"
 #include "model/GestureCanvas.h"
 #include "audio/GestureAudioSource.h"
@@ -137,7 +137,7 @@ Gesture::Gesture (const juce::ValueTree& tree)
     }
 
     if (looksUpSound)
-        if (auto* document = AppContext::getAudioMediator())
+        if (auto* document = DocumentContext::getAudioMediator())
             mosaic = document->getOrCreateMosaic (sound.toPlaceholderPath());
 
     const auto amplitudeChild = state.getChildWithName (Keys::Amplitude);
@@ -214,7 +214,7 @@ std::unique_ptr<Gesture> Gesture::createFromDrawing (AudioMosaic::Ptr soundToUse
 Gesture::~Gesture()
 {
     if (auto* source = audioSource.get())
-        if (auto* player = AppContext::getSoundsPlayer())
+        if (auto* player = DocumentContext::getSoundsPlayer())
             player->removeGestureSource (source);
 
     stopListeningToSound();
@@ -236,7 +236,7 @@ Gesture::~Gesture()
 void Gesture::initialise (bool fromTree, const juce::String& soundPath)
 {
     auto* undo = undoManagerForEdits();
-    auto* document = AppContext::getAudioMediator();
+    auto* document = DocumentContext::getAudioMediator();
 
     sound = SoundLocation::fromPlaceholderPath (mosaic != nullptr ? mosaic->getPlaceholderPath() : soundPath);
 
@@ -307,7 +307,7 @@ void Gesture::initialise (bool fromTree, const juce::String& soundPath)
         refresh();
     }
 
-    if (auto* player = AppContext::getSoundsPlayer())
+    if (auto* player = DocumentContext::getSoundsPlayer())
     {
         auto* source = new GestureAudioSource (timing, synthMethod, getOriginalFile());
         audioSource = source;
@@ -326,7 +326,7 @@ void Gesture::routeToTrack (int track)
 
 void Gesture::routeOwnSourceToTrack()
 {
-    auto* player = AppContext::getSoundsPlayer();
+    auto* player = DocumentContext::getSoundsPlayer();
     auto* source = audioSource.get();
 
     if (player != nullptr && source != nullptr)
@@ -338,7 +338,7 @@ void Gesture::routeOwnSourceToTrack()
 
 juce::UndoManager* Gesture::undoManagerForEdits()
 {
-    auto* document = AppContext::getAudioMediator();
+    auto* document = DocumentContext::getAudioMediator();
     if (document == nullptr)
         return nullptr;
 
@@ -351,7 +351,7 @@ void Gesture::refresh()
 {
     // An undo that empties the pitch curve restores what was there before the
     // rebuild: rebuilding again during it would make the redo add a second curve.
-    auto* document = AppContext::getAudioMediator();
+    auto* document = DocumentContext::getAudioMediator();
     const bool undoing = document != nullptr && document->getUndoManager().isPerformingUndoRedo();
 
     if (timing->pitch.getNumPoints() == 0 && mosaic != nullptr && mosaic->isAnalysed() && ! isRebuildingPitch && ! undoing)
@@ -487,11 +487,11 @@ juce::String Gesture::getOriginalFile() const
 
 void Gesture::assignToTrack (int track)
 {
-    auto* player = AppContext::getSoundsPlayer();
+    auto* player = DocumentContext::getSoundsPlayer();
     auto* graph = player != nullptr ? player->getTrackGraphs()[track] : nullptr;
 
     juce::Array<Gesture*> targets;
-    if (auto* document = AppContext::getAudioMediator())
+    if (auto* document = DocumentContext::getAudioMediator())
         for (auto* gesture : document->getGestures())
             if (gesture->isSelected)
                 targets.add (gesture);
@@ -521,7 +521,7 @@ juce::ValueTree Gesture::copyEntry (const juce::ValueTree& entry, double newTime
     copy.setProperty (Keys::UUID, juce::Uuid().toString(), nullptr);
 
     const auto name = entry.getProperty (Keys::DisplayName, "unnamed").toString();
-    auto* document = AppContext::getAudioMediator();
+    auto* document = DocumentContext::getAudioMediator();
     copy.setProperty (Keys::DisplayName, document != nullptr ? document->makeUniqueGestureName (name) : name, nullptr);
 
     if (newTime >= 0.0)
@@ -576,7 +576,7 @@ void Gesture::setMosaic (AudioMosaic::Ptr newMosaic)
 
 void Gesture::takeSoundAtPlayerRate()
 {
-    auto* document = AppContext::getAudioMediator();
+    auto* document = DocumentContext::getAudioMediator();
     if (mosaic == nullptr || document == nullptr)
         return;
 
@@ -710,7 +710,7 @@ void Gesture::showHoverParts()
 void Gesture::breakGroup()
 {
     const int group = getGroup();
-    auto* document = AppContext::getAudioMediator();
+    auto* document = DocumentContext::getAudioMediator();
     if (group == 0 || document == nullptr)
         return;
 
@@ -721,7 +721,7 @@ void Gesture::breakGroup()
 
 void Gesture::createGroupFromSelection (GestureCanvas* view)
 {
-    auto* document = AppContext::getAudioMediator();
+    auto* document = DocumentContext::getAudioMediator();
     if (document == nullptr)
         return;
 
@@ -809,7 +809,7 @@ void Gesture::leaveUnlessPointerIsOver()
 
 void Gesture::mouseDown (const juce::MouseEvent& e)
 {
-    auto* document = AppContext::getAudioMediator();
+    auto* document = DocumentContext::getAudioMediator();
 
     if (e.mods.isPopupMenu())
     {
@@ -854,7 +854,7 @@ void Gesture::mouseDown (const juce::MouseEvent& e)
 juce::Array<Gesture*> Gesture::gesturesToMove()
 {
     juce::Array<Gesture*> result;
-    auto* document = AppContext::getAudioMediator();
+    auto* document = DocumentContext::getAudioMediator();
     const int group = getGroup();
 
     if (isSelected && document != nullptr)
@@ -891,7 +891,7 @@ void Gesture::mouseDrag (const juce::MouseEvent& e)
         if (duplicateOnDrag)
         {
             duplicateOnDrag = false;
-            if (auto* document = AppContext::getAudioMediator())
+            if (auto* document = DocumentContext::getAudioMediator())
             {
                 // The document makes the new copy the edited gesture; the dragged one stays it.
                 const bool wasEdited = document->getEditedGesture() == this;
@@ -983,7 +983,7 @@ void Gesture::paint (juce::Graphics& g)
 
     const auto colour = colourForGroup (getGroup());
     const auto area = juce::Rectangle<int> (2, 2, juce::jmax (getWidth() - 4, 0), juce::jmax (getHeight() - 4, 0)).toFloat();
-    auto* document = AppContext::getAudioMediator();
+    auto* document = DocumentContext::getAudioMediator();
     const bool edited = document != nullptr && document->getEditedGesture() == this;
 
     if (isHovered)
@@ -1019,7 +1019,7 @@ juce::Rectangle<int> Gesture::getNameArea() const
 
 const juce::Image& Gesture::getNameImage()
 {
-    const auto* settings = AppContext::getDisplaySettings();
+    const auto* settings = DocumentContext::getDisplaySettings();
     const auto colour = settings != nullptr ? settings->colour (5) : DisplaySettings().colour (5);
     if (displayName == nameImageText && colour == nameImageColour && nameImage.isValid())
         return nameImage;
@@ -1218,7 +1218,7 @@ void Gesture::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Ident
         {
             // Undo and redo of an assignment move the sound with the entry.
             timing->assignedTrack = (int) state[Keys::AssignedTrack];
-            auto* player = AppContext::getSoundsPlayer();
+            auto* player = DocumentContext::getSoundsPlayer();
             if (player != nullptr && audioSource != nullptr)
                 if (auto* graph = player->getTrackGraphs()[timing->assignedTrack])
                     player->moveSourceToTrack (audioSource, graph);
@@ -1236,7 +1236,7 @@ void Gesture::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Ident
 
             const auto key = location.toPlaceholderPath();
             if (mosaic == nullptr || mosaic->getPlaceholderPath() != key)
-                if (auto* document = AppContext::getAudioMediator())
+                if (auto* document = DocumentContext::getAudioMediator())
                     if (auto newMosaic = document->getOrCreateMosaic (key))
                         setMosaic (newMosaic);
         }

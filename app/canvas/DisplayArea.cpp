@@ -1,6 +1,6 @@
 #include "app/canvas/DisplayArea.h"
 #include "app/canvas/GridPainter.h"
-#include "base/AppContext.h"
+#include "model/DocumentContext.h"
 #include "model/DisplaySettings.h"
 #include "audio/SoundsPlayer.h"
 #include "model/Pitch.h"
@@ -12,7 +12,7 @@ DisplayArea::DisplayArea()
     addAndMakeVisible (startMarker);
     drawingView = std::make_unique<DisplayGestures>();
     addAndMakeVisible (*drawingView);
-    parameterStrip = std::make_unique<DisplayPluginParam> (AppContext::getAudioMediator());
+    parameterStrip = std::make_unique<DisplayPluginParam> (DocumentContext::getAudioMediator());
     parameterStrip->onTimeRangeRequested = [this] (float start, float span) { drawingView->setTimeRange (start, span); };
     addAndMakeVisible (*parameterStrip);
     viewRangeChanged();
@@ -76,7 +76,7 @@ void DisplayArea::startMarkerMoved()
     playheadStartTime = timeAtX (startMarker.getX());
     updatePlayheadDragger();
     repaint();
-    if (auto* player = AppContext::getSoundsPlayer())
+    if (auto* player = DocumentContext::getSoundsPlayer())
         player->setPlayheadSeconds (playheadStartTime);
 }
 
@@ -138,7 +138,7 @@ DisplayArea::Paging DisplayArea::pageFor (float t, float viewStart, float viewTi
 
 void DisplayArea::timerCallback()
 {
-    auto* player = AppContext::getSoundsPlayer();
+    auto* player = DocumentContext::getSoundsPlayer();
     if (player == nullptr || player->getTransportState() != SoundsPlayer::playing)
         return;
 

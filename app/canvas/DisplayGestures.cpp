@@ -1,7 +1,7 @@
 #include "app/canvas/DisplayGestures.h"
 #include "app/canvas/DisplayArea.h"
 #include "app/canvas/GridPainter.h"
-#include "base/AppContext.h"
+#include "model/DocumentContext.h"
 #include "base/Dialogs.h"
 #include "model/DisplaySettings.h"
 #include "audio/SoundsPlayer.h"
@@ -105,7 +105,7 @@ void DisplayGestures::panView (juce::Point<float> anchorValue, juce::Point<int> 
 void DisplayGestures::showWholeProject()
 {
     double first = 0.0, last = 0.0;
-    if (auto* document = AppContext::getAudioMediator())
+    if (auto* document = DocumentContext::getAudioMediator())
         document->getProjectTimeSpan (first, last);
 
     setViewRange ((float) juce::jmax (first, 0.0) - 1.0f, minimumPitchMidics,
@@ -136,7 +136,7 @@ void DisplayGestures::showGesture (Gesture* gesture)
 
 void DisplayGestures::refreshGestureBounds()
 {
-    if (auto* document = AppContext::getAudioMediator())
+    if (auto* document = DocumentContext::getAudioMediator())
         for (auto* gesture : document->getGestures())
             gesture->updateBounds();
 }
@@ -366,7 +366,7 @@ void DisplayGestures::mouseDown (const juce::MouseEvent& e)
     anchors.add ({ juce::Point<int> (timeToX (t), pitchToY (p)).toFloat(), { t, p } });
     spanAtPress = range.timeSpan;
 
-    auto* document = AppContext::getAudioMediator();
+    auto* document = DocumentContext::getAudioMediator();
 
     switch (AppContext::getToolMode())
     {
@@ -425,7 +425,7 @@ void DisplayGestures::mouseDrag (const juce::MouseEvent& e)
 
         case drawTool:
         {
-            if (auto* player = AppContext::getSoundsPlayer(); player != nullptr && ! player->isMuted())
+            if (auto* player = DocumentContext::getSoundsPlayer(); player != nullptr && ! player->isMuted())
                 player->startTestTone (midiToFrequency (yToPitch (position.y)), 0.1);
 
             if (stroke.active)
@@ -502,10 +502,10 @@ void DisplayGestures::mouseUp (const juce::MouseEvent&)
         {
             const bool wasDrawing = stroke.active;
             stroke.stop();
-            if (auto* player = AppContext::getSoundsPlayer())
+            if (auto* player = DocumentContext::getSoundsPlayer())
                 player->setStopped();
 
-            auto* document = AppContext::getAudioMediator();
+            auto* document = DocumentContext::getAudioMediator();
             if (wasDrawing && document != nullptr && stroke.points.size() > 2)
             {
                 juce::Array<juce::Point<float>> points;
@@ -584,7 +584,7 @@ void DisplayGestures::itemDropped (const SourceDetails& details)
 
 void DisplayGestures::dropDescription (const juce::String& description, juce::Point<int> position)
 {
-    auto* document = AppContext::getAudioMediator();
+    auto* document = DocumentContext::getAudioMediator();
     if (document == nullptr)
         return;
 
@@ -632,7 +632,7 @@ void DisplayGestures::filesDropped (const juce::StringArray&, int, int)
 //==============================================================================
 void DisplayGestures::selectOnly (const juce::Array<Gesture*>& gestures)
 {
-    if (auto* document = AppContext::getAudioMediator())
+    if (auto* document = DocumentContext::getAudioMediator())
     {
         for (auto* gesture : document->getGestures())
             gesture->setSelected (false);
@@ -648,7 +648,7 @@ void DisplayGestures::selectOnly (const juce::Array<Gesture*>& gestures)
 
 void DisplayGestures::findLassoItemsInArea (juce::Array<Gesture*>& results, const juce::Rectangle<int>& area)
 {
-    auto* document = AppContext::getAudioMediator();
+    auto* document = DocumentContext::getAudioMediator();
     if (document == nullptr)
         return;
 

@@ -1,6 +1,6 @@
 #include "app/canvas/PlayheadStartTimeDragger.h"
 #include "app/canvas/DisplayArea.h"
-#include "base/AppContext.h"
+#include "model/DocumentContext.h"
 #include "audio/SoundsPlayer.h"
 
 PlayheadStartTimeDragger::PlayheadStartTimeDragger()
@@ -10,7 +10,7 @@ PlayheadStartTimeDragger::PlayheadStartTimeDragger()
 
 void PlayheadStartTimeDragger::mouseDown (const juce::MouseEvent&)
 {
-    if (auto* player = AppContext::getSoundsPlayer())
+    if (auto* player = DocumentContext::getSoundsPlayer())
         player->setTransportState (SoundsPlayer::draggingStart);
 }
 
@@ -29,7 +29,7 @@ void PlayheadStartTimeDragger::mouseDrag (const juce::MouseEvent& e)
 
 void PlayheadStartTimeDragger::mouseUp (const juce::MouseEvent&)
 {
-    if (auto* player = AppContext::getSoundsPlayer())
+    if (auto* player = DocumentContext::getSoundsPlayer())
         player->setTransportState (SoundsPlayer::stopped);
 }
 

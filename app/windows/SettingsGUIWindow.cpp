@@ -1,6 +1,6 @@
 #include "app/windows/SettingsGUIWindow.h"
 #include "app/MainContentComponent.h"
-#include "base/AppContext.h"
+#include "model/DocumentContext.h"
 #include "model/DisplaySettings.h"
 #include "app/windows/SettingsGUI.h"
 #include "mixer/SavedWindowPlace.h"
@@ -9,7 +9,7 @@ namespace
 {
 juce::Colour backgroundColour()
 {
-    if (auto* settings = AppContext::getDisplaySettings())
+    if (auto* settings = DocumentContext::getDisplaySettings())
         return settings->colour (2);
     return juce::Colour (0xff0c0c0c);
 }

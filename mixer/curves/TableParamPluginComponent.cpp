@@ -1,7 +1,7 @@
 #include "mixer/curves/TableParamPluginComponent.h"
 #include "audio/SoundsPlayer.h"
 #include "mixer/ParameterDisplayComponent.h"
-#include "base/AppContext.h"
+#include "model/DocumentContext.h"
 #include "model/AudioMediator.h"
 #include "base/Keys.h"
 
@@ -22,7 +22,7 @@ juce::ValueTree childWithNumber (const juce::ValueTree& parent, const juce::Iden
 // while its plug-in is in the track's graph, else those its entry keeps.
 juce::Array<double> discreteValuesOf (const PluginParamKey& key, const juce::ValueTree& parameterEntry)
 {
-    auto* player = AppContext::getSoundsPlayer();
+    auto* player = DocumentContext::getSoundsPlayer();
     auto* graph = player != nullptr ? player->getTrackGraph (key.trackId) : nullptr;
     if (graph != nullptr && key.nodeId > 0)
         if (auto node = graph->getTrack().getNodeForId (AudioTrackGraph::NodeID ((juce::uint32) key.nodeId)))

@@ -1,7 +1,7 @@
 #include "model/project/ProjectFile.h"
 #include "audio/SoundsPlayer.h"
 #include "audio/tracks/GraphFileCheck.h"
-#include "base/AppContext.h"
+#include "model/DocumentContext.h"
 #include "model/AudioMediator.h"
 #include "model/Gesture.h"
 #include "base/Keys.h"
@@ -122,7 +122,7 @@ std::unique_ptr<juce::XmlElement> ProjectFile::createXml (AudioMediator& documen
 
     // Each track's graph, in track order, under "FilterGraphs".
     auto* graphs = xml->createNewChildElement ("FilterGraphs");
-    if (auto* player = AppContext::getSoundsPlayer())
+    if (auto* player = DocumentContext::getSoundsPlayer())
         for (int i = 0; i < player->getTrackGraphs().size(); ++i)
             graphs->addChildElement (player->getTrackGraphs()[i]->toXml (i).release());
 
@@ -200,7 +200,7 @@ bool ProjectFile::load (AudioMediator& document, const juce::File& file, juce::S
     auto entries = juce::ValueTree::fromXml (*gesturesElement);
     const bool isOldProject = ! settings.hasProperty (Keys::Version);
 
-    auto* player = AppContext::getSoundsPlayer();
+    auto* player = DocumentContext::getSoundsPlayer();
     if (player != nullptr)
         player->setTransportState (SoundsPlayer::stopped);
 

@@ -1,3 +1,4 @@
+#include "model/DocumentContext.h"
 #include "TestContext.h"
 #include "audio/plugins/InternalPluginFormat.h"
 
@@ -37,7 +38,7 @@ void TestDialogs::chooseFile (const FileChoice& choice, std::function<void (juce
 }
 
 TestContext::TestContext()
-    : previous (AppContext::current())
+    : previous (DocumentContext::current())
 {
     documents.getFile().createDirectory();
     context.commandManager = &commandManager;
@@ -50,12 +51,12 @@ TestContext::TestContext()
     context.dialogs = &dialogs;
     context.applicationFolder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
     context.userDocumentsFolder = documents.getFile();
-    AppContext::install (&context);
+    DocumentContext::install (&context);
 }
 
 TestContext::~TestContext()
 {
-    AppContext::install (previous);
+    DocumentContext::install (previous);
     documents.getFile().deleteRecursively();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include "base/AppContext.h"
+#include "model/DocumentContext.h"
 #include "base/Dialogs.h"
 #include "model/DisplaySettings.h"
 
@@ -39,7 +39,7 @@ public:
     TestContext();
     ~TestContext();
 
-    AppContext context;
+    DocumentContext context;
     TestDialogs dialogs;
     DisplaySettings displaySettings;
     juce::ApplicationCommandManager commandManager;
@@ -48,7 +48,7 @@ public:
     juce::TemporaryFile documents;
 
 private:
-    AppContext* previous;
+    DocumentContext* previous;
 };
 
 // Runs the message loop for a while, delivering pending async messages.
