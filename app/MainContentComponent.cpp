@@ -6,38 +6,9 @@
 #include "app/SideBar.h"
 #include "app/SondrelApp.h"
 #include "model/DocumentContext.h"
-#include "app/windows/LanguageSettingsWindow.h"
 #include "app/windows/SettingsGUI.h"
-#include "app/windows/SettingsGUIWindow.h"
-#include "app/windows/SettingsWindow.h"
 #include "audio/SoundsPlayer.h"
-#include "audio/recording/AudioRecorder.h"
-#include "audio/recording/RecordingThumbnail.h"
-#include "audio/recording/SilenceTrimmer.h"
-#include "mixer/AvailablePluginListWindow.h"
-#include "mixer/MixTableWindow.h"
 #include "model/AudioMediator.h"
-#include "base/Folders.h"
-#include "model/Gesture.h"
-#include "base/Keys.h"
-#include "base/SharedAudioFormatManager.h"
-
-namespace
-{
-Dialogs* dialogs()
-{
-    return AppContext::getDialogs();
-}
-
-void warn (const juce::String& title, const juce::String& message)
-{
-    if (auto* d = dialogs())
-        d->showMessage (Dialogs::Icon::warning, title, message);
-}
-
-const char* const automatonWindowTitle = NEEDS_TRANS ("Automaton Settings");
-const char* const languageWindowTitle = NEEDS_TRANS ("Language Settings");
-} // namespace
 
 //==============================================================================
 MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, AudioMediator* doc)
@@ -46,18 +17,29 @@ MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, A
     setOpaque (true);
     setWantsKeyboardFocus (true);
 
+    recording = std::make_unique<RecordingSession> (
+        deviceManager, *this,
+        [this]
+        {
+            if (document != nullptr)
+                document->updateMaxPolyphony();
+            if (sideBar != nullptr)
+                sideBar->getTree (SideBar::recordingsTab).refresh();
+        },
+        [this] { sendChangeMessage(); });
+
     // The mixer window's place: it makes the tracks once it exists.
-    addDefaultTracks();
+    project.addDefaultTracks();
 
     canvas = std::make_unique<DisplayArea>();
     addAndMakeVisible (*canvas);
+    clipboard = std::make_unique<GestureClipboard> (document, canvas.get());
+    helpPages = std::make_unique<HelpPages> (*this);
 
     sideBar = std::make_unique<SideBar> (document);
     addAndMakeVisible (*sideBar);
 
-    automataView = std::make_unique<AutomataSettingsView> (document, this);
-    automataView->setSettings (AutomataSettingsData {});
-    automataWindow = std::make_unique<SettingsWindow> (TRANS (automatonWindowTitle), *automataView);
+    automata = std::make_unique<AutomataPanel> (document, canvas.get(), project.getFileDialogs());
 
     // Shown only inside the settings window, which borrows it.
     settingsPanel = std::make_unique<SettingsGUI> (canvas->getDrawingView(), deviceManager);
@@ -88,10 +70,7 @@ MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, A
     toolbar = std::make_unique<DraxelToolbar> (this);
     addAndMakeVisible (*toolbar);
 
-    languageWindow = std::make_unique<LanguageSettingsWindow> (languageWindowTitle, juce::Colour (0xff808080),
-                                                               juce::DocumentWindow::closeButton);
-    languageWindow->setAlwaysOnTop (true);
-    languageWindow->centreWithSize (300, 200);
+    windows = std::make_unique<SecondaryWindows> (*this, deviceManager, player, settingsPanel.get());
 
     if (player != nullptr)
         player->onRecord = [this] { startRecording(); };
@@ -101,14 +80,7 @@ MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, A
                    : juce::Rectangle<int> (0, 0, 1200, 800));
     showSideBar (0);
 
-    // The program's one mixer window; a content built without the application
-    // (a test's) opens no windows of its own.
-    if (SondrelApp::getApp() != nullptr && player != nullptr)
-    {
-        mixTableWindow = new MixTableWindow (*player, SondrelApp::getPluginFormatManager(), deviceManager);
-        mixTableWindow->setUsingNativeTitleBar (true);
-        mixTableWindow->setSize (1400, 200);
-    }
+    windows->createMixTableWindow();
 
     // The project begun with the program: quitting now loses nothing.
     if (document != nullptr)
@@ -117,16 +89,15 @@ MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, A
 
 MainContentComponent::~MainContentComponent()
 {
-    settingsWindow = nullptr;
+    windows->closeSettingsWindow();
     // A running recording is closed and off the device before anything goes.
-    removeRecorder();
+    recording->remove();
     if (player != nullptr)
         player->onRecord = nullptr;
 
     // The audio thread stops reaching the player before anything it plays is deleted.
     shutdownAudio();
-    pluginListWindow = nullptr;
-    mixTableWindow = nullptr;
+    windows->closePlayerWindows();
 
     if (document != nullptr)
     {
@@ -136,22 +107,14 @@ MainContentComponent::~MainContentComponent()
         document->removeListener (canvas->getDrawingView());
         document->deleteAllParamEnvelopeEditors();
     }
-    webBrowser = nullptr;
-    closingBrowsers.clear();
-    languageWindow = nullptr;
-    automataWindow = nullptr;
-    automataView = nullptr;
-    settingsWindow = nullptr;
+    helpPages = nullptr;
+    windows = nullptr;
+    automata = nullptr;
     settingsPanel = nullptr;
+    clipboard = nullptr;
     canvas = nullptr;
     sideBar = nullptr;
     toolbar = nullptr;
-}
-
-void MainContentComponent::addDefaultTracks()
-{
-    if (player != nullptr && document != nullptr && player->getTrackGraphs().isEmpty())
-        document->resetTracks();
 }
 
 //==============================================================================
@@ -190,11 +153,10 @@ void MainContentComponent::resized()
         sideBar->setBounds (layout.sideBar);
     if (canvas != nullptr)
         canvas->setBounds (layout.canvas);
-    if (webBrowser != nullptr)
-        webBrowser->setBounds (layout.canvas);
-    if (recordingThumbnail != nullptr)
-        recordingThumbnail->setBounds (layout.canvas.getX() + 100, layout.canvas.getY() + 100,
-                                       juce::jmax (layout.canvas.getWidth() - 200, 0), 180);
+    if (helpPages != nullptr)
+        helpPages->layOut (layout.canvas);
+    if (recording != nullptr)
+        recording->layOut (layout.canvas);
 }
 
 //==============================================================================
@@ -247,48 +209,6 @@ bool MainContentComponent::perform (const InvocationInfo& info)
 }
 
 //==============================================================================
-void MainContentComponent::newProject()
-{
-    auto* d = dialogs();
-    if (d == nullptr)
-        return;
-
-    d->askOkCancel (TRANS ("Are you sure you want to delete all?"), {}, {}, {},
-                    [safe = juce::Component::SafePointer<MainContentComponent> (this)] (bool ok)
-                    {
-                        if (ok && safe != nullptr)
-                            safe->resetProject();
-                    });
-}
-
-void MainContentComponent::requestQuit()
-{
-    fileDialogs.quitAfterAskingToSave ([safe = juce::Component::SafePointer<MainContentComponent> (this)]
-    {
-        if (safe != nullptr && safe->quitAction)
-            safe->quitAction();
-    });
-}
-
-void MainContentComponent::resetProject()
-{
-    if (document != nullptr)
-        document->newProject();
-
-    // A new project has no file.
-    fileDialogs.setCurrentProjectFile ({});
-    if (auto* app = SondrelApp::getApp())
-        if (auto* window = app->getMainWindow())
-            window->setName (app->getApplicationName());
-}
-
-void MainContentComponent::exportAudio()
-{
-    if (player != nullptr)
-        player->stop (0);
-    fileDialogs.exportAudio();
-}
-
 void MainContentComponent::projectReplaced()
 {
     if (document == nullptr || canvas == nullptr)
@@ -299,115 +219,15 @@ void MainContentComponent::projectReplaced()
         settingsPanel->setFromDisplaySettings (readDisplaySettings (document->getDisplaySettingsTree()));
     canvas->getDrawingView()->refreshGestureBounds();
 
-    // The automaton panel adopts the project's settings; an entry holding a
-    // refused value keeps the panel's own.
-    if (automataView != nullptr)
-    {
-        juce::String error;
-        if (! automataView->loadSettings (document->getAutomataSettingsTree(), error))
-            warn (TRANS ("The automaton settings of the project were not used"), error);
-    }
-}
-
-void MainContentComponent::showAutomataMessage (const juce::String& title, const juce::String& message)
-{
-    warn (title, message);
-}
-
-juce::Component* MainContentComponent::getGestureParent()
-{
-    return canvas != nullptr ? canvas->getDrawingView() : nullptr;
-}
-
-void MainContentComponent::generateGesturesFromAutomata()
-{
-    if (automataView != nullptr)
-        automataView->launch();
-}
-
-void MainContentComponent::openAutomataSettings()
-{
-    auto* d = dialogs();
-    if (d == nullptr)
-        return;
-
-    juce::Component::SafePointer<MainContentComponent> safe (this);
-    d->chooseFile (ProjectFileDialogs::openAutomataSettingsChoice(), [safe] (juce::File file)
-    {
-        if (safe == nullptr || safe->automataView == nullptr || ! file.existsAsFile())
-            return;
-
-        juce::String error;
-        if (! safe->automataView->openSettingsFile (file, error))
-            warn (TRANS ("The automaton settings could not be opened"), error);
-    });
-}
-
-void MainContentComponent::saveAutomataSettingsAs()
-{
-    auto* d = dialogs();
-    if (d == nullptr)
-        return;
-
-    juce::Component::SafePointer<MainContentComponent> safe (this);
-    d->chooseFile (ProjectFileDialogs::saveAutomataSettingsChoice(), [safe] (juce::File chosen)
-    {
-        if (safe == nullptr || safe->automataView == nullptr || chosen == juce::File())
-            return;
-
-        const auto target = AutomataSettingsView::settingsFileFor (chosen);
-        safe->fileDialogs.confirmReplacing (chosen, target, [safe, target]
-        {
-            juce::String error;
-            if (safe != nullptr && safe->automataView != nullptr && ! safe->automataView->saveSettingsFile (target, error))
-                warn (TRANS ("The automaton settings were not saved"), error);
-        });
-    });
+    // The automaton panel adopts the project's settings.
+    if (automata != nullptr)
+        automata->adoptProjectSettings();
 }
 
 void MainContentComponent::projectFileChanged (const juce::File& file)
 {
     if (auto* app = SondrelApp::getApp())
         app->setMainWindowTitle (file.getFileName());
-}
-
-void MainContentComponent::deleteSelectedGestures()
-{
-    if (document != nullptr && canvas != nullptr)
-        document->deleteSelectedGestures (canvas->getDrawingView()->getLassoSelection().getItemArray());
-}
-
-void MainContentComponent::copySelectedGestures()
-{
-    if (document == nullptr || canvas == nullptr)
-        return;
-
-    // In the document's order, so that a paste keeps the order of the originals.
-    const auto& selection = canvas->getDrawingView()->getLassoSelection();
-    juce::Array<juce::ValueTree> entries;
-    for (auto* gesture : document->getGestures())
-        if (selection.isSelected (gesture) || (selection.getNumSelected() == 0 && gesture == document->getEditedGesture()))
-            entries.add (gesture->getState().createCopy());
-
-    if (! entries.isEmpty())
-        gestureClipboard = entries;
-}
-
-void MainContentComponent::pasteGestures()
-{
-    if (document == nullptr || canvas == nullptr || gestureClipboard.isEmpty())
-        return;
-
-    // One step of its own, whatever the undo timer has gathered before.
-    auto& undoManager = document->getUndoManager();
-    undoManager.beginNewTransaction();
-    const auto copies = document->pasteGestures (gestureClipboard, canvas->getPlayheadStartTime());
-    undoManager.beginNewTransaction();
-
-    juce::Array<Gesture*> pasted;
-    for (auto* gesture : copies)
-        pasted.add (gesture);
-    canvas->getDrawingView()->selectOnly (pasted);
 }
 
 //==============================================================================
@@ -428,92 +248,6 @@ void MainContentComponent::stopPlayback()
 }
 
 //==============================================================================
-void MainContentComponent::startRecording()
-{
-    if (recorder != nullptr)
-    {
-        sendChangeMessage();
-        return;
-    }
-
-    if (auto* d = dialogs())
-        d->askOkCancel ("Do you want to record a sound?", "(Monophonic and clear sound is recommended)", {}, {},
-                        [safe = juce::Component::SafePointer<MainContentComponent> (this)] (bool ok)
-                        {
-                            if (ok && safe != nullptr)
-                                safe->beginRecording();
-                        });
-}
-
-void MainContentComponent::beginRecording()
-{
-    if (recorder != nullptr)
-    {
-        sendChangeMessage();
-        return;
-    }
-
-    recordingThumbnail = std::make_unique<RecordingThumbnail>();
-    recorder = std::make_unique<AudioRecorder> (&recordingThumbnail->getAudioThumbnail());
-    addAndMakeVisible (*recordingThumbnail);
-    resized();
-
-    const auto folder = getRecordedSoundsFolder();
-    folder.createDirectory();
-    const auto file = AudioRecorder::getNextRecordingFile (folder);
-    recordingPath = file.getFullPathName();
-    recordingThumbnail->setDisplayFullThumbnail (false);
-
-    // Added to a running device, the recorder learns its rate and inputs at once.
-    deviceManager.addAudioCallback (recorder.get());
-    const auto result = recorder->startRecording (file);
-    if (result != AudioRecorder::StartResult::recording)
-    {
-        removeRecorder();
-        juce::String why;
-        if (result == AudioRecorder::StartResult::noDevice)
-            why = TRANS ("No audio device is running: nothing can be recorded.");
-        else if (result == AudioRecorder::StartResult::noInput)
-            why = TRANS ("The audio device has no input channel: nothing can be recorded.");
-        else
-            why = TRANS ("The recording file cannot be created:") + "\n" + recordingPath;
-        warn (TRANS ("Recording"), why);
-    }
-    sendChangeMessage();
-}
-
-void MainContentComponent::stopRecording()
-{
-    if (recorder != nullptr)
-    {
-        removeRecorder();
-
-        // The recording stays as it was when it can't be trimmed.
-        juce::SharedResourcePointer<SharedAudioFormatManager> formats;
-        if (SilenceTrimmer::trimRecording (getRecordingFile(), *formats) == SilenceTrimmer::Outcome::silent)
-            warn (TRANS ("Recording"),
-                  TRANS ("The recording holds only silence: check the input and its level in the settings.") + "\n"
-                      + getRecordingFile().getFileName());
-        if (document != nullptr)
-            document->updateMaxPolyphony();
-        if (sideBar != nullptr)
-            sideBar->getTree (SideBar::recordingsTab).refresh();
-    }
-    sendChangeMessage();
-}
-
-void MainContentComponent::removeRecorder()
-{
-    if (recorder == nullptr)
-        return;
-    recorder->stop();
-    deviceManager.removeAudioCallback (recorder.get());
-    recorder = nullptr;
-    if (recordingThumbnail != nullptr)
-        removeChildComponent (recordingThumbnail.get());
-    recordingThumbnail = nullptr;
-}
-
 void MainContentComponent::showSideBar (int tab)
 {
     if (tab == 0 || tab == 1)
@@ -525,8 +259,7 @@ void MainContentComponent::showSideBar (int tab)
         sideBar->setVisible (true);
         sideBar->getTabs().setCurrentTabIndex (tab);
     }
-    if (settingsWindow != nullptr)
-        settingsWindow->toFront (false);
+    showSettingsWindow (false);
     resized();
 }
 
@@ -538,159 +271,24 @@ void MainContentComponent::hideSideBar()
     resized();
 }
 
-//==============================================================================
-juce::File MainContentComponent::getAboutPage()
-{
-    return getDocumentationFolder().getChildFile ("about.html");
-}
-
-juce::File MainContentComponent::getHelpPage()
-{
-    return getDocumentationFolder().getChildFile ("index.html");
-}
-
-void MainContentComponent::showAboutPage()
-{
-    showPage (getAboutPage());
-}
-
-void MainContentComponent::showHelpPage()
-{
-    showPage (getHelpPage());
-}
-
-void MainContentComponent::showPage (const juce::File& page)
-{
-    if (! page.existsAsFile())
-    {
-        warn (TRANS ("Page not found"), TRANS ("The documentation page is missing:") + "\n" + page.getFullPathName());
-        return;
-    }
-
-    hideSideBar();
-    if (settingsWindow != nullptr)
-        settingsWindow->toFront (false);
-    if (webBrowser == nullptr)
-        webBrowser = std::make_unique<HelpBrowser>();
-    if (webBrowser->getParentComponent() != this)
-    {
-        addChildComponent (*webBrowser);
-        resized();
-    }
-    webBrowser->setVisible (true);
-    webBrowser->toFront (false);
-    webBrowser->showPage (page);
-}
-
-void MainContentComponent::hideWebBrowser()
-{
-    // Hidden, the embedded browser would keep a core busy: it goes with its
-    // page, and a new one is made when a page is shown again. It leaves the
-    // screen at once, and memory once it is safe to delete.
-    if (webBrowser == nullptr)
-        return;
-    webBrowser->setVisible (false);
-    removeChildComponent (webBrowser.get());
-    auto* closing = closingBrowsers.add (webBrowser.release());
-    closing->whenSafeToDelete ([safeThis = juce::Component::SafePointer<MainContentComponent> (this), closing]
-    {
-        if (safeThis != nullptr)
-            safeThis->closingBrowsers.removeObject (closing);
-    });
-}
-
 void MainContentComponent::showSettingsWindow (bool create)
 {
-    if (settingsWindow == nullptr)
-    {
-        if (! create || settingsPanel == nullptr)
-            return;
-        settingsWindow = std::make_unique<SettingsGUIWindow> (this, settingsPanel.get());
-    }
-    // Asked for, the window takes the keyboard focus; brought up along with another
-    // action (a toolbar button), it leaves the focus where it is.
-    settingsWindow->toFront (create);
-}
-
-void MainContentComponent::closeSettingsWindow()
-{
-    settingsWindow = nullptr;
-}
-
-void MainContentComponent::showSettingsWindowWithoutDevice()
-{
-    if (deviceManager.getCurrentAudioDevice() == nullptr)
-        showSettingsWindow (true);
-}
-
-void MainContentComponent::showAutomataSettingsWindow()
-{
-    if (automataWindow != nullptr)
-    {
-        automataWindow->setVisible (true);
-        automataWindow->toFront (true);
-    }
-}
-
-void MainContentComponent::showLanguageWindow()
-{
-    if (languageWindow == nullptr)
-        return;
-    languageWindow->centreWithSize (300, 200);
-    languageWindow->setResizable (true, false);
-    languageWindow->setUsingNativeTitleBar (true);
-    languageWindow->setVisible (true);
-    languageWindow->toFront (true);
+    if (windows != nullptr)
+        windows->showSettingsWindow (create);
 }
 
 void MainContentComponent::retranslate()
 {
     if (sideBar != nullptr)
         sideBar->retranslateTabs();
-    if (automataView != nullptr)
-        automataView->retranslate();
-    if (automataWindow != nullptr)
-        automataWindow->setName (TRANS (automatonWindowTitle));
+    if (automata != nullptr)
+        automata->retranslate();
     if (settingsPanel != nullptr)
         settingsPanel->retranslate();
-    if (settingsWindow != nullptr)
-        settingsWindow->setName (TRANS ("Settings"));
-    if (pluginListWindow != nullptr)
-        pluginListWindow->setName (TRANS ("Available Plugins"));
     if (canvas != nullptr)
         if (auto* strip = canvas->getParameterStrip())
             if (auto* chooser = strip->getChooser())
                 chooser->setName (TRANS ("Select plugin parameter"));
-    if (languageWindow != nullptr)
-        languageWindow->retranslate();
+    if (windows != nullptr)
+        windows->retranslate();
 }
-
-MixTableWindow* MainContentComponent::getMixTableWindow() const
-{
-    return mixTableWindow.get();
-}
-
-void MainContentComponent::showMixTableWindow()
-{
-    if (mixTableWindow != nullptr)
-    {
-        mixTableWindow->setVisible (true);
-        mixTableWindow->toFront (true);
-    }
-}
-
-void MainContentComponent::showPluginListWindow()
-{
-    if (pluginListWindow == nullptr && player != nullptr)
-        pluginListWindow = std::make_unique<AvailablePluginListWindow> (SondrelApp::getPluginFormatManager(),
-                                                                        player->getKnownPluginList(),
-                                                                        [this] { closePluginListWindow(); });
-    if (pluginListWindow != nullptr)
-        pluginListWindow->toFront (true);
-}
-
-void MainContentComponent::closePluginListWindow()
-{
-    pluginListWindow = nullptr;
-}
-

@@ -5,6 +5,8 @@
 #include <juce_graphics/juce_graphics.h>
 #include "audio/analysis/AnalysedSoundCache.h"
 #include "model/GestureNames.h"
+#include "model/ParameterCurves.h"
+#include "model/ProjectTracks.h"
 #include "base/ParameterCurve.h"
 #include "base/PluginParamKey.h"
 #include "base/SoundLocation.h"
@@ -20,7 +22,8 @@ juce::Colour getGroupColour (int index);
 
 // The project document: the project tree with its undo manager, the gestures
 // that stand for its "Gesture" entries, the analysed-sound cache and its pool,
-// and the editing state the views share.
+// and the editing state the views share. Its track entries are kept by
+// ProjectTracks, its parameter curves by ParameterCurves.
 //
 // Message thread only. It knows no view: views hear of gestures coming and
 // going and of the project's file through its Listener interface.
@@ -138,42 +141,46 @@ public:
     // tracks 0 and 1 come back with their default chains, and the undo history is cleared.
     void newProject();
     // Replaces the player's tracks and the "Track" entries by tracks 0 and 1 with their default chains.
-    void resetTracks();
+    void resetTracks() { tracks.reset(); }
 
     //==============================================================================
     // Track, plug-in block and parameter entries under "ProjectSettings" (never undoable).
-    juce::ValueTree getProjectSettingsTree();
-    juce::ValueTree getTracksTree();
-    juce::ValueTree getTrackTree (int trackNumber);
-    juce::ValueTree getParameterTree (const PluginParamKey& key);
+    juce::ValueTree getProjectSettingsTree() { return tracks.getProjectSettingsTree(); }
+    juce::ValueTree getTracksTree() { return tracks.getTracksTree(); }
+    juce::ValueTree getTrackTree (int trackNumber) { return tracks.getTrackTree (trackNumber); }
+    juce::ValueTree getParameterTree (const PluginParamKey& key) { return tracks.getParameterTree (key); }
     // "TrackOnOff" goes to the selected track, "TrackNumber" becomes "SelectedTrack".
-    void setTrackProperty (const juce::Identifier& name, const juce::var& value);
-    // Switches a parameter's curve editing and visibility; interpolation 0 (hold) or 1 (linear).
-    // Switching editing on shows the curve (making it the first time), switching it
-    // off hides it; the player follows a curve only while it is editable and shown.
+    void setTrackProperty (const juce::Identifier& name, const juce::var& value) { tracks.setTrackProperty (name, value); }
+    // Switches a parameter's curve editing and visibility (see ParameterCurves::setState).
     void setParameterCurveState (const PluginParamKey& key, float currentValue, bool editable, bool visible,
-                                 int interpolation, const juce::Array<double>& discreteValues);
+                                 int interpolation, const juce::Array<double>& discreteValues)
+    {
+        parameterCurves.setState (key, currentValue, editable, visible, interpolation, discreteValues);
+    }
 
-    // The parameter curves: one per parameter whose curve editing was ever
-    // switched on, or that a project brought; owned by the document.
-    const juce::OwnedArray<ParameterCurve>& getParamEnvelopeEditors() const { return parameterCurves; }
-    // The index of the curve of that parameter (by its three numbers), or -1.
-    int findParamEnvelopeEditor (const PluginParamKey& key) const;
-    // A new flat curve at the current value, shown and edited.
+    // The parameter curves, owned by the document (see ParameterCurves).
+    const juce::OwnedArray<ParameterCurve>& getParamEnvelopeEditors() const { return parameterCurves.getCurves(); }
+    int findParamEnvelopeEditor (const PluginParamKey& key) const { return parameterCurves.find (key); }
     ParameterCurve* createParamEnvelopeEditor (const PluginParamKey& key, float currentValue, int interpolation,
-                                               const juce::Array<double>& discreteValues);
-    // A curve from its stored "PluginParamCurvePoints" entry; shown unless the entry says
-    // "PluginParamCurveIsVisible" 1.
-    ParameterCurve* createParamEnvelopeEditorFromTree (const PluginParamKey& key, juce::ValueTree curvePoints);
-    // Brings every stored curve of the project's parameter entries in.
-    void createParamEnvelopeEditorsFromProject();
-    void setEditedParamEnvelope (ParameterCurve* curve);
-    ParameterCurve* getEditedParamEnvelope() const { return editedParamEnvelope; }
-    void addParameterCurveTree (const juce::Identifier& name, juce::ValueTree curve, const PluginParamKey& key);
-    void deleteAllParamEnvelopeEditors();
+                                               const juce::Array<double>& discreteValues)
+    {
+        return parameterCurves.create (key, currentValue, interpolation, discreteValues);
+    }
+    ParameterCurve* createParamEnvelopeEditorFromTree (const PluginParamKey& key, juce::ValueTree curvePoints)
+    {
+        return parameterCurves.createFromTree (key, curvePoints);
+    }
+    void createParamEnvelopeEditorsFromProject() { parameterCurves.createFromProject(); }
+    void setEditedParamEnvelope (ParameterCurve* curve) { parameterCurves.setEdited (curve); }
+    ParameterCurve* getEditedParamEnvelope() const { return parameterCurves.getEdited(); }
+    void addParameterCurveTree (const juce::Identifier& name, juce::ValueTree curve, const PluginParamKey& key)
+    {
+        parameterCurves.addCurveTree (name, curve, key);
+    }
+    void deleteAllParamEnvelopeEditors() { parameterCurves.deleteAll(); }
     // Deletes the curves of a plug-in block (a node id), or of every block of the
     // track when nodeId is -1: a deleted block or a replaced graph takes its curves with it.
-    void deleteParamEnvelopeEditorsOf (int trackId, int nodeId);
+    void deleteParamEnvelopeEditorsOf (int trackId, int nodeId) { parameterCurves.deleteCurvesOf (trackId, nodeId); }
 
     //==============================================================================
     // Display and automaton settings entries (never undoable).
@@ -234,16 +241,15 @@ private:
     AnalysedSoundCache analysedSounds;
     juce::OwnedArray<Gesture> gestures;
     juce::WeakReference<Gesture> editedGesture;
-    void addParameterCurve (ParameterCurve* curve, bool visible);
-    void deleteParameterCurveAt (int index);
 
     int batchDepth = 0;
     bool divisorWaitsForBatch = false;
-    juce::CriticalSection paramEditorsLock;
-    juce::OwnedArray<ParameterCurve> parameterCurves;
-    ParameterCurve* editedParamEnvelope = nullptr;
     juce::ValueTree projectTree;
     juce::UndoManager undoManager;
+    ProjectTracks tracks { projectTree };
+    // It tells the document's listeners of curves coming, going, shown and edited.
+    friend class ParameterCurves;
+    ParameterCurves parameterCurves { *this, tracks };
     SoundLocation selectedSound;
     std::function<bool()> mouseButtonQuery;
     juce::ListenerList<Listener> listeners;
