@@ -1,7 +1,5 @@
 #include "model/Gesture.h"
 
-#include "audio/GestureAudioSource.h"
-#include "audio/SoundsPlayer.h"
 #include "base/AppContext.h"
 #include "model/AudioMediator.h"
 #include "model/DisplaySettings.h"
