@@ -3,12 +3,15 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "audio/analysis/AudioMosaic.h"
-#include "model/CurveRaster.h"
 #include "base/Envelope.h"
-#include "model/EnvelopeEditor.h"
 #include "base/GestureTiming.h"
 #include "base/Keys.h"
 #include "base/SoundLocation.h"
+#include "model/EnvelopeEditor.h"
+#include "model/GestureEditing.h"
+#include "model/GestureEntry.h"
+#include "model/GesturePainter.h"
+#include "model/GestureSound.h"
 
 #include <atomic>
 #include <memory>
@@ -24,16 +27,22 @@ class GestureCanvas;
 // Its persistent form is a "Gesture" tree under the project's "Gestures"; the
 // object mirrors the values the audio thread needs in its GestureTiming record
 // (shared with its audio source) and keeps them in step with the tree through
-// its tree listener, so undo and redo of any edit reach the curves. At position p the gesture sounds at
-// minMidics + (maxMidics - minMidics) * pitch(p) with gain amplitude(p).
+// its tree listener, so undo and redo of any edit reach the curves. At
+// position p the gesture sounds at minMidics + (maxMidics - minMidics) * pitch(p)
+// with gain amplitude(p).
 //
 // Every write goes through the document's undo manager, except while that
-// manager is performing an undo or redo (a gesture re-created by a redo), when
-// the writes are made without undo.
+// manager is performing an undo or redo (see GestureEntry).
 //
 // The gesture creates its GestureAudioSource, which the player owns; without a
 // player the gesture has no source. It is also the gesture's component on the
 // drawing view, holding its two curve editors.
+//
+// It joins the parts that do its jobs: its data and tree (GestureEntry), its
+// sound and audio source (GestureSound), what the pointer does to it
+// (GestureEditing) and how it looks (GesturePainter). It hears the tree, the
+// sound, the editors and the border, and passes each change on to them.
+// Message thread only.
 class Gesture : public juce::Component,
                 public juce::DragAndDropTarget,
                 public juce::ChangeListener,
@@ -87,30 +96,30 @@ public:
     double getPitchAt (double p) const;
     double getAmplitudeAt (double p) const;
 
-    double getCueTime() const { return timing->cueTime.load(); }
-    double getCueLength() const { return timing->cueLength.load(); }
-    double getMinMidics() const { return timing->minMidics.load(); }
-    double getMaxMidics() const { return timing->maxMidics.load(); }
+    double getCueTime() const { return timing().cueTime.load(); }
+    double getCueLength() const { return timing().cueLength.load(); }
+    double getMinMidics() const { return timing().minMidics.load(); }
+    double getMaxMidics() const { return timing().maxMidics.load(); }
     double getMiddlePitch() const { return (getMinMidics() + getMaxMidics()) / 2.0; }
     juce::Rectangle<float> getTimePitchBounds() const;
-    AudioMosaic::Ptr getMosaic() const { return mosaic; }
+    AudioMosaic::Ptr getMosaic() const { return soundBinding.getMosaic(); }
     // Plays that analysed sound; one still being analysed is heard once it ends.
     void setMosaic (AudioMosaic::Ptr newMosaic);
     // Takes the analysis of its sound at the player's rate (requested when not
     // cached): grains analysed at another rate would sound off pitch.
     void takeSoundAtPlayerRate();
-    const juce::String& getSynthMethod() const { return synthMethod; }
-    int getAssignedTrack() const { return timing->assignedTrack.load(); }
+    const juce::String& getSynthMethod() const { return entry.getSynthMethod(); }
+    int getAssignedTrack() const { return timing().assignedTrack.load(); }
     // What the audio thread reads of this gesture.
-    GestureTiming::Ptr getTiming() const { return timing; }
-    const juce::Uuid& getUuid() const { return uuid; }
-    juce::ValueTree getState() const { return state; }
-    bool hasState (const juce::ValueTree& tree) const { return state == tree; }
-    const SoundLocation& getSoundLocation() const { return sound; }
-    double getTimeStretch() const { return timeStretch; }
+    GestureTiming::Ptr getTiming() const { return entry.getTiming(); }
+    const juce::Uuid& getUuid() const { return entry.getUuid(); }
+    juce::ValueTree getState() const { return entry.getState(); }
+    bool hasState (const juce::ValueTree& tree) const { return entry.getState() == tree; }
+    const SoundLocation& getSoundLocation() const { return entry.getSoundLocation(); }
+    double getTimeStretch() const { return entry.getTimeStretch(); }
 
-    Curve& getPitchEnvelope() { return timing->pitch; }
-    Curve& getAmplitudeEnvelope() { return timing->amplitude; }
+    Curve& getPitchEnvelope() { return timing().pitch; }
+    Curve& getAmplitudeEnvelope() { return timing().amplitude; }
     EnvelopeEditor* getPitchEditor() const { return pitchEditor.get(); }
     EnvelopeEditor* getAmplitudeEditor() const { return amplitudeEditor.get(); }
     GestureAudioSource* getAudioSource() const;
@@ -197,25 +206,17 @@ public:
     void valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex) override;
 
 private:
+    friend class GestureEditing;
+    friend class GesturePainter;
+
     Gesture (const juce::String& synthMethodToUse, AudioMosaic::Ptr sound, const DrawnPoints& points);
 
+    GestureTiming& timing() const { return *entry.getTiming(); }
     void setEditing (bool shouldEdit);
 
     void initialise (bool fromTree, const juce::String& soundPath);
     void routeOwnSourceToTrack();
-
-    // The document's undo manager, or null while it performs an undo or redo.
-    static juce::UndoManager* undoManagerForEdits();
-
-    // Writes a curve into its child of the state ("Pitch" or "Amplitude"),
-    // creating the child when missing, without reading it back meanwhile.
-    void writeCurveToChild (Curve& curve, const juce::Identifier& childType);
-    // Re-reads the curve whose child holds the changed tree, unless that curve
-    // is being written; returns whether one was re-read.
-    bool rereadCurveBelow (const juce::ValueTree& changed);
-    bool usesUnfinishedSound() const;
     void refreshUnlessSoundIsPending();
-    void stopListeningToSound();
 
     // Ends the highlight unless the pointer is over this gesture or one of its children.
     void leaveUnlessPointerIsOver();
@@ -231,55 +232,23 @@ private:
     GestureCanvas* getCanvas() const;
     GestureCanvas* canvas = nullptr; // kept by parentHierarchyChanged
     void showHoverParts();
-    // The gestures a drag moves: the selection, this one's group, or this one.
-    juce::Array<Gesture*> gesturesToMove();
-    void restoreDraggedBounds();
     void placeAt (juce::Rectangle<int> bounds);
-    void commitLengthFromBorder();
 
     bool isSelected = false;
     int margin = 10;
     BroadcastingBorder border { this };
 
-    juce::ValueTree state;
-    juce::Uuid uuid;
+    GestureEntry entry;
     bool isDragOver = false;
-    const GestureTiming::Ptr timing { new GestureTiming() };
-    double timeStretch = 1.0;
     std::unique_ptr<EnvelopeEditor> pitchEditor;
     std::unique_ptr<EnvelopeEditor> amplitudeEditor;
-    AudioMosaic::Ptr mosaic;
-    bool listeningToMosaic = false;
-    juce::String synthMethod;
-    juce::WeakReference<GestureAudioSource> audioSource;
-    juce::String displayName;
+    GestureSound soundBinding;
     bool isHovered = false;
     bool isEditing = false;
     ChildExitListener childExits { *this };
-
-    // The press and the drag that follows it.
-    juce::Point<int> pressParentPosition;
-    double pressMinMidics = 0.0;
-    bool duplicateOnDrag = false;
-    juce::Point<int> pressPosition;
-    // Fixed at the first drag event: what moves, and where each one was.
-    bool dragStarted = false;
-    juce::Array<juce::Component::SafePointer<Gesture>> draggedGestures;
-    juce::Array<juce::Rectangle<int>> draggedFromBounds;
-
-    SoundLocation sound;
+    GestureEditing editing { *this };
     bool isRebuildingPitch = false;
-
-    class RestingPaint;
-
-    // The name as painted: in the default font and the name colour, in an
-    // image of its own, centred in the area inside the margin and cut at its edges.
-    const juce::Image& getNameImage();
-    juce::Rectangle<int> getNameArea() const;
-    juce::Image nameImage;
-    CurveRaster::Sprite nameSprite;
-    juce::String nameImageText;
-    juce::Colour nameImageColour;
+    GesturePainter painter { *this };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Gesture)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Gesture)
