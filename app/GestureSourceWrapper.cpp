@@ -1,17 +1,28 @@
 #include "app/GestureSourceWrapper.h"
 #include "model/Gesture.h"
 
+namespace
+{
+// A record of its own holding what the published one holds now.
+GestureTiming::Ptr copyOf (const GestureTiming& published)
+{
+    GestureTiming::Ptr copy = new GestureTiming();
+    copy->cueTime = published.cueTime.load();
+    copy->cueLength = published.cueLength.load();
+    copy->minMidics = published.minMidics.load();
+    copy->maxMidics = published.maxMidics.load();
+    copy->assignedTrack = published.assignedTrack.load();
+    copy->pitch.replacePointsWith (published.pitch);
+    copy->amplitude.replacePointsWith (published.amplitude);
+    return copy;
+}
+} // namespace
+
 GestureSourceWrapper::GestureSourceWrapper (Gesture& g)
     : gesture (&g),
-      pitchCurve (g.getPitchEnvelope().getInterpolation()),
-      amplitudeCurve (g.getAmplitudeEnvelope().getInterpolation()),
-      minMidics (g.getMinMidics()),
-      maxMidics (g.getMaxMidics()),
-      lengthSeconds (g.getCueLength()),
-      source (g.getSynthMethod(), g.getOriginalFile(), g.getCueLength())
+      timing (copyOf (*g.getTiming())),
+      source (g.getSynthMethod(), g.getOriginalFile(), timing->cueLength.load())
 {
-    pitchCurve.replacePointsWith (g.getPitchEnvelope());
-    amplitudeCurve.replacePointsWith (g.getAmplitudeEnvelope());
     source.setMosaic (g.getMosaic());
 }
 
@@ -30,7 +41,7 @@ void GestureSourceWrapper::releaseResources()
 
 juce::int64 GestureSourceWrapper::getTotalLength() const
 {
-    const double length = lengthSeconds * sampleRate.load();
+    const double length = timing->cueLength.load() * sampleRate.load();
     return length > 0.0 ? (juce::int64) length : 0;
 }
 
@@ -45,8 +56,7 @@ void GestureSourceWrapper::getNextAudioBlock (const juce::AudioSourceChannelInfo
 
     const auto position = readPosition.load();
     const double p = (double) position / (double) total;
-    source.setParameters (minMidics + (maxMidics - minMidics) * pitchCurve.getValueAt (p),
-                          amplitudeCurve.getValueAt (p), p);
+    source.setParameters (timing->getPitchAt (p), timing->getAmplitudeAt (p), p);
     source.getNextAudioBlock (info);
     readPosition = position + info.numSamples;
 }

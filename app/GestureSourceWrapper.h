@@ -2,7 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include "audio/GestureAudioSource.h"
-#include "base/Envelope.h"
+#include "base/GestureTiming.h"
 
 #include <atomic>
 
@@ -12,9 +12,10 @@ class Gesture;
 // each block gets the gesture's pitch and amplitude at the read position, as
 // the player would give them, without mute or gain divisor. It never loops.
 //
-// The gesture's curves, pitch box, length and sound are copied when the
-// wrapper is made, so the audio thread never reads the gesture itself: the
-// preview stays valid whatever happens to the gesture meanwhile.
+// The timing record the gesture publishes (its curves, pitch box and length)
+// and its sound are copied when the wrapper is made, so the audio thread never
+// reads the gesture itself: the preview stays valid, and unchanged, whatever
+// happens to the gesture meanwhile.
 class GestureSourceWrapper : public juce::PositionableAudioSource
 {
 public:
@@ -38,8 +39,7 @@ public:
 
 private:
     juce::WeakReference<Gesture> gesture;
-    Envelope<double, double> pitchCurve, amplitudeCurve;
-    const double minMidics, maxMidics, lengthSeconds;
+    const GestureTiming::Ptr timing;
     GestureAudioSource source;
     std::atomic<double> sampleRate { 0.0 };
     std::atomic<juce::int64> readPosition { 0 };

@@ -8,6 +8,7 @@
 #include <cmath>
 
 DisplayArea::DisplayArea()
+    : DropHighlight (static_cast<juce::Component&> (*this))
 {
     addAndMakeVisible (startMarker);
     drawingView = std::make_unique<DisplayGestures>();
@@ -169,11 +170,7 @@ void DisplayArea::paint (juce::Graphics& g)
     const bool light = displaySettings.onlyPitchCurvesAreDisplayed;
     g.fillAll (juce::Colour (light ? 0xfffffaf0 : 0xff696969));
 
-    if (dragOver)
-    {
-        g.setColour (juce::Colour (0xffff0000));
-        g.drawRect (getLocalBounds(), 3);
-    }
+    paintDropMark (g);
 
     g.setFont (GridPainter::labelFont());
     if (displaySettings.showTimeGrid)
@@ -192,41 +189,10 @@ void DisplayArea::paint (juce::Graphics& g)
     g.fillRect (span > 0.0f ? (int) ((float) getWidth() * (playheadTime - getViewStart()) / span) : 0, 0, 1, getHeight());
 }
 
-void DisplayArea::itemDragEnter (const SourceDetails&)
-{
-    dragOver = true;
-    repaint();
-}
-
-void DisplayArea::itemDragExit (const SourceDetails&)
-{
-    dragOver = false;
-    repaint();
-}
-
 void DisplayArea::itemDropped (const SourceDetails& details)
 {
-    dragOver = false;
+    setDragOver (false);
     // Drops reach the canvas only through the marker, which lies over the drawing view.
     drawingView->dropDescription (details.description.toString(),
                                   drawingView->getLocalPoint (this, details.localPosition));
-    repaint();
-}
-
-void DisplayArea::fileDragEnter (const juce::StringArray&, int, int)
-{
-    dragOver = true;
-    repaint();
-}
-
-void DisplayArea::fileDragExit (const juce::StringArray&)
-{
-    dragOver = false;
-    repaint();
-}
-
-void DisplayArea::filesDropped (const juce::StringArray&, int, int)
-{
-    dragOver = false;
-    repaint();
 }

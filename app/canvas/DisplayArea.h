@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "app/canvas/DropHighlight.h"
 #include "app/canvas/GridPainter.h"
 #include "app/canvas/DisplayGestures.h"
 #include "app/canvas/DisplayPluginParam.h"
@@ -13,8 +14,7 @@
 // canvas and the strip follow it, and the strip's navigation moves it. While the player plays, a 33 ms timer moves the
 // playhead, pages the view and stops the player at 3600 s.
 class DisplayArea : public juce::Component,
-                    public juce::DragAndDropTarget,
-                    public juce::FileDragAndDropTarget,
+                    public DropHighlight,
                     public juce::ChangeListener,
                     public juce::Timer
 {
@@ -70,17 +70,8 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    // juce::DragAndDropTarget
-    bool isInterestedInDragSource (const SourceDetails&) override { return true; }
-    void itemDragEnter (const SourceDetails&) override;
-    void itemDragExit (const SourceDetails&) override;
+    // DropHighlight
     void itemDropped (const SourceDetails& details) override;
-
-    // juce::FileDragAndDropTarget
-    bool isInterestedInFileDrag (const juce::StringArray&) override { return true; }
-    void fileDragEnter (const juce::StringArray&, int, int) override;
-    void fileDragExit (const juce::StringArray&) override;
-    void filesDropped (const juce::StringArray&, int, int) override;
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override { repaint(); }
     void timerCallback() override;
@@ -93,7 +84,6 @@ private:
     std::unique_ptr<DisplayPluginParam> parameterStrip;
     DisplaySettings displaySettings;
     GridPainter::LabelCache gridLabels;
-    bool dragOver = false;
     float playheadStartTime = 0;
     float playheadTime = 0;
 

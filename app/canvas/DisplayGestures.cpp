@@ -16,11 +16,6 @@
 
 namespace
 {
-int signOf (int value)
-{
-    return (value > 0) - (value < 0);
-}
-
 void showInformation (const juce::String& title, const juce::String& message)
 {
     if (auto* context = AppContext::current(); context != nullptr && context->dialogs != nullptr)
@@ -29,6 +24,8 @@ void showInformation (const juce::String& title, const juce::String& message)
 } // namespace
 
 DisplayGestures::DisplayGestures()
+    : DropHighlight (static_cast<juce::Component&> (*this)),
+      navigation (*this, { minimumPitchMidics, maximumPitchMidics, 5.0f, true })
 {
     DisplaySettings defaults;
     defaults.writeToProject();
@@ -46,10 +43,7 @@ DisplayGestures::~DisplayGestures()
 //==============================================================================
 TimePitchMapping DisplayGestures::getMapping() const
 {
-    auto current = range;
-    current.width = getWidth();
-    current.height = getHeight();
-    return current;
+    return navigation.getMapping();
 }
 
 float DisplayGestures::xToTime (int x) const      { return getMapping().xToTime (x); }
@@ -59,11 +53,7 @@ int DisplayGestures::pitchToY (float pitch) const  { return getMapping().valueTo
 
 void DisplayGestures::setViewRange (float start, float lowestPitch, float timeSpan, float pitchSpan)
 {
-    auto valid = [] (float value, float fallback) { return std::isfinite (value) ? value : fallback; };
-    range.start = juce::jmax (0.0f, valid (start, 0.0f));
-    range.lowest = juce::jmax (0.0f, valid (lowestPitch, minimumPitchMidics));
-    range.timeSpan = juce::jlimit (3.0f, 3600.0f, valid (timeSpan, 25.0f));
-    range.valueSpan = juce::jmax (5.0f, valid (pitchSpan, maximumPitchMidics - minimumPitchMidics));
+    navigation.setRange (start, lowestPitch, timeSpan, pitchSpan);
 
     if (auto* area = dynamic_cast<DisplayArea*> (getParentComponent()))
         area->viewRangeChanged();
@@ -74,7 +64,12 @@ void DisplayGestures::setViewRange (float start, float lowestPitch, float timeSp
 
 void DisplayGestures::setTimeRange (float start, float timeSpan)
 {
-    setViewRange (start, range.lowest, timeSpan, range.valueSpan);
+    setViewRange (start, getViewLowestPitch(), timeSpan, getViewPitchSpan());
+}
+
+void DisplayGestures::navigateTo (const ViewNavigation::Range& target)
+{
+    setViewRange (target.start, target.lowest, target.timeSpan, target.valueSpan);
 }
 
 void DisplayGestures::postBoundsRefresh()
@@ -88,28 +83,13 @@ void DisplayGestures::postBoundsRefresh()
 
 void DisplayGestures::panView (juce::Point<float> anchorValue, juce::Point<int> position)
 {
-    if (getWidth() <= 0 || getHeight() <= 0 || ! (range.timeSpan > 0.0f) || ! (range.valueSpan > 0.0f))
-        return;
-
-    const float dt = anchorValue.x - xToTime (position.x);
-    const float dp = anchorValue.y - yToPitch (position.y);
-    if (dt == 0.0f && dp == 0.0f)
-        return;
-
-    const float start = juce::jlimit (0.0f, juce::jmax (0.0f, 3600.0f - range.timeSpan), range.start + dt);
-    float lowest = juce::jmin (range.lowest + dp, maximumPitchMidics - range.valueSpan);
-    lowest = juce::jlimit (minimumPitchMidics, maximumPitchMidics, juce::jmax (lowest, minimumPitchMidics));
-    setViewRange (start, lowest, range.timeSpan, range.valueSpan);
+    if (const auto target = navigation.panned (anchorValue, position))
+        navigateTo (*target);
 }
 
 void DisplayGestures::showWholeProject()
 {
-    double first = 0.0, last = 0.0;
-    if (auto* document = DocumentContext::getAudioMediator())
-        document->getProjectTimeSpan (first, last);
-
-    setViewRange ((float) juce::jmax (first, 0.0) - 1.0f, minimumPitchMidics,
-                  (float) juce::jmax (last + 1.0, 25.0), maximumPitchMidics - minimumPitchMidics);
+    navigateTo (navigation.wholeProject (DocumentContext::getAudioMediator()));
 }
 
 void DisplayGestures::showGesture (Gesture* gesture)
@@ -121,6 +101,7 @@ void DisplayGestures::showGesture (Gesture* gesture)
     const float length = (float) gesture->getCueLength();
     const float low = (float) gesture->getMinMidics();
     const float high = (float) gesture->getMaxMidics();
+    const auto& range = navigation.getRange();
     const float top = range.lowest + range.valueSpan;
 
     const bool overlaps = range.start + range.timeSpan > start && low < top && range.start < start + length
@@ -171,7 +152,7 @@ juce::Rectangle<int> DisplayGestures::getGestureArea (const Gesture& gesture) co
 
 juce::Array<GridPainter::Label> DisplayGestures::getPaintedPitchLabels() const
 {
-    const auto all = GridPainter::pitchLabels (displaySettings, range.lowest, range.valueSpan);
+    const auto all = GridPainter::pitchLabels (displaySettings, getViewLowestPitch(), getViewPitchSpan());
     const int gap = juce::roundToInt (GridPainter::labelFont().getHeight());
 
     // A label is centred on its line; the time labels are centred 5 pixels above the bottom edge.
@@ -224,14 +205,11 @@ juce::Colour DisplayGestures::pitchLabelColour() const
 
 void DisplayGestures::paintThroughGraphics (juce::Graphics& g)
 {
+    const auto& range = navigation.getRange();
     g.setColour (displaySettings.colour (2));
     g.fillRect (g.getClipBounds());
 
-    if (dragOver)
-    {
-        g.setColour (juce::Colour (0xffff0000));
-        g.drawRect (getLocalBounds(), 3);
-    }
+    paintDropMark (g);
 
     g.setFont (GridPainter::labelFont());
 
@@ -257,6 +235,7 @@ void DisplayGestures::paintThroughGraphics (juce::Graphics& g)
 
 void DisplayGestures::paintIntoLayer (juce::Graphics& g)
 {
+    const auto& range = navigation.getRange();
     const auto clip = g.getClipBounds().getIntersection (getLocalBounds());
     if (clip.isEmpty())
         return;
@@ -319,10 +298,10 @@ void DisplayGestures::paintIntoLayer (juce::Graphics& g)
     {
         CurveRaster::fillRect (pixels, band, background, band);
 
-        if (dragOver)
+        if (isDragOver())
             for (auto edge : { juce::Rectangle<int> (0, 0, getWidth(), 3), juce::Rectangle<int> (0, getHeight() - 3, getWidth(), 3),
                                juce::Rectangle<int> (0, 0, 3, getHeight()), juce::Rectangle<int> (getWidth() - 3, 0, 3, getHeight()) })
-                CurveRaster::fillRect (pixels, edge, juce::Colour (0xffff0000), band);
+                CurveRaster::fillRect (pixels, edge, juce::Colour (markColour), band);
 
         for (auto x : timeLineXs)
             CurveRaster::fillRect (pixels, { x, 0, 1, getHeight() }, gridColour, band);
@@ -360,11 +339,7 @@ void DisplayGestures::resized()
 void DisplayGestures::mouseDown (const juce::MouseEvent& e)
 {
     const auto position = e.getPosition();
-    const float t = xToTime (position.x);
-    const float p = yToPitch (position.y);
-    anchors.clearQuick();
-    anchors.add ({ juce::Point<int> (timeToX (t), pitchToY (p)).toFloat(), { t, p } });
-    spanAtPress = range.timeSpan;
+    navigation.press (position);
 
     auto* document = DocumentContext::getAudioMediator();
 
@@ -405,23 +380,10 @@ void DisplayGestures::mouseDrag (const juce::MouseEvent& e)
     switch (AppContext::getToolMode())
     {
         case navigateTool:
-        {
-            const auto offset = e.position - e.mouseDownPosition;
-            const int distance = juce::roundToInt (std::hypot ((double) offset.x, (double) offset.y));
-            if (distance <= 2)
-                break;
-
-            if (zoomModifier)
-                zoomStep (position, juce::roundToInt (offset.x), juce::roundToInt (offset.y));
-            else if (anchors.size() == 1)
-            {
-                anchors.getReference (0).pixel = position.toFloat();
-                panView (anchors[0].value, position);
-                if (auto* area = dynamic_cast<DisplayArea*> (getParentComponent()))
-                    area->updatePlayheadDragger();
-            }
+            // Every move of the range goes through setViewRange, which also moves the canvas's start marker.
+            if (const auto target = navigation.drag (e))
+                navigateTo (*target);
             break;
-        }
 
         case drawTool:
         {
@@ -450,51 +412,9 @@ void DisplayGestures::mouseDrag (const juce::MouseEvent& e)
     repaint();
 }
 
-void DisplayGestures::zoomStep (juce::Point<int> position, int dx, int dy)
-{
-    if (anchors.size() == 1)
-    {
-        anchors.add ({ position.toFloat(), { xToTime (position.x), yToPitch (position.y) } });
-        dragSignX = signOf (dx);
-        dragSignY = signOf (dy);
-        return;
-    }
-
-    if (anchors.size() != 2 || signOf (dx) != dragSignX)
-        return;
-
-    auto& last = anchors.getReference (1);
-    if ((float) position.x > last.pixel.x)
-        zoomDirectionX = 1;
-    else if ((float) position.x < last.pixel.x)
-        zoomDirectionX = 0;
-    if ((float) position.y > last.pixel.y)
-        zoomDirectionY = 1;
-    else if ((float) position.y < last.pixel.y)
-        zoomDirectionY = 0;
-    last.pixel = position.toFloat();
-
-    const float t0 = anchors[0].value.x;
-    const float p0 = anchors[0].value.y;
-
-    const float timeChange = (float) dragSignX * 0.002f * (float) dx / range.timeSpan;
-    float u = zoomDirectionX == 1 ? (1.0f - timeChange) * range.timeSpan : (timeChange + 1.0f) * range.timeSpan;
-    u = u < 1.0f ? 1.0f : juce::jmin (u, 10.0f * spanAtPress);
-
-    const float pitchChange = (float) dragSignY * 0.002f * (float) dy / range.valueSpan;
-    float a = zoomDirectionY == 0 ? (1.0f - pitchChange) * range.valueSpan : (pitchChange + 1.0f) * range.valueSpan;
-    a = a < 1.0f ? 1.0f : juce::jmin (a, maximumPitchMidics - minimumPitchMidics);
-
-    const float start = juce::jlimit (0.0f, 3600.0f, t0 - (t0 - range.start) / range.timeSpan * u);
-    const float lowest = juce::jlimit (minimumPitchMidics, maximumPitchMidics,
-                                       p0 - (p0 - range.lowest) / range.valueSpan * a);
-    setViewRange (start, lowest, u, a);
-}
-
 void DisplayGestures::mouseUp (const juce::MouseEvent&)
 {
-    zoomModifier = false;
-    anchors.clearQuick();
+    navigation.release();
 
     switch (AppContext::getToolMode())
     {
@@ -531,55 +451,19 @@ void DisplayGestures::mouseUp (const juce::MouseEvent&)
 
 void DisplayGestures::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    const float tm = xToTime (e.getPosition().x);
-    const float pm = yToPitch (e.getPosition().y);
-    const float f = (float) (1.0 - (double) wheel.deltaY);
-
-    const float low = juce::jlimit (minimumPitchMidics, maximumPitchMidics, range.lowest);
-    const float top = range.lowest + range.valueSpan < minimumPitchMidics
-                          ? minimumPitchMidics
-                          : juce::jmin (maximumPitchMidics, range.lowest + range.valueSpan);
-
-    auto scaled = [f] (float edge, float m) { return f * edge + (1.0f - f) * m; };
-    const float start = scaled (range.start, tm);
-    const float end = scaled (range.start + range.timeSpan, tm);
-    const float newLow = scaled (low, pm);
-    const float newTop = scaled (top, pm);
-
-    setViewRange (juce::jmin (start, end), juce::jmin (newLow, newTop), std::abs (end - start), std::abs (newTop - newLow));
+    navigateTo (navigation.wheelZoomed (e.getPosition(), wheel.deltaY));
 }
 
 void DisplayGestures::modifierKeysChanged (const juce::ModifierKeys& modifiers)
 {
-    if (modifiers.getRawFlags() == juce::ModifierKeys::ctrlModifier)
-    {
-        zoomModifier = true;
-    }
-    else if (modifiers.getRawFlags() == 0)
-    {
-        zoomModifier = false;
-        anchors.clearQuick();
-    }
+    navigation.modifierKeysChanged (modifiers);
 }
 
 //==============================================================================
-void DisplayGestures::itemDragEnter (const SourceDetails&)
-{
-    dragOver = true;
-    repaint();
-}
-
-void DisplayGestures::itemDragExit (const SourceDetails&)
-{
-    dragOver = false;
-    repaint();
-}
-
 void DisplayGestures::itemDropped (const SourceDetails& details)
 {
-    dragOver = false;
+    setDragOver (false);
     dropDescription (details.description.toString(), details.localPosition);
-    repaint();
 }
 
 void DisplayGestures::dropDescription (const juce::String& description, juce::Point<int> position)
@@ -609,24 +493,6 @@ void DisplayGestures::dropDescription (const juce::String& description, juce::Po
                          TRANS ("For using a sound, please select the Pen tool. If you intend to drag & drop something, "
                                 "it should be an already created gesture from the gestures list."));
     }
-}
-
-void DisplayGestures::fileDragEnter (const juce::StringArray&, int, int)
-{
-    dragOver = true;
-    repaint();
-}
-
-void DisplayGestures::fileDragExit (const juce::StringArray&)
-{
-    dragOver = false;
-    repaint();
-}
-
-void DisplayGestures::filesDropped (const juce::StringArray&, int, int)
-{
-    dragOver = false;
-    repaint();
 }
 
 //==============================================================================

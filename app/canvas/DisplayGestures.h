@@ -2,9 +2,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "app/canvas/DrawnStroke.h"
+#include "app/canvas/DropHighlight.h"
 #include "app/canvas/GridPainter.h"
 #include "app/canvas/ParallelBands.h"
 #include "app/canvas/TimePitchMapping.h"
+#include "app/canvas/ViewNavigation.h"
 #include "model/AudioMediator.h"
 #include "model/DisplaySettings.h"
 #include "model/GestureCanvas.h"
@@ -21,8 +23,7 @@ class Gesture;
 class DisplayGestures : public juce::Component,
                         public GestureCanvas,
                         public AudioMediator::Listener,
-                        public juce::DragAndDropTarget,
-                        public juce::FileDragAndDropTarget,
+                        public DropHighlight,
                         public juce::ChangeListener,
                         public juce::LassoSource<Gesture*>
 {
@@ -40,10 +41,10 @@ public:
     // Start >= 0, lowest pitch >= 0, time span 3..3600 s, pitch span >= 5 semitones.
     void setViewRange (float start, float lowestPitch, float timeSpan, float pitchSpan);
     void setTimeRange (float start, float timeSpan);
-    float getViewStart() const { return range.start; }
-    float getViewLowestPitch() const { return range.lowest; }
-    float getViewTimeSpan() const { return range.timeSpan; }
-    float getViewPitchSpan() const { return range.valueSpan; }
+    float getViewStart() const { return navigation.getRange().start; }
+    float getViewLowestPitch() const { return navigation.getRange().lowest; }
+    float getViewTimeSpan() const { return navigation.getRange().timeSpan; }
+    float getViewPitchSpan() const { return navigation.getRange().valueSpan; }
 
     // Moves the range so that the anchored (seconds, pitch) lies under the position.
     void panView (juce::Point<float> anchorValue, juce::Point<int> position);
@@ -75,7 +76,7 @@ public:
     juce::Rectangle<int> getGestureArea (const Gesture& gesture) const;
 
     const DrawnStroke& getStroke() const { return stroke; }
-    bool isZooming() const { return zoomModifier; }
+    bool isZooming() const { return navigation.isZooming(); }
 
     // The pitch labels of this view as painted: from the top down, a label that
     // would overlap the one above it, or the time labels at the bottom, is left out.
@@ -91,17 +92,8 @@ public:
     void modifierKeysChanged (const juce::ModifierKeys& modifiers) override;
     void resized() override;
 
-    // juce::DragAndDropTarget
-    bool isInterestedInDragSource (const SourceDetails&) override { return true; }
-    void itemDragEnter (const SourceDetails&) override;
-    void itemDragExit (const SourceDetails&) override;
+    // DropHighlight
     void itemDropped (const SourceDetails& details) override;
-
-    // juce::FileDragAndDropTarget
-    bool isInterestedInFileDrag (const juce::StringArray&) override { return true; }
-    void fileDragEnter (const juce::StringArray&, int, int) override;
-    void fileDragExit (const juce::StringArray&) override;
-    void filesDropped (const juce::StringArray&, int, int) override;
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override { repaint(); }
 
@@ -118,18 +110,13 @@ public:
     void dropDescription (const juce::String& description, juce::Point<int> position);
 
 private:
-    struct NavigationAnchor
-    {
-        juce::Point<float> pixel, value;
-    };
-
     class LassoLookAndFeel : public juce::LookAndFeel_V4
     {
     public:
         void drawLasso (juce::Graphics& g, juce::Component& lassoComp) override;
     };
 
-    void zoomStep (juce::Point<int> position, int dx, int dy);
+    void navigateTo (const ViewNavigation::Range& target);
     // The background, the grids, the playhead and the gestures at rest drawn
     // into the layer, then copied; or all but the gestures drawn through Graphics.
     void paintIntoLayer (juce::Graphics& g);
@@ -137,7 +124,7 @@ private:
     juce::Colour pitchLabelColour() const;
     void postBoundsRefresh();
 
-    TimePitchMapping range; // its size is the view's, taken when mapping
+    ViewNavigation navigation; // its size is the view's, taken when mapping
     // Set while a paint draws the gestures at rest into the layer.
     bool drawingGesturesAtRest = false;
     juce::Image layer;
@@ -149,13 +136,7 @@ private:
     LassoLookAndFeel lookAndFeel;
     juce::LassoComponent<Gesture*> lasso;
     DrawnStroke stroke;
-    bool dragOver = false;
-    bool zoomModifier = false;
     float playheadTime = 0;
-    juce::Array<NavigationAnchor> anchors;
-    int zoomDirectionX = 1, zoomDirectionY = 1;
-    float spanAtPress = 25;
-    int dragSignX = 1, dragSignY = 1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DisplayGestures)
 };

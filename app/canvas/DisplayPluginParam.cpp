@@ -4,20 +4,10 @@
 #include "base/Dialogs.h"
 #include "model/GestureCanvas.h"
 
-#include <cmath>
-
-namespace
-{
-int signOf (int value)
-{
-    return (value > 0) - (value < 0);
-}
-} // namespace
-
 DisplayPluginParam::DisplayPluginParam (AudioMediator* doc)
-    : document (doc)
+    : DropHighlight (static_cast<juce::Component&> (*this)),
+      document (doc)
 {
-    range.valueSpan = 1.0f;
     setOpaque (displaySettings.colour (2).isOpaque());
     showWholeProject();
 
@@ -39,32 +29,26 @@ DisplayPluginParam::~DisplayPluginParam()
 
 TimePitchMapping DisplayPluginParam::getMapping() const
 {
-    auto current = range;
-    current.width = getWidth();
-    current.height = getHeight();
-    return current;
+    return navigation.getMapping();
 }
 
 ParamEnvelopeEditor::View DisplayPluginParam::getView() const
 {
+    const auto& range = navigation.getRange();
     return { range.start, range.timeSpan, range.lowest, range.valueSpan, getWidth(), getHeight() };
 }
 
 //==============================================================================
 void DisplayPluginParam::setViewRange (float start, float valueStart, float timeSpan, float valueSpan)
 {
-    auto valid = [] (float value, float fallback) { return std::isfinite (value) ? value : fallback; };
-    range.start = juce::jmax (0.0f, valid (start, 0.0f));
-    range.lowest = juce::jmax (0.0f, valid (valueStart, 0.0f));
-    range.timeSpan = juce::jlimit (3.0f, 3600.0f, valid (timeSpan, 25.0f));
-    range.valueSpan = valid (valueSpan, 1.0f);
+    navigation.setRange (start, valueStart, timeSpan, valueSpan);
     refreshEditorBounds();
     repaint();
 }
 
 void DisplayPluginParam::setTimeRange (float start, float timeSpan)
 {
-    setViewRange (start, range.lowest, timeSpan, range.valueSpan);
+    setViewRange (start, getViewValueStart(), timeSpan, getViewValueSpan());
 }
 
 void DisplayPluginParam::requestTimeRange (float start, float timeSpan)
@@ -75,29 +59,22 @@ void DisplayPluginParam::requestTimeRange (float start, float timeSpan)
         setTimeRange (start, timeSpan);
 }
 
+void DisplayPluginParam::navigateTo (const ViewNavigation::Range& target)
+{
+    setViewRange (getViewStart(), target.lowest, getViewTimeSpan(), target.valueSpan);
+    requestTimeRange (target.start, target.timeSpan);
+}
+
 void DisplayPluginParam::panView (juce::Point<float> anchorValue, juce::Point<int> position)
 {
-    if (getWidth() <= 0 || getHeight() <= 0 || ! (range.timeSpan > 0.0f) || ! (range.valueSpan > 0.0f))
-        return;
-
-    const float dt = anchorValue.x - xToTime (position.x);
-    const float dv = anchorValue.y - yToValue (position.y);
-    if (dt == 0.0f && dv == 0.0f)
-        return;
-
-    const float start = juce::jlimit (0.0f, juce::jmax (0.0f, 3600.0f - range.timeSpan), range.start + dt);
-    float valueStart = juce::jmin (range.lowest + dv, 1.0f - range.valueSpan);
-    valueStart = juce::jmin (1.0f, juce::jmax (valueStart, 0.0f));
-    setViewRange (range.start, valueStart, range.timeSpan, range.valueSpan);
-    requestTimeRange (start, range.timeSpan);
+    if (const auto target = navigation.panned (anchorValue, position))
+        navigateTo (*target);
 }
 
 void DisplayPluginParam::showWholeProject()
 {
-    double first = 0.0, last = 0.0;
-    if (document != nullptr)
-        document->getProjectTimeSpan (first, last);
-    setViewRange ((float) juce::jmax (first, 0.0) - 1.0f, 0.0f, (float) juce::jmax (last + 1.0, 25.0), 1.0f);
+    const auto whole = navigation.wholeProject (document);
+    setViewRange (whole.start, whole.lowest, whole.timeSpan, whole.valueSpan);
 }
 
 void DisplayPluginParam::setPlayheadTime (float seconds)
@@ -185,11 +162,7 @@ void DisplayPluginParam::openChooser()
 void DisplayPluginParam::mouseDown (const juce::MouseEvent& e)
 {
     const auto position = e.getPosition();
-    const float t = xToTime (position.x);
-    const float v = yToValue (position.y);
-    anchors.clearQuick();
-    anchors.add ({ juce::Point<int> (timeToX (t), valueToY (v)).toFloat(), { t, v } });
-    spanAtPress = range.timeSpan;
+    navigation.press (position);
 
     if (AppContext::getToolMode() == GestureCanvas::drawTool)
         stroke.start (position);
@@ -214,20 +187,9 @@ void DisplayPluginParam::mouseDrag (const juce::MouseEvent& e)
     switch (AppContext::getToolMode())
     {
         case GestureCanvas::navigateTool:
-        {
-            const auto offset = e.position - e.mouseDownPosition;
-            if (juce::roundToInt (std::hypot ((double) offset.x, (double) offset.y)) <= 2)
-                break;
-
-            if (zoomModifier)
-                zoomStep (position, juce::roundToInt (offset.x));
-            else if (anchors.size() == 1)
-            {
-                anchors.getReference (0).pixel = position.toFloat();
-                panView (anchors[0].value, position);
-            }
+            if (const auto target = navigation.drag (e))
+                navigateTo (*target);
             break;
-        }
 
         case GestureCanvas::drawTool:
             if (stroke.active)
@@ -245,41 +207,9 @@ void DisplayPluginParam::mouseDrag (const juce::MouseEvent& e)
     repaint();
 }
 
-void DisplayPluginParam::zoomStep (juce::Point<int> position, int dx)
-{
-    if (anchors.size() == 1)
-    {
-        anchors.add ({ position.toFloat(), { xToTime (position.x), yToValue (position.y) } });
-        dragSignX = signOf (dx);
-        return;
-    }
-
-    if (anchors.size() != 2 || signOf (dx) != dragSignX)
-        return;
-
-    auto& last = anchors.getReference (1);
-    if ((float) position.x > last.pixel.x)
-        zoomDirectionX = 1;
-    else if ((float) position.x < last.pixel.x)
-        zoomDirectionX = 0;
-    last.pixel = position.toFloat();
-
-    const float t0 = anchors[0].value.x;
-    const float a0 = anchors[0].value.y;
-    const float timeChange = (float) dragSignX * 0.002f * (float) dx / range.timeSpan;
-    float u = zoomDirectionX == 1 ? (1.0f - timeChange) * range.timeSpan : (timeChange + 1.0f) * range.timeSpan;
-    u = u < 1.0f ? 1.0f : juce::jmin (u, 10.0f * spanAtPress);
-
-    const float start = juce::jlimit (0.0f, 3600.0f, t0 - (t0 - range.start) / range.timeSpan * u);
-    const float valueStart = juce::jlimit (0.0f, 1.0f, a0 - (a0 - range.lowest) / range.valueSpan);
-    setViewRange (range.start, valueStart, range.timeSpan, 1.0f);
-    requestTimeRange (start, u);
-}
-
 void DisplayPluginParam::mouseUp (const juce::MouseEvent&)
 {
-    zoomModifier = false;
-    anchors.clearQuick();
+    navigation.release();
     // A stroke on the strip is not used.
     if (AppContext::getToolMode() == GestureCanvas::drawTool)
         stroke.stop();
@@ -288,28 +218,12 @@ void DisplayPluginParam::mouseUp (const juce::MouseEvent&)
 
 void DisplayPluginParam::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    const float tm = xToTime (e.getPosition().x);
-    const float f = (float) (1.0 - (double) wheel.deltaY);
-    const float start = f * range.start + (1.0f - f) * tm;
-    const float end = f * (range.start + range.timeSpan) + (1.0f - f) * tm;
-
-    const float low = juce::jlimit (0.0f, 1.0f, range.lowest);
-    const float high = juce::jlimit (0.0f, 1.0f, range.lowest + range.valueSpan);
-    setViewRange (range.start, juce::jmin (low, high), range.timeSpan, std::abs (high - low));
-    requestTimeRange (juce::jmin (start, end), std::abs (end - start));
+    navigateTo (navigation.wheelZoomed (e.getPosition(), wheel.deltaY));
 }
 
 void DisplayPluginParam::modifierKeysChanged (const juce::ModifierKeys& modifiers)
 {
-    if (modifiers.getRawFlags() == juce::ModifierKeys::ctrlModifier)
-    {
-        zoomModifier = true;
-    }
-    else if (modifiers.getRawFlags() == 0)
-    {
-        zoomModifier = false;
-        anchors.clearQuick();
-    }
+    navigation.modifierKeysChanged (modifiers);
 }
 
 void DisplayPluginParam::resized()
@@ -322,15 +236,11 @@ void DisplayPluginParam::paint (juce::Graphics& g)
     g.setColour (displaySettings.colour (2));
     g.fillRect (g.getClipBounds());
 
-    if (dragOver)
-    {
-        g.setColour (juce::Colour (0xffff0000));
-        g.drawRect (getLocalBounds(), 3);
-    }
+    paintDropMark (g);
 
     g.setFont (GridPainter::labelFont());
     if (displaySettings.showTimeGrid)
-        GridPainter::paintTimeGrid (g, gridLabels, GridPainter::timeGridLines (displaySettings, range.start, range.timeSpan, getWidth()),
+        GridPainter::paintTimeGrid (g, gridLabels, GridPainter::timeGridLines (displaySettings, getViewStart(), getViewTimeSpan(), getWidth()),
                                     [this] (float t) { return timeToX (t); }, getWidth(), getHeight(),
                                     displaySettings.colour (4), displaySettings.colour (4));
 
@@ -339,42 +249,11 @@ void DisplayPluginParam::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-void DisplayPluginParam::itemDragEnter (const SourceDetails&)
-{
-    dragOver = true;
-    repaint();
-}
-
-void DisplayPluginParam::itemDragExit (const SourceDetails&)
-{
-    dragOver = false;
-    repaint();
-}
-
 void DisplayPluginParam::itemDropped (const SourceDetails&)
 {
-    dragOver = false;
-    repaint();
+    setDragOver (false);
     if (auto* dialogs = AppContext::getDialogs())
         dialogs->showMessage (Dialogs::Icon::info, TRANS ("Oops!"),
                               TRANS ("We suppose at the moment that it is not extremely useful to drop gestures here, "
                                      "in the parameter curve editor."));
-}
-
-void DisplayPluginParam::fileDragEnter (const juce::StringArray&, int, int)
-{
-    dragOver = true;
-    repaint();
-}
-
-void DisplayPluginParam::fileDragExit (const juce::StringArray&)
-{
-    dragOver = false;
-    repaint();
-}
-
-void DisplayPluginParam::filesDropped (const juce::StringArray&, int, int)
-{
-    dragOver = false;
-    repaint();
 }

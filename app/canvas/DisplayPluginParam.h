@@ -2,10 +2,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "app/canvas/DropHighlight.h"
 #include "app/canvas/GridPainter.h"
 
 #include "app/canvas/DrawnStroke.h"
 #include "app/canvas/TimePitchMapping.h"
+#include "app/canvas/ViewNavigation.h"
 #include "mixer/curves/ParamEnvelopeEditor.h"
 #include "mixer/curves/ParamPluginChooser.h"
 #include "model/AudioMediator.h"
@@ -20,8 +22,7 @@
 // It shows one ParamEnvelopeEditor per curve of the document, following the
 // document's listener, and opens the parameter chooser from its right-click menu.
 class DisplayPluginParam : public juce::Component,
-                           public juce::DragAndDropTarget,
-                           public juce::FileDragAndDropTarget,
+                           public DropHighlight,
                            public juce::ChangeListener,
                            private AudioMediator::Listener
 {
@@ -39,10 +40,10 @@ public:
     void setViewRange (float start, float valueStart, float timeSpan, float valueSpan);
     // The time range alone (the drawing view's, as the canvas hands it on).
     void setTimeRange (float start, float timeSpan);
-    float getViewStart() const { return range.start; }
-    float getViewValueStart() const { return range.lowest; }
-    float getViewTimeSpan() const { return range.timeSpan; }
-    float getViewValueSpan() const { return range.valueSpan; }
+    float getViewStart() const { return navigation.getRange().start; }
+    float getViewValueStart() const { return navigation.getRange().lowest; }
+    float getViewTimeSpan() const { return navigation.getRange().timeSpan; }
+    float getViewValueSpan() const { return navigation.getRange().valueSpan; }
     void panView (juce::Point<float> anchorValue, juce::Point<int> position);
     void showWholeProject();
 
@@ -76,46 +77,30 @@ public:
     void modifierKeysChanged (const juce::ModifierKeys& modifiers) override;
     void resized() override;
 
-    bool isInterestedInDragSource (const SourceDetails&) override { return true; }
-    void itemDragEnter (const SourceDetails&) override;
-    void itemDragExit (const SourceDetails&) override;
+    // DropHighlight
     void itemDropped (const SourceDetails& details) override;
-
-    bool isInterestedInFileDrag (const juce::StringArray&) override { return true; }
-    void fileDragEnter (const juce::StringArray&, int, int) override;
-    void fileDragExit (const juce::StringArray&) override;
-    void filesDropped (const juce::StringArray&, int, int) override;
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override { repaint(); }
 
 private:
-    struct NavigationAnchor
-    {
-        juce::Point<float> pixel, value;
-    };
-
     void parameterCurveAdded (ParameterCurve& curve, bool visible) override;
     void parameterCurveRemoved (ParameterCurve& curve) override;
     void parameterCurveShown (ParameterCurve& curve, bool visible) override;
     void editedParameterCurveChanged (ParameterCurve* curve) override;
     void requestTimeRange (float start, float timeSpan);
-    void zoomStep (juce::Point<int> position, int dx);
+    // Takes the value part of a range and asks for its time part.
+    void navigateTo (const ViewNavigation::Range& target);
     ParamEnvelopeEditor::View getView() const;
 
     AudioMediator* document;
-    TimePitchMapping range; // its size is the strip's, taken when mapping
+    // Over the value 0..1; its wheel and Ctrl-drag zoom the time alone. Its size is the strip's.
+    ViewNavigation navigation { *this, { 0.0f, 1.0f, std::numeric_limits<float>::lowest(), false } };
     DisplaySettings displaySettings;
     GridPainter::LabelCache gridLabels;
     juce::TooltipWindow tooltipWindow { this, 100 };
     DrawnStroke stroke;
     juce::OwnedArray<ParamEnvelopeEditor> editors;
     std::unique_ptr<ParamPluginChooser> chooser;
-    juce::Array<NavigationAnchor> anchors;
-    int zoomDirectionX = 1;
-    float spanAtPress = 25;
-    int dragSignX = 1;
-    bool dragOver = false;
-    bool zoomModifier = false;
     float playheadTime = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DisplayPluginParam)

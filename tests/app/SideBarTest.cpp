@@ -365,7 +365,13 @@ TEST_F (SideBarTest, WrapperPlaysTheGestureFromItsStart)
         EXPECT_FLOAT_EQ (wrapper.getSource().getTargetGain(), (float) gesture->getAmplitudeAt (c.p));
     }
 
-    // The copy stays whole when the gesture goes.
+    // The copy plays on unchanged when the gesture is moved, and stays whole when it goes.
+    const double pitchAtStart = gesture->getPitchAt (0.0);
+    gesture->moveBy (0.0, 5.0);
+    ASSERT_DOUBLE_EQ (gesture->getPitchAt (0.0), pitchAtStart + 5.0);
+    wrapper.setNextReadPosition (0);
+    wrapper.getNextAudioBlock (juce::AudioSourceChannelInfo (buffer));
+    EXPECT_DOUBLE_EQ (wrapper.getSource().getPitch(), pitchAtStart);
     document.getGesturesTree().removeChild (gesture->getState(), nullptr);
     EXPECT_EQ (wrapper.getGesture(), nullptr);
     EXPECT_EQ (wrapper.getTotalLength(), 44100);
