@@ -63,7 +63,14 @@ public:
     // Replaces every point (in their order, nothing is sorted); no change message.
     void setPoints (std::vector<Point> newPoints)
     {
-        edit ([&newPoints] (std::vector<Point>& v) { v = newPoints; });
+        // As edit does, with one copy: the mirror takes the given vector.
+        const juce::ScopedLock sl (lock);
+        readMirror = true;
+        waitForReaders();
+        points = newPoints;
+        readMirror = false;
+        waitForReaders();
+        mirror.swap (newPoints);
     }
 
     // The curve's value at x: 20.0 without points, the end values outside the
