@@ -151,6 +151,7 @@ void GestureAudioSource::prepareToPlay (int samplesPerBlockExpected, double rate
 
     sampleRate = rate;
     phaseIncrement = twoPi * frequency / rate;
+    preparedBlockSize = samplesPerBlockExpected;
 
     const auto scratchLength = (size_t) juce::jmax (1, samplesPerBlockExpected);
     if (isOscillator && phaseScratch.size() != scratchLength)
@@ -163,7 +164,6 @@ void GestureAudioSource::prepareToPlay (int samplesPerBlockExpected, double rate
     if (isOscillator)
         return;
 
-    preparedBlockSize = samplesPerBlockExpected;
     const auto coefficients = juce::IIRCoefficients::makeHighPass (rate, 50.0, 1.0 / std::sqrt (2.0));
     highPassLeft.setCoefficients (coefficients);
     highPassRight.setCoefficients (coefficients);
@@ -176,11 +176,9 @@ void GestureAudioSource::prepareGrains()
     if (isOscillator || sampleRate <= 0.0)
         return;
 
-    {
-        const juce::ScopedLock sl (lock);
-        if (mosaic == nullptr || ! mosaic->isAnalysed())
-            return;
-    }
+    // The sound is only swapped on this thread, so it is read without the lock.
+    if (mosaic == nullptr || ! mosaic->isAnalysed())
+        return;
 
     const auto grainLength = (int) (0.15 * sampleRate);
     const auto ringLength = 3 * juce::jmax (grainLength, preparedBlockSize);
@@ -202,7 +200,7 @@ void GestureAudioSource::prepareGrains()
     }
 
     {
-        const juce::ScopedLock sl (lock);
+        const AudioThreadLock::Scoped sl (audioThreadLock);
         std::swap (grainBuffer, grain);
         std::swap (ringBuffer, ring);
         std::swap (crossfadeWindows, windows);
@@ -222,7 +220,6 @@ void GestureAudioSource::setParameters (double pitchMidics, double gain, double 
 
 void GestureAudioSource::reset()
 {
-    const juce::ScopedLock sl (lock);
     lastGain = 0.0f;
     phase = 0.0;
     frequency = startingFrequency;
@@ -238,7 +235,7 @@ void GestureAudioSource::reset()
 void GestureAudioSource::setMosaic (AudioMosaic::Ptr newMosaic)
 {
     {
-        const juce::ScopedLock sl (lock);
+        const AudioThreadLock::Scoped sl (audioThreadLock);
         std::swap (mosaic, newMosaic);
     }
     // The previous sound is released here, outside the lock.
@@ -247,7 +244,6 @@ void GestureAudioSource::setMosaic (AudioMosaic::Ptr newMosaic)
 
 AudioMosaic::Ptr GestureAudioSource::getMosaic() const
 {
-    const juce::ScopedLock sl (lock);
     return mosaic;
 }
 
@@ -438,7 +434,6 @@ void GestureAudioSource::renderGrainBlock (const juce::AudioSourceChannelInfo& i
 {
     auto& buffer = *info.buffer;
     const int n = info.numSamples;
-    const juce::ScopedLock sl (lock);
 
     const int ringLength = ringBuffer.getNumSamples();
     const int grainLength = grainBuffer.getNumSamples();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include "audio/AudioThreadLock.h"
 #include "audio/analysis/AudioMosaic.h"
 #include "base/GestureTiming.h"
 
@@ -21,6 +22,14 @@ class WaveformExpression;
 // owns the sources and works the inputs out from the gesture's timing record,
 // which the source shares with its gesture; the gesture reaches its own source
 // through a weak reference.
+//
+// Threads: getNextAudioBlock runs on the audio thread under the player's
+// callback lock, which the player hands the source (setCallbackLock); the source
+// takes no lock of its own. The sound and the grain buffers are made on the
+// message thread and swapped in under that lock; the old ones are let go after
+// it. prepareToPlay and reset run while no block reaches the source (before it
+// joins a track, or while the player keeps blocks out of the mix). A source no
+// player plays (a preview) is guarded by whatever plays it.
 class GestureAudioSource : public juce::AudioSource
 {
 public:
@@ -37,6 +46,13 @@ public:
     GestureAudioSource (const juce::String& synthMethod, const juce::String& originalFile, double lengthSeconds);
 
     ~GestureAudioSource() override;
+
+    void setCallbackLock (const juce::CriticalSection* callbackLock) { audioThreadLock.set (callbackLock); }
+    // Whether the last prepareToPlay was for that block size and rate.
+    bool isPreparedAs (int samplesPerBlockExpected, double rate) const
+    {
+        return sampleRate == rate && preparedBlockSize == samplesPerBlockExpected;
+    }
 
     // Message thread. Later blocks are never longer than samplesPerBlockExpected.
     // A sound-file source makes its grain buffers only once its sound is analysed.
@@ -96,7 +112,7 @@ private:
     void renderGrainBlock (const juce::AudioSourceChannelInfo& info, double p);
     void addGrainToRing (int grainLength, int crossfade, int available);
 
-    juce::CriticalSection lock;
+    AudioThreadLock audioThreadLock;
     juce::IIRFilter highPassLeft, highPassRight;
     const GestureTiming::Ptr timing;
     AudioMosaic::Ptr mosaic;

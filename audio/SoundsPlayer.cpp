@@ -16,6 +16,7 @@ SoundsPlayer::SoundsPlayer (juce::AudioDeviceManager& devices, juce::AudioPlugin
         blockSize = device->getCurrentBufferSizeSamples() > 0 ? device->getCurrentBufferSizeSamples() : fallbackBlockSize;
     }
 
+    mix.setCallbackLock (&callbackLock);
     restoreKnownPluginList();
 }
 
@@ -42,18 +43,20 @@ void SoundsPlayer::prepareToPlay (int samplesPerBlockExpected, double rate)
     if (rate <= 0.0 || samplesPerBlockExpected <= 0)
         return;
 
-    bool rateChanged;
+    const bool rateChanged = rate != sampleRate;
     {
-        const juce::ScopedLock sl (callbackLock);
-        rateChanged = rate != sampleRate;
-        sampleRate = rate;
-        blockSize = samplesPerBlockExpected;
+        // Prepared outside the lock while no block reaches the mix.
+        const BlocksHeldOut held (*this);
 
         for (auto* source : gestureSources)
-            source->prepareToPlay (blockSize, sampleRate);
+            source->prepareToPlay (samplesPerBlockExpected, rate);
 
-        mix.prepareToPlay (sampleRate, blockSize);
-        toneGenerator.prepareToPlay (blockSize, sampleRate);
+        mix.prepareToPlay (rate, samplesPerBlockExpected);
+        toneGenerator.prepareToPlay (samplesPerBlockExpected, rate);
+
+        const juce::ScopedLock sl (callbackLock);
+        sampleRate = rate;
+        blockSize = samplesPerBlockExpected;
         isPrepared = true;
     }
 
@@ -75,10 +78,22 @@ void SoundsPlayer::handleAsyncUpdate()
 
 void SoundsPlayer::releaseResources()
 {
-    const juce::ScopedLock sl (callbackLock);
+    const BlocksHeldOut held (*this);
     toneGenerator.releaseResources();
     mix.releaseResources();
     isPrepared = false;
+}
+
+SoundsPlayer::BlocksHeldOut::BlocksHeldOut (SoundsPlayer& p) : player (p)
+{
+    const juce::ScopedLock sl (player.callbackLock);
+    ++player.blocksHeldOut;
+}
+
+SoundsPlayer::BlocksHeldOut::~BlocksHeldOut()
+{
+    const juce::ScopedLock sl (player.callbackLock);
+    --player.blocksHeldOut;
 }
 
 void SoundsPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
@@ -88,6 +103,8 @@ void SoundsPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     const juce::ScopedLock sl (callbackLock);
     const auto state = transportState.load();
 
+    if (blocksHeldOut > 0)
+        return;
     if (state == previewTone)
         toneGenerator.getNextAudioBlock (info);
     else if (state == draggingStart || state == playing)
@@ -154,10 +171,14 @@ void SoundsPlayer::changeTransportState (int newState)
 
 void SoundsPlayer::resetMix()
 {
-    const juce::ScopedLock sl (callbackLock);
-    // The curves first, so the plug-ins start from their values at the playhead
-    // rather than ramp from wherever the last block left them.
-    applyAutomation (getPlayheadSeconds());
+    // The plug-ins and sources are reset outside the lock, while no block reaches them.
+    const BlocksHeldOut held (*this);
+    {
+        const juce::ScopedLock sl (callbackLock);
+        // The curves first, so the plug-ins start from their values at the playhead
+        // rather than ramp from wherever the last block left them.
+        applyAutomation (getPlayheadSeconds());
+    }
     mix.reset();
 }
 
@@ -207,11 +228,14 @@ void SoundsPlayer::addGestureSource (GestureAudioSource* source)
     if (source == nullptr)
         return;
 
+    if (gestureSources.contains (source))
+        return;
+
+    source->setCallbackLock (&callbackLock);
     source->prepareToPlay (blockSize, sampleRate);
 
     const juce::ScopedLock sl (callbackLock);
-    if (! gestureSources.contains (source))
-        gestureSources.add (source);
+    gestureSources.add (source);
 }
 
 void SoundsPlayer::removeGestureSource (GestureAudioSource* source)
@@ -250,6 +274,7 @@ AudioTrackGraph* SoundsPlayer::createTrack (int trackId)
     auto graph = std::make_unique<AudioTrackGraph> (formatManager, knownPlugins, trackId);
     auto* result = graph.get();
     result->setHost (this);
+    result->getTrack().setCallbackLock (&callbackLock);
     result->addChangeListener (this);
     {
         const juce::ScopedLock sl (callbackLock);
@@ -265,6 +290,7 @@ void SoundsPlayer::replaceTrack (AudioTrack& current, AudioTrack& replacement, c
 {
     // Prepared outside the lock; prepared again should the device change the
     // rate or block size meanwhile.
+    replacement.setCallbackLock (&callbackLock);
     for (;;)
     {
         const auto rate = mix.getCurrentSampleRate();
@@ -412,11 +438,23 @@ void SoundsPlayer::moveSourceToTrack (GestureAudioSource* source, AudioTrackGrap
     if (source == nullptr || target < 0)
         return;
 
+    auto& track = graph->getTrack();
+    if (track.needsToPrepare (*source))
+    {
+        // Out of every track while it is prepared outside the lock.
+        {
+            const juce::ScopedLock sl (callbackLock);
+            for (auto* other : trackGraphs)
+                other->getTrack().removeGestureSource (source);
+        }
+        track.addGestureSource (source);
+    }
+    else
     {
         const juce::ScopedLock sl (callbackLock);
         for (auto* other : trackGraphs)
             other->getTrack().removeGestureSource (source);
-        graph->getTrack().addGestureSource (source);
+        track.addGestureSource (source);
     }
 
     if (auto* gesture = source->getTiming())
@@ -457,7 +495,10 @@ void SoundsPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer)
 {
     const juce::AudioSourceChannelInfo info (&buffer, 0, buffer.getNumSamples());
     const juce::ScopedLock sl (callbackLock);
-    renderBlock (info, rendering);
+    if (blocksHeldOut > 0)
+        buffer.clear();
+    else
+        renderBlock (info, rendering);
 }
 
 void SoundsPlayer::endRendering()

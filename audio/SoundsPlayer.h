@@ -21,14 +21,27 @@ class GestureAudioSource;
 // (or the open device's), so analysis and rendering work without a sound card.
 //
 // Threads: getNextAudioBlock runs on the audio thread; everything else on the
-// message thread. One callback lock is held by the audio thread for a whole
-// block and by the render for each block; every change of what a block walks
-// (the source list, the tracks' source lists, the tracks in the mix) is made
-// under it, and nothing is deleted before it has been detached that way. A
-// track read from a file is prepared aside at the mix's rate and block size and
-// swapped in under the lock (see AudioTrackGraph::Host).
-// Transport state, mute and gain divisor are atomics; every change of the
-// transport state made on the message thread is broadcast.
+// message thread (the device is started there). The rule, for the player and
+// all it plays:
+// - One callback lock. The audio thread holds it for a whole block, the render
+//   for each block, and it is the only lock of ours a block takes: the master
+//   mix, the tracks and the gesture sources have none of their own (the player
+//   hands them this one). Curves are read without a lock (see Envelope).
+// - Every message-thread change of what a block walks (the source list, the
+//   tracks' source lists, the tracks in the mix, a source's sound and grain
+//   buffers, the automation bindings) is made under it, kept short: nothing is
+//   created, read from disk or allocated inside. What it swaps in is made
+//   before; what it takes out is deleted after, never while reachable.
+// - Preparing, releasing and resetting the mix, its tracks' plug-ins and the
+//   sources happen outside the lock while blocks are held out (silent, the
+//   playhead still) under it. A track read from a file is prepared aside at the
+//   mix's rate and block size and swapped in under the lock (see
+//   AudioTrackGraph::Host); a node joins a playing chain prepared, and the
+//   chain's processor graph swaps in its own prepared render sequence.
+// - Every other value a block reads from the message thread is atomic or
+//   written under the lock: transport state, playhead, mute and gain divisor
+//   are atomics; the rate and block size are set under the lock. Every change
+//   of the transport state made on the message thread is broadcast.
 class SoundsPlayer : public juce::AudioSource,
                      public juce::ApplicationCommandTarget,
                      public juce::ChangeBroadcaster,
@@ -160,6 +173,13 @@ public:
 
 private:
     void changeTransportState (int newState);
+    // While one lives, blocks leave the mix alone (see the class comment).
+    struct BlocksHeldOut
+    {
+        explicit BlocksHeldOut (SoundsPlayer&);
+        ~BlocksHeldOut();
+        SoundsPlayer& player;
+    };
     void changeListenerCallback (juce::ChangeBroadcaster*) override { updateAutomation(); }
     void handleAsyncUpdate() override;
     // AudioTrackGraph::Host
@@ -195,6 +215,7 @@ private:
     double sampleRate = fallbackSampleRate;
     int blockSize = fallbackBlockSize;
     bool isPrepared = false;
+    int blocksHeldOut = 0; // under callbackLock
     std::atomic<int> transportState { stopped };
     std::atomic<int> gainDivisor { 1 };
     std::atomic<bool> muted { false };

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -17,10 +19,15 @@
 // any x with hold (0), linear (1, and any other value) or cubic (2)
 // interpolation.
 //
-// Every change of `points` is made under `lock`, and getValueAt takes it too,
-// so the audio thread may read a curve that the message thread edits. Readers
-// on the message thread that change nothing (the editor's drawing) may read
-// `points` without the lock.
+// Threads: one thread at a time edits a curve (the message thread, or the
+// analysis job before its sound is published), through the methods below and
+// under `lock`, which other threads that read `points` may take; the audio
+// thread never takes it. getValueAt, getLastX and getNumPoints read without
+// waiting: the curve keeps a second copy of its points, and an edit turns
+// readers to the copy, changes `points` once no reader is left on them, turns
+// readers back, and then makes the same change to the copy. An edit waits for
+// a reader to finish its scan; a reader never waits, and nothing is allocated
+// or freed on its side.
 //
 // Only Y = double is used: Envelope<double,double> for gesture and parameter
 // curves, Envelope<int,double> for an analysed sound's pitch by sample index.
@@ -48,74 +55,75 @@ public:
     // Inserts after every point whose x is not greater; returns the new index.
     int addPoint (X x, Y y)
     {
-        const juce::ScopedLock sl (lock);
-        auto it = std::upper_bound (points.begin(), points.end(), x,
-                                    [] (X value, const Point& p) { return value < p.first; });
-        auto index = (int) std::distance (points.begin(), it);
-        points.insert (it, Point { x, y });
+        int index = 0;
+        edit ([x, y, &index] (std::vector<Point>& v) { index = insertSorted (v, x, y); });
         return index;
+    }
+
+    // Replaces every point (in their order, nothing is sorted); no change message.
+    void setPoints (std::vector<Point> newPoints)
+    {
+        // As edit does, with one copy: the mirror takes the given vector.
+        const juce::ScopedLock sl (lock);
+        readMirror = true;
+        waitForReaders();
+        points = newPoints;
+        readMirror = false;
+        waitForReaders();
+        mirror.swap (newPoints);
     }
 
     // The curve's value at x: 20.0 without points, the end values outside the
     // points' span, and the last point's y for a NaN x. Called on the audio
-    // thread: allocates nothing and holds the lock for one scan.
+    // thread: allocates nothing and waits on nothing.
     Y getValueAt (X x) const
     {
-        const juce::ScopedLock sl (lock);
-        return valueAtUnlocked (x);
+        const Reading reading (*this);
+        return valueOf (reading.points, interpolation, x);
     }
 
     void clear()
     {
-        {
-            const juce::ScopedLock sl (lock);
-            points.clear();
-        }
+        edit ([] (std::vector<Point>& v) { v.clear(); });
         sendChangeMessage();
     }
 
     X getLastX() const
     {
-        const juce::ScopedLock sl (lock);
-        return points.empty() ? X {} : points.back().first;
+        const Reading reading (*this);
+        return reading.points.empty() ? X {} : reading.points.back().first;
     }
 
     int getNumPoints() const
     {
-        const juce::ScopedLock sl (lock);
-        return (int) points.size();
+        const Reading reading (*this);
+        return (int) reading.points.size();
     }
 
-    int getInterpolation() const
-    {
-        const juce::ScopedLock sl (lock);
-        return interpolation;
-    }
+    int getInterpolation() const { return interpolation; }
 
     // Moves one point: an inner point's x stays between its neighbours, the end
     // points keep theirs; in hold mode y snaps to the discrete values (to 0
     // when there are none). Always sends a change message.
     void movePoint (int index, X x, Y y)
     {
+        const Y snapped = interpolation == hold ? snapToDiscreteValue (y) : y;
+        edit ([index, x, snapped] (std::vector<Point>& v)
         {
-            const juce::ScopedLock sl (lock);
-            const auto count = (int) points.size();
+            const auto count = (int) v.size();
+            if (index < 0 || index >= count)
+                return;
 
-            if (index >= 0 && index < count)
+            auto& p = v[(size_t) index];
+            if (index > 0 && index < count - 1)
             {
-                auto& p = points[(size_t) index];
-
-                if (index > 0 && index < count - 1)
-                {
-                    constexpr auto eps = std::numeric_limits<double>::epsilon();
-                    const auto upper = points[(size_t) index + 1].first - eps;
-                    const auto lower = points[(size_t) index - 1].first + eps;
-                    p.first = (X) std::max<double> (std::min<double> (x, upper), lower);
-                }
-
-                p.second = interpolation == hold ? snapToDiscreteValue (y) : y;
+                constexpr auto eps = std::numeric_limits<double>::epsilon();
+                const auto upper = v[(size_t) index + 1].first - eps;
+                const auto lower = v[(size_t) index - 1].first + eps;
+                p.first = (X) std::max<double> (std::min<double> (x, upper), lower);
             }
-        }
+            p.second = snapped;
+        });
         sendChangeMessage();
     }
 
@@ -123,11 +131,11 @@ public:
     // change message.
     void removePoint (int index)
     {
+        edit ([index] (std::vector<Point>& v)
         {
-            const juce::ScopedLock sl (lock);
-            if (index > 0 && index < (int) points.size() - 1)
-                points.erase (points.begin() + index);
-        }
+            if (index > 0 && index < (int) v.size() - 1)
+                v.erase (v.begin() + index);
+        });
         sendChangeMessage();
     }
 
@@ -140,10 +148,7 @@ public:
             const juce::ScopedLock sl (other.lock);
             copy = other.points;
         }
-        {
-            const juce::ScopedLock sl (lock);
-            points.swap (copy);
-        }
+        setPoints (std::move (copy));
         sendChangeMessage();
     }
 
@@ -151,8 +156,7 @@ public:
     // existing children, appending "Point" children and removing the surplus.
     void writeToTree (juce::ValueTree& tree, juce::UndoManager* undoManager)
     {
-        // A copy: the tree's listeners run during the writes, and the audio
-        // thread waits on the lock.
+        // A copy: the tree's listeners run during the writes, without the lock.
         std::vector<Point> copy;
         {
             const juce::ScopedLock sl (lock);
@@ -194,8 +198,6 @@ public:
     // always stands for point i.
     void readFromTree (const juce::ValueTree& tree)
     {
-        // Built outside the lock, which the audio thread waits on; swapped in,
-        // and the old points freed, after it.
         std::vector<Point> read ((size_t) tree.getNumChildren());
         for (size_t i = 0; i < read.size(); ++i)
         {
@@ -203,10 +205,7 @@ public:
             read[i] = Point { (X) finiteOrZero (child[Keys::time]), (Y) finiteOrZero (child[Keys::value]) };
         }
 
-        {
-            const juce::ScopedLock sl (lock);
-            points.swap (read);
-        }
+        setPoints (std::move (read));
         sendChangeMessage();
     }
 
@@ -252,20 +251,21 @@ public:
 
         const auto threshold = (highest - lowest) * tolerance;
 
-        copy->points.push_back (distinct.front());
+        std::vector<Point> kept;
+        kept.push_back (distinct.front());
         if (distinct.size() > 1)
-            copy->points.push_back (distinct.back());
+            kept.push_back (distinct.back());
 
         // Every added x is distinct, and the copy is exact at its own points,
         // so each round adds a new point and the loop ends after at most n.
-        while (copy->points.size() < distinct.size())
+        while (kept.size() < distinct.size())
         {
             double largestError = -1.0;
             const Point* worst = nullptr;
 
             for (const auto& p : distinct)
             {
-                const auto error = std::abs ((double) (copy->valueAtUnlocked (p.first) - p.second));
+                const auto error = std::abs ((double) (valueOf (kept, interpolation, p.first) - p.second));
                 if (error > largestError)
                 {
                     largestError = error;
@@ -276,17 +276,31 @@ public:
             if (worst == nullptr || ! (largestError > threshold))
                 break;
 
-            copy->addPoint (worst->first, worst->second);
+            insertSorted (kept, worst->first, worst->second);
         }
 
+        copy->setPoints (std::move (kept));
         return copy;
     }
 
+    // Changed only through the methods above; read freely by the editing
+    // thread, by others under `lock`.
     std::vector<Point> points;
+    // Set before the curve is shared with another thread.
     int interpolation = linear;
     juce::Array<double> discreteValues;
     juce::CriticalSection lock;
     bool isWritingToTree = false;
+
+    // Inserts after every point whose x is not greater; returns the new index.
+    static int insertSorted (std::vector<Point>& curve, X x, Y y)
+    {
+        auto it = std::upper_bound (curve.begin(), curve.end(), x,
+                                    [] (X value, const Point& p) { return value < p.first; });
+        const auto index = (int) std::distance (curve.begin(), it);
+        curve.insert (it, Point { x, y });
+        return index;
+    }
 
     // The value at x of a curve through these points, as getValueAt gives it.
     // cursor, when given, is where the search for x's segment starts, and is
@@ -354,6 +368,34 @@ public:
     }
 
 private:
+    // A reader's hold on whichever copy of the points is readable now.
+    struct Reading
+    {
+        explicit Reading (const Envelope& e) : envelope (e), points ((e.readers.fetch_add (1), e.readMirror.load()) ? e.mirror : e.points) {}
+        ~Reading() { envelope.readers.fetch_sub (1); }
+        const Envelope& envelope;
+        const std::vector<Point>& points;
+    };
+
+    void waitForReaders() const
+    {
+        while (readers.load() != 0)
+            std::this_thread::yield();
+    }
+
+    // Makes the change to `points`, then to the mirror, each once no reader is on it.
+    template <typename Change>
+    void edit (Change&& change)
+    {
+        const juce::ScopedLock sl (lock);
+        readMirror = true;
+        waitForReaders();
+        change (points);
+        readMirror = false;
+        waitForReaders();
+        change (mirror);
+    }
+
     static double finiteOrZero (const juce::var& v)
     {
         const auto d = (double) v;
@@ -380,7 +422,9 @@ private:
         return choice;
     }
 
-    Y valueAtUnlocked (X x) const { return valueOf (points, interpolation, x); }
+    std::vector<Point> mirror;                  // equal to points between edits
+    std::atomic<bool> readMirror { false };
+    mutable std::atomic<int> readers { 0 };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Envelope)
     JUCE_DECLARE_NON_COPYABLE (Envelope)

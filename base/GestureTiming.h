@@ -10,8 +10,9 @@
 // normalised time 0..1 and the index of the track it plays on.
 //
 // Shared by reference count between the gesture and its audio source, so the
-// player reads it without ever reaching the gesture. The numbers are atomics
-// and the curves guard their own points.
+// player reads it without ever reaching the gesture. The numbers are atomics;
+// the curves are edited on the message thread and read on the audio thread
+// without a lock (see Envelope).
 struct GestureTiming : public juce::ReferenceCountedObject
 {
     using Ptr = juce::ReferenceCountedObjectPtr<GestureTiming>;

@@ -14,7 +14,8 @@
 // "PluginParamCurvePoints" ("Pitch" holding the points).
 //
 // The document owns the curves; the player reads getValueAt and isActive on
-// the audio thread (the curve under its own lock, the rest atomic); the strip
+// the audio thread (the points without waiting, see Envelope; the rest
+// atomic), under the player's callback lock; the strip
 // shows each through a ParamEnvelopeEditor. The points are in the curve's tree
 // from the start (written without undo); each edit is written into it through
 // the undo manager, and a change of the tree that the curve did not write (an

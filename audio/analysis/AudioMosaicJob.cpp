@@ -317,11 +317,9 @@ void AudioMosaicJob::fillNonTonalPitch()
 
 void AudioMosaicJob::buildPitchEnvelope()
 {
-    auto& envelope = mosaic.pitchEnvelope;
-    {
-        const juce::ScopedLock sl (envelope.lock);
-        envelope.points.clear();
-    }
+    // Built here and set whole, so the curve is edited once.
+    using PitchCurve = Envelope<int, double>;
+    std::vector<PitchCurve::Point> points;
 
     const auto& segments = mosaic.segments;
     double fill = -1.0;
@@ -352,13 +350,15 @@ void AudioMosaicJob::buildPitchEnvelope()
             // 50 and 2000 Hz stand for no pitch: the pitch before, or the fill.
             if (h == 50 || h == 2000)
             {
-                envelope.addPoint (x, last == -1 ? fill : (double) last);
+                PitchCurve::insertSorted (points, x, last == -1 ? fill : (double) last);
             }
             else
             {
-                envelope.addPoint (x, (double) h);
+                PitchCurve::insertSorted (points, x, (double) h);
                 last = h;
             }
         }
     }
+
+    mosaic.pitchEnvelope.setPoints (std::move (points));
 }

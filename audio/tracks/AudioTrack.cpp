@@ -15,33 +15,30 @@ AudioTrack::~AudioTrack()
     outputNode = nullptr;
 }
 
+bool AudioTrack::needsToPrepare (const GestureAudioSource& source) const
+{
+    return currentSampleRate > 0.0 && ! source.isPreparedAs (currentBlockSize, currentSampleRate);
+}
+
 void AudioTrack::addGestureSource (GestureAudioSource* source)
 {
     if (source == nullptr || containsGestureSource (source))
         return;
 
-    double rate;
-    int block;
-    {
-        const juce::ScopedLock sl (sourcesLock);
-        rate = currentSampleRate;
-        block = currentBlockSize;
-    }
+    if (needsToPrepare (*source))
+        source->prepareToPlay (currentBlockSize, currentSampleRate);
 
-    if (rate > 0.0)
-        source->prepareToPlay (block, rate);
-
-    const juce::ScopedLock sl (sourcesLock);
+    const AudioThreadLock::Scoped sl (audioThreadLock);
     gestureSources.add (source);
 }
 
 void AudioTrack::removeGestureSource (GestureAudioSource* source)
 {
+    const auto index = gestureSources.indexOf (source);
+    if (index < 0)
+        return;
     {
-        const juce::ScopedLock sl (sourcesLock);
-        const auto index = gestureSources.indexOf (source);
-        if (index < 0)
-            return;
+        const AudioThreadLock::Scoped sl (audioThreadLock);
         gestureSources.remove (index);
     }
     source->releaseResources();
@@ -51,7 +48,7 @@ void AudioTrack::removeAllGestureSources()
 {
     juce::Array<GestureAudioSource*> removed;
     {
-        const juce::ScopedLock sl (sourcesLock);
+        const AudioThreadLock::Scoped sl (audioThreadLock);
         removed.swapWith (gestureSources);
     }
     for (auto* source : removed)
@@ -60,13 +57,11 @@ void AudioTrack::removeAllGestureSources()
 
 bool AudioTrack::containsGestureSource (GestureAudioSource* source) const
 {
-    const juce::ScopedLock sl (sourcesLock);
     return gestureSources.contains (source);
 }
 
 int AudioTrack::getNumGestureSources() const
 {
-    const juce::ScopedLock sl (sourcesLock);
     return gestureSources.size();
 }
 
@@ -75,8 +70,7 @@ void AudioTrack::takeGestureSourcesFrom (AudioTrack& other)
     if (&other == this)
         return;
 
-    const juce::ScopedLock fromLock (other.sourcesLock);
-    const juce::ScopedLock toLock (sourcesLock);
+    // Called by the host with the callback lock held, or on tracks no block reaches.
     jassert (gestureSources.isEmpty());
     gestureSources.swapWith (other.gestureSources);
     other.gestureSources.clearQuick();
@@ -106,14 +100,9 @@ void AudioTrack::prepareToPlay (double sampleRate, int maximumBlockSize)
     if (sourceBuffer.getNumChannels() != 2 || sourceBuffer.getNumSamples() != maximumBlockSize)
         sourceBuffer.setSize (2, maximumBlockSize);
 
-    juce::Array<GestureAudioSource*> sources;
-    {
-        const juce::ScopedLock sl (sourcesLock);
-        currentSampleRate = sampleRate;
-        currentBlockSize = maximumBlockSize;
-        sources = gestureSources;
-    }
-    for (auto* source : sources)
+    currentSampleRate = sampleRate;
+    currentBlockSize = maximumBlockSize;
+    for (auto* source : gestureSources)
         source->prepareToPlay (maximumBlockSize, sampleRate);
 
     juce::AudioProcessorGraph::prepareToPlay (sampleRate, maximumBlockSize);
@@ -133,8 +122,6 @@ void AudioTrack::mixSources (juce::AudioBuffer<float>& buffer)
 
     if (channels == 0 || numSamples == 0 || chunk == 0)
         return;
-
-    const juce::ScopedLock sl (sourcesLock);
 
     // Normally one pass; a block longer than prepared is mixed in pieces.
     for (int start = 0; start < numSamples; start += chunk)
@@ -156,7 +143,6 @@ void AudioTrack::reset()
 {
     juce::AudioProcessorGraph::reset();
 
-    const juce::ScopedLock sl (sourcesLock);
     for (auto* source : gestureSources)
         source->reset();
 }

@@ -2,23 +2,37 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "audio/AudioThreadLock.h"
+
 class GestureAudioSource;
 
 // One track: mixes its gesture sources and sends the mix through its plug-in
 // graph, from the "Audio Input" node to the "Audio Output" node.
 //
-// The sources are not owned (the player owns them). The source list is changed
-// on the message thread under the track's lock, which the audio thread holds
-// while it mixes.
+// The sources are not owned (the player owns them). Threads: processBlock runs
+// on the audio thread under the player's callback lock, which the player hands
+// the track (setCallbackLock); the track takes no lock of its own. The source
+// list is changed on the message thread under that lock and read there freely.
+// The chain is the processor graph's, which swaps in a prepared render
+// sequence; prepareToPlay, releaseResources and reset run on the message thread
+// while no block reaches the track (before it joins the mix, or while the player
+// keeps blocks out of it).
 class AudioTrack : public juce::AudioProcessorGraph
 {
 public:
     AudioTrack();
     ~AudioTrack() override;
 
+    void setCallbackLock (const juce::CriticalSection* callbackLock) { audioThreadLock.set (callbackLock); }
+    const juce::CriticalSection* getCallbackLock() const { return audioThreadLock.get(); }
+    const AudioThreadLock& getAudioThreadLock() const { return audioThreadLock; }
+
     // Message thread. A source already present, or null, is ignored; a new one
-    // is prepared at the track's rate and block size once the track is prepared.
+    // is prepared at the track's rate and block size once the track is prepared
+    // (outside the lock, so it must not be playing on another track then).
     void addGestureSource (GestureAudioSource* source);
+    // Whether adding the source would prepare it.
+    bool needsToPrepare (const GestureAudioSource& source) const;
     // Message thread; a source the track does not hold changes nothing.
     void removeGestureSource (GestureAudioSource* source);
     // Takes every source out of the mix; the sources stay alive.
@@ -53,7 +67,7 @@ private:
     void mixSources (juce::AudioBuffer<float>& buffer);
 
     Node::Ptr inputNode, outputNode;
-    juce::CriticalSection sourcesLock;
+    AudioThreadLock audioThreadLock;
     juce::Array<GestureAudioSource*> gestureSources;
     juce::AudioBuffer<float> sourceBuffer { 2, 0 }; // one source's block
     double currentSampleRate = 0.0;

@@ -375,6 +375,16 @@ AudioTrackGraph::Node::Ptr AudioTrackGraph::addChainNode (AudioTrack& target, st
     if (wantedId.uid != 0 && target.getNodeForId (wantedId) != nullptr)
         wantedId = {};
 
+    // A node joining a prepared (maybe playing) track is prepared before the
+    // audio thread can reach it: the processor graph prepares only the node ids
+    // it has not prepared before.
+    const bool isGraphIO = dynamic_cast<juce::AudioProcessorGraph::AudioGraphIOProcessor*> (instance.get()) != nullptr;
+    if (! isGraphIO && target.getSampleRate() > 0.0 && target.getBlockSize() > 0)
+    {
+        instance->setRateAndBufferSizeDetails (target.getSampleRate(), target.getBlockSize());
+        instance->prepareToPlay (target.getSampleRate(), target.getBlockSize());
+    }
+
     auto node = target.addNode (std::move (instance), wantedId);
     if (node == nullptr)
         return {};
@@ -383,10 +393,13 @@ AudioTrackGraph::Node::Ptr AudioTrackGraph::addChainNode (AudioTrack& target, st
     node->properties.set (yKey, position.y);
     node->properties.set (trackIdKey, trackId);
     // The graph's input and output take their channels from the graph when
-    // added (only ever to a track not yet played); a plug-in's buses are set
-    // before the audio thread can reach it.
-    if (dynamic_cast<juce::AudioProcessorGraph::AudioGraphIOProcessor*> (node->getProcessor()) != nullptr)
+    // added; on a track that plays the audio thread waits while they change. A
+    // plug-in's buses are set before the audio thread can reach it.
+    if (isGraphIO)
+    {
+        const AudioThreadLock::Scoped sl (target.getAudioThreadLock());
         node->getProcessor()->enableAllBuses();
+    }
 
     placeInChain (target, *node);
     return node;
@@ -457,7 +470,9 @@ void AudioTrackGraph::removePluginNode (NodeID id)
         if (track->getOutputNode() == node)
             track->setOutputNode (nullptr);
     }
-    track->removeNode (id);
+    // Detached here; the processor is deleted on this thread once neither the
+    // graph nor a render sequence the audio thread may still run holds it.
+    const auto removed = track->removeNode (id);
     chainOrder.removeAllInstancesOf (id);
 }
 
@@ -816,6 +831,8 @@ void AudioTrackGraph::installTrack (std::unique_ptr<AudioTrack> replacement)
     const bool wasListening = listeningToTrack;
     listenToTrack (false);
     track->removeListener (this);
+    // Played as the track it replaces.
+    replacement->setCallbackLock (track->getCallbackLock());
 
     auto swap = [this, &replacement]
     {

@@ -30,7 +30,11 @@
 // graph was read or the default chain was made are dropped when they arrive.
 //
 // Message thread only. The audio thread reaches the nodes only through the
-// track's processor graph, which swaps its render sequence under its own lock.
+// track's processor graph, which swaps in a prepared render sequence of its
+// own. A node joins a playing chain prepared at the track's rate and block size;
+// a removed node is detached first and deleted on the message thread after.
+// A track read from a file or a new default chain is built aside and swapped in
+// by the host under the player's callback lock (see SoundsPlayer).
 class AudioTrackGraph : public juce::FileBasedDocument,
                         public juce::AudioProcessorListener,
                         public juce::ChangeListener

@@ -13,28 +13,21 @@ void MixTableAudio::addTrack (juce::AudioProcessor* track)
     if (track == nullptr || containsTrack (track))
         return;
 
-    double rate;
-    int block;
-    {
-        const juce::ScopedLock sl (lock);
-        rate = currentSampleRate;
-        block = currentBlockSize;
-    }
-
+    const auto rate = currentSampleRate.load();
     if (rate > 0.0)
-        track->prepareToPlay (rate, block);
+        track->prepareToPlay (rate, currentBlockSize.load());
 
-    const juce::ScopedLock sl (lock);
+    const AudioThreadLock::Scoped sl (audioThreadLock);
     tracks.add (track);
 }
 
 void MixTableAudio::removeTrack (juce::AudioProcessor* track)
 {
-    const juce::ScopedLock sl (lock);
     const auto index = tracks.indexOf (track);
     if (index < 0)
         return;
 
+    const AudioThreadLock::Scoped sl (audioThreadLock);
     tracks.remove (index);
 }
 
@@ -43,40 +36,18 @@ void MixTableAudio::replaceTrack (juce::AudioProcessor* track, juce::AudioProces
     if (replacement == nullptr)
         return;
 
-    const juce::ScopedLock sl (lock);
     const auto index = tracks.indexOf (track);
     if (index >= 0 && ! tracks.contains (replacement))
+    {
+        const AudioThreadLock::Scoped sl (audioThreadLock);
         tracks.set (index, replacement);
+    }
 }
 
 void MixTableAudio::removeAllTracks()
 {
-    const juce::ScopedLock sl (lock);
-    tracks.clear();
-}
-
-int MixTableAudio::getNumTracks() const
-{
-    const juce::ScopedLock sl (lock);
-    return tracks.size();
-}
-
-bool MixTableAudio::containsTrack (juce::AudioProcessor* track) const
-{
-    const juce::ScopedLock sl (lock);
-    return tracks.contains (track);
-}
-
-double MixTableAudio::getCurrentSampleRate() const
-{
-    const juce::ScopedLock sl (lock);
-    return currentSampleRate;
-}
-
-int MixTableAudio::getCurrentBlockSize() const
-{
-    const juce::ScopedLock sl (lock);
-    return currentBlockSize;
+    const AudioThreadLock::Scoped sl (audioThreadLock);
+    tracks.clearQuick();
 }
 
 void MixTableAudio::prepareToPlay (double sampleRate, int maximumBlockSize)
@@ -84,7 +55,6 @@ void MixTableAudio::prepareToPlay (double sampleRate, int maximumBlockSize)
     if (scratch.getNumChannels() != 2 || scratch.getNumSamples() != maximumBlockSize)
         scratch.setSize (2, maximumBlockSize);
 
-    const juce::ScopedLock sl (lock);
     currentSampleRate = sampleRate;
     currentBlockSize = maximumBlockSize;
 
@@ -94,8 +64,6 @@ void MixTableAudio::prepareToPlay (double sampleRate, int maximumBlockSize)
 
 void MixTableAudio::releaseResources()
 {
-    const juce::ScopedLock sl (lock);
-
     for (int i = tracks.size(); --i >= 0;)
         tracks.getUnchecked (i)->releaseResources();
 
@@ -106,16 +74,12 @@ void MixTableAudio::releaseResources()
 
 void MixTableAudio::reset()
 {
-    const juce::ScopedLock sl (lock);
-
     for (int i = tracks.size(); --i >= 0;)
         tracks.getUnchecked (i)->reset();
 }
 
 void MixTableAudio::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    const juce::ScopedLock sl (lock);
-
     if (tracks.isEmpty())
         return;
 

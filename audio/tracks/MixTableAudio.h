@@ -2,17 +2,27 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "audio/AudioThreadLock.h"
+
+#include <atomic>
+
 // The master mix: runs every track processor once per block and adds their
 // outputs. It holds no nodes; only its processor side is used. The tracks are
 // not owned: each belongs to its track graph.
 //
-// The track list is guarded by the mix's lock, which processBlock holds for the
-// whole block, so a track taken out with removeTrack is never processed again.
+// Threads: processBlock runs on the audio thread under the player's callback
+// lock, which the player hands the mix (setCallbackLock); the mix takes no lock
+// of its own. The track list is changed on the message thread under that lock,
+// so a track taken out with removeTrack is never processed again, and read
+// there freely. prepareToPlay, releaseResources and reset run on the message
+// thread while the player keeps blocks out of the mix (see SoundsPlayer).
 class MixTableAudio : public juce::AudioProcessorGraph
 {
 public:
     MixTableAudio();
     ~MixTableAudio() override;
+
+    void setCallbackLock (const juce::CriticalSection* callbackLock) { audioThreadLock.set (callbackLock); }
 
     // Appends a track (not owned); null or an already listed track does nothing.
     // When the mix is prepared the track is prepared first, outside the lock.
@@ -23,11 +33,11 @@ public:
     // Puts the replacement (not owned) in the track's place under the lock; nothing
     // when the track is absent. The replacement is not prepared here.
     void replaceTrack (juce::AudioProcessor* track, juce::AudioProcessor* replacement);
-    int getNumTracks() const;
-    bool containsTrack (juce::AudioProcessor* track) const;
+    int getNumTracks() const { return tracks.size(); }
+    bool containsTrack (juce::AudioProcessor* track) const { return tracks.contains (track); }
 
-    double getCurrentSampleRate() const;
-    int getCurrentBlockSize() const;
+    double getCurrentSampleRate() const { return currentSampleRate.load(); }
+    int getCurrentBlockSize() const { return currentBlockSize.load(); }
 
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void releaseResources() override;
@@ -38,11 +48,11 @@ public:
     using juce::AudioProcessorGraph::processBlock;
 
 private:
+    AudioThreadLock audioThreadLock;
     juce::Array<juce::AudioProcessor*> tracks;
-    juce::CriticalSection lock;
     juce::AudioBuffer<float> scratch { 2, 0 };
-    double currentSampleRate = 0.0;
-    int currentBlockSize = 0;
+    std::atomic<double> currentSampleRate { 0.0 };
+    std::atomic<int> currentBlockSize { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MixTableAudio)
 };

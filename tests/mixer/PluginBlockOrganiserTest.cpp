@@ -1,5 +1,12 @@
 #include "MixerFixture.h"
 
+#include "common/DeviceThread.h"
+#include "model/Gesture.h"
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
 namespace
 {
 struct PluginBlockOrganiserTest : MixerFixture
@@ -217,4 +224,78 @@ TEST_F (PluginBlockOrganiserTest, BypassAndTheLoudspeakerSurviveAProjectRoundTri
     blockNamed (0, "Reverb")->performMenuItem (Block::bypassItem);
     EXPECT_FALSE (node->isBypassed());
     EXPECT_FALSE ((bool) entryOf (0, reverb)[Keys::PluginBypass]);
+}
+
+// The mixer edits the chain of a track that plays while a device thread renders
+// its blocks: a plug-in joins, moves, is bypassed and leaves; the transport stops
+// (the mix is reset) and the device changes its block size. Meant for
+// ThreadSanitizer as well: no race, every sample finite, the chain whole.
+TEST_F (PluginBlockOrganiserTest, EditsOfAPlayingChainKeepItsBlocksWhole)
+{
+    Gesture::DrawnPoints points;
+    points.add ({ 0.0f, 60.0f });
+    points.add ({ 60.0f, 72.0f });
+    auto gesture = Gesture::createFromDrawing ("%SynthesisLib%/Basic\\Sine.txt", points);
+    ASSERT_NE (gesture, nullptr);
+    document.addGesture (gesture.release());
+
+    constexpr int deviceBlock = 128;
+    player.prepareToPlay (deviceBlock, 48000.0);
+    player.setTransportState (SoundsPlayer::playing);
+
+    std::atomic<int> blocksRendered { 0 };
+    std::atomic<bool> allFinite { true }, heard { false };
+    DeviceThread audio ([&] (juce::AudioBuffer<float>& buffer)
+    {
+        player.getNextAudioBlock (juce::AudioSourceChannelInfo (buffer));
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                const auto sample = buffer.getSample (c, i);
+                if (! std::isfinite (sample))
+                    allFinite = false;
+                else if (sample != 0.0f)
+                    heard = true;
+            }
+        ++blocksRendered;
+    }, deviceBlock);
+
+    auto letBlocksRender = [&] (int count)
+    {
+        const int target = blocksRendered.load() + count;
+        while (blocksRendered.load() < target)
+            std::this_thread::yield();
+    };
+
+    for (int round = 0; round < 3; ++round)
+    {
+        const auto reverb = addInternal (0, "Reverb");
+        ASSERT_NE (reverb.uid, 0u) << round;
+        letBlocksRender (2);
+
+        graph (0).setChainPosition (reverb, 1);
+        graph (0).rebuildChain();
+        letBlocksRender (2);
+
+        blockNamed (0, "Reverb")->performMenuItem (Block::bypassItem);
+        letBlocksRender (1);
+        blockNamed (0, "Reverb")->performMenuItem (Block::bypassItem);
+
+        player.stop (0);
+        player.setTransportState (SoundsPlayer::playing);
+        player.prepareToPlay (round % 2 == 0 ? 2 * deviceBlock : deviceBlock, 48000.0);
+        letBlocksRender (2);
+
+        blockNamed (0, "Reverb")->performMenuItem (Block::deleteItem);
+        letBlocksRender (2);
+        settle();
+        ASSERT_EQ (chain (0), "Audio Input, GainPlugin, PanPlugin, Audio Output") << round;
+    }
+
+    audio.stop();
+    EXPECT_TRUE (allFinite.load());
+    EXPECT_TRUE (heard.load());
+    EXPECT_EQ (blocks (0), chain (0));
+    EXPECT_EQ (series (0), "1>2 2>3 3>4");
+    EXPECT_TRUE (ctx.dialogs.shown.isEmpty());
 }

@@ -2,6 +2,8 @@
 
 #include "base/Envelope.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -279,7 +281,7 @@ TEST (EnvelopeTree, WritingFlagIsSetWhileWriting)
             ++seen;
             seenWhileWriting += curve->isWritingToTree ? 1 : 0;
 
-            // Listeners run without the curve's lock, which the audio thread waits on.
+            // Listeners run without the curve's lock.
             std::thread ([this]
             {
                 if (curve->lock.tryEnter())
@@ -398,4 +400,88 @@ TEST (EnvelopeValue, ASweepThroughACopyGivesTheCurvesOwnValues)
         for (double x : { -1.0, 0.0, 0.05, 0.1, 0.2, 0.34, 0.36, 0.6, 0.79, 0.8, 0.95, 1.0, 2.0, 0.3, 0.01, 0.9 })
             EXPECT_EQ (Curve::valueOf (copy, mode, x, &cursor), curve.getValueAt (x)) << mode << " at " << x;
     }
+}
+
+// The audio thread reads a curve while the message thread edits it: a read
+// never waits on the curve's lock, and sees the points of one whole edit.
+TEST (EnvelopeThreads, ReadersNeverWaitAndSeeOnlyWholeEdits)
+{
+    Curve curve (1);
+    fill (curve, { { 0.0, 0.0 }, { 1.0, 0.0 } });
+
+    std::atomic<bool> done { false };
+    std::thread lockedOut;
+    {
+        // With the lock held elsewhere a reader still finishes.
+        const juce::ScopedLock held (curve.lock);
+        lockedOut = std::thread ([&]
+        {
+            for (int i = 0; i < 1000; ++i)
+                EXPECT_EQ (curve.getValueAt (0.5) + curve.getLastX() + curve.getNumPoints(), 3.0);
+            done = true;
+        });
+        for (int i = 0; i < 10000 && ! done.load(); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        EXPECT_TRUE (done.load()) << "a reader waited on the curve's lock";
+    }
+    lockedOut.join();
+
+    // Every edit leaves a flat curve at its generation: a reader sees a whole
+    // one, never falling back, never a value between generations.
+    constexpr int generations = 3000;
+    std::atomic<bool> finished { false };
+    std::atomic<int> torn { 0 }, reads { 0 };
+    std::thread reader ([&]
+    {
+        double last = 0.0;
+        while (! finished.load())
+        {
+            const auto value = curve.getValueAt (0.37);
+            if (value != std::floor (value) || value < last || curve.getNumPoints() < 2)
+                ++torn;
+            last = value;
+            ++reads;
+        }
+    });
+
+    juce::ValueTree tree (Keys::Pitch);
+    for (int g = 1; g <= generations; ++g)
+    {
+        const int count = 2 + g % 7;
+        const auto y = (double) g;
+        switch (g % 3)
+        {
+            case 0:
+            {
+                std::vector<Curve::Point> points;
+                for (int i = 0; i < count; ++i)
+                    points.push_back ({ (double) i / (count - 1), y });
+                curve.setPoints (std::move (points));
+                break;
+            }
+            case 1:
+            {
+                Curve other (1);
+                for (int i = count; --i >= 0;)
+                    other.addPoint ((double) i / (count - 1), y);
+                curve.replacePointsWith (other);
+                break;
+            }
+            default:
+            {
+                tree.removeAllChildren (nullptr);
+                for (int i = 0; i < count; ++i)
+                    tree.appendChild (juce::ValueTree (Keys::Point, { { Keys::time, (double) i / (count - 1) }, { Keys::value, y } }), nullptr);
+                curve.readFromTree (tree);
+                break;
+            }
+        }
+    }
+
+    while (reads.load() < 100)
+        std::this_thread::yield();
+    finished = true;
+    reader.join();
+    EXPECT_EQ (torn.load(), 0);
+    EXPECT_EQ (curve.getValueAt (0.37), (double) generations);
 }
