@@ -269,8 +269,8 @@ bool EnvelopeEditor::updateCurve()
     if (env == nullptr || ! hasDrawingArea())
         return forgetCurve();
 
-    // A copy: the audio thread waits on the curve's lock, so it is not held
-    // while the curve is built.
+    // A copy taken under the curve's lock, which edits hold, so the lock is
+    // not kept while the curve is built.
     std::vector<CurveType::Point> points;
     {
         const juce::ScopedLock sl (env->lock);
