@@ -3,6 +3,7 @@
 #include "app/DesktopAtoms.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <unistd.h>
 
@@ -47,6 +48,10 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     setpgid (0, 0);
+    // Device scans never start a JACK server through the client library: test
+    // programs running side by side would each start one under the same name.
+    // The recorder's JACK test runs a server of its own.
+    setenv ("JACK_NO_START_SERVER", "1", 0);
     DesktopAtoms::ensure();
     const int result = runTests();
     // JUCE's shutdown may have started a helper program: it ends here. The
