@@ -25,7 +25,7 @@
 // next definition (the sanitizer's or the standard library's), so the default
 // operator delete still matches and the sanitizer's checks of new and delete hold.
 // What a hosted VST3 plug-in allocates in its own code (its shared object inside
-// a ".vst3" bundle) is counted apart: that is the plug-in's affair, not the host's.
+// a ".vst3" bundle) is counted apart, to tell the host's allocations from theirs.
 // With SONDREL_TRACE_AUDIO_ALLOCATIONS set, each counted allocation prints where
 // it came from.
 namespace allocationcount
@@ -168,9 +168,7 @@ bool hasReverb (AudioTrackGraph& graph)
 // mix, each track's sources and its chain of the compiled Gain and Pan plug-ins
 // and the internal reverb) allocates nothing once its first block is through,
 // while gestures of the sine and the expression oscillator start and end and
-// curves move the plug-ins' parameters. The compiled plug-ins' own code is left
-// out: the framework's VST3 wrapper they are built with (7.0.5) copies a channel
-// mapping, and so allocates, in every block; their count is recorded beside.
+// curves move the plug-ins' parameters; the compiled plug-ins' own code too.
 TEST (AudioThreadAllocation, BlocksAfterTheFirstAllocateNothing)
 {
     TestContext ctx;
@@ -277,7 +275,7 @@ TEST (AudioThreadAllocation, BlocksAfterTheFirstAllocateNothing)
 
     EXPECT_EQ (later, 0) << "allocations on the audio thread after the first block (first block: " << firstBlock
                          << "); set SONDREL_TRACE_AUDIO_ALLOCATIONS to see where";
-    ::testing::Test::RecordProperty ("pluginAllocationsAfterFirstBlock", (int) laterInPlugins);
+    EXPECT_EQ (laterInPlugins, 0) << "allocations in the compiled plug-ins' code on the audio thread after the first block";
     EXPECT_GT (peak, 0.0f);
     EXPECT_TRUE (allFinite);
     EXPECT_EQ (player.getPlayheadSamples(), (juce::int64) numBlocks * blockSize);
