@@ -5,8 +5,9 @@
 #   -> base/ (the leaf types both use); plugins/ stands apart.
 # Tests and benchmarks may include any folder. Prints every include that a folder
 # may not make, then checks that the folders' include graph has no cycle.
+# Checks this tree, or the tree given as the one argument.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "${1:-$(dirname "$0")/..}"
 
 declare -A allowed=(
     [base]=""
@@ -49,8 +50,11 @@ for dir in */; do
         if [[ " ${allowed[$folder]} " != *" $top "* ]]; then
             bad+="$file:$line: $folder/ may not include \"$target\""$'\n'
         fi
-    done < <(grep -rnoE '#include +"[^"]+"' --include='*.h' --include='*.cpp' "$folder" \
-                 | sed -E 's/#include +"([^"]+)"/\1/')
+    # Every spelling the compiler takes: quotes or angle brackets, and blanks
+    # before, inside and after the "#".
+    done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<][^">]+[">]' \
+                 --include='*.h' --include='*.cpp' "$folder" \
+                 | sed -E 's/^([^:]+:[0-9]+:)[[:space:]]*#[[:space:]]*include[[:space:]]*["<]([^">]+)[">].*/\1\2/')
 done
 
 if [ -n "$bad" ]; then
