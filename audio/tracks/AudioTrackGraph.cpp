@@ -7,6 +7,7 @@
 #include "base/Folders.h"
 #include "base/SafeXml.h"
 #include "audio/tracks/GraphFileCheck.h"
+#include "audio/tracks/PluginStateCheck.h"
 
 #include <cmath>
 
@@ -40,27 +41,63 @@ void warnOnceAboutMissingBundle (const juce::String& name, const juce::String& e
     warn (TRANS ("Couldn't create plugin"), error);
 }
 
-// Whether every channel a layout text names by number is a discrete channel a
-// layout may hold ("1" to "64"); the framework would make a set as wide as any
-// number, however large.
-bool discreteChannelsInRange (const juce::String& text)
+// The framework's VST3 speaker conversion gives discrete channel n the speaker
+// bit n + 26: from 38 on it shifts past the 64 bits, and 37 takes the top bit,
+// which the conversion back (in the host and in the plug-in) negates as a
+// signed number. 36 is the last that goes there and back.
+constexpr int maximumDiscreteChannel = 36;
+
+// Whether the host's VST3 speaker conversion can represent every channel of the
+// set: the named channels it knows, wide left and right only within the 9.x.6
+// layouts it lists whole, and discrete channels up to the last it can number.
+bool isConvertible (const juce::AudioChannelSet& set)
 {
-    for (auto& token : juce::StringArray::fromTokens (text, true))
+    using Set = juce::AudioChannelSet;
+    const auto wideLayout = [] (const Set& s)
     {
-        if (! juce::CharacterFunctions::isDigit (token[0]))
-            continue;
-        if (token.length() > 2 || ! token.containsOnly ("0123456789"))
-            return false;
-        const int number = token.getIntValue();
-        if (number < 1 || number > maximumLayoutChannels)
+        auto without = Set::create9point1point6();
+        without.removeChannel (Set::LFE);
+        return s == Set::create9point1point6() || s == without;
+    };
+
+    for (const auto type : set.getChannelTypes())
+    {
+        const bool discrete = type >= Set::discreteChannel0 && type < Set::discreteChannel0 + maximumDiscreteChannel;
+        const bool named = type >= Set::left && type <= Set::bottomRearRight
+                        && ! (type >= Set::ambisonicACN16 && type <= Set::ambisonicACN35);
+        const bool wide = type == Set::wideLeft || type == Set::wideRight;
+        if (! discrete && ! (named && (! wide || wideLayout (set))))
             return false;
     }
     return true;
 }
 
+// The set a stored layout text names; false when a word of it names no channel
+// the host can convert (the framework would drop it without a word) or the set
+// cannot be converted.
+bool readChannelSet (const juce::String& text, juce::AudioChannelSet& set)
+{
+    for (auto& token : juce::StringArray::fromTokens (text, true))
+    {
+        if (juce::CharacterFunctions::isDigit (token[0]))
+        {
+            if (token.length() > 2 || ! token.containsOnly ("0123456789"))
+                return false;
+            const int number = token.getIntValue();
+            if (number < 1 || number > maximumDiscreteChannel)
+                return false;
+        }
+        else if (juce::AudioChannelSet::getChannelTypeFromAbbreviation (token) == juce::AudioChannelSet::unknown)
+        {
+            return false;
+        }
+    }
+    set = juce::AudioChannelSet::fromAbbreviatedString (text);
+    return isConvertible (set);
+}
+
 // The buses of one side of a "LAYOUT" element: (index, layout text) pairs; false
-// when an index, a discrete channel's number or the channel count is beyond what
-// a layout may hold.
+// when an index, a channel or the channel count is beyond what a layout may hold.
 bool readBuses (const juce::XmlElement* side, juce::Array<std::pair<int, juce::String>>& buses)
 {
     if (side == nullptr)
@@ -71,40 +108,18 @@ bool readBuses (const juce::XmlElement* side, juce::Array<std::pair<int, juce::S
     {
         const int index = bus->getIntAttribute ("index", 0);
         const auto text = bus->getStringAttribute ("layout");
-        if (index < 0 || index > maximumBusIndex || ! discreteChannelsInRange (text))
+        if (index < 0 || index > maximumBusIndex)
             return false;
-        channels += text.isEmpty() ? 0 : juce::AudioChannelSet::fromAbbreviatedString (text).size();
+        if (text.isNotEmpty() && text != "disabled")
+        {
+            juce::AudioChannelSet set;
+            if (! readChannelSet (text, set))
+                return false;
+            channels += set.size();
+        }
         if (channels > maximumLayoutChannels)
             return false;
         buses.add ({ index, text });
-    }
-    return true;
-}
-
-// Whether a state framed as the framework frames XML (a magic number, the text's
-// length, the text) holds its text as whole UTF-8 within its bytes: the
-// framework's reader, which every VST3 instance's state goes through, decodes a
-// sequence cut short at the end by reading past the bytes. Other states pass.
-bool isWholeState (const juce::MemoryBlock& state)
-{
-    constexpr juce::uint32 xmlMagic = 0x21324356;
-    constexpr size_t headerSize = 8;
-    const auto* bytes = static_cast<const juce::uint8*> (state.getData());
-    if (state.getSize() <= headerSize || juce::ByteOrder::littleEndianInt (bytes) != xmlMagic)
-        return true;
-
-    const auto length = (size_t) std::min<juce::uint64> (juce::ByteOrder::littleEndianInt (bytes + 4), state.getSize() - headerSize);
-    const auto* text = bytes + headerSize;
-    for (size_t i = 0; i < length;)
-    {
-        const auto lead = text[i];
-        const size_t extra = lead < 0x80 ? 0 : (lead & 0xe0) == 0xc0 ? 1 : (lead & 0xf0) == 0xe0 ? 2 : (lead & 0xf8) == 0xf0 ? 3 : 4;
-        if (extra > 3 || i + extra >= length)
-            return false;
-        for (size_t k = 1; k <= extra; ++k)
-            if ((text[i + k] & 0xc0) != 0x80)
-                return false;
-        i += extra + 1;
     }
     return true;
 }
@@ -145,16 +160,18 @@ void applySide (juce::AudioProcessor& processor, bool isInput, const juce::Array
     }
 }
 
-void readLayout (juce::AudioProcessor& processor, const juce::XmlElement& layout)
+// Applies a stored layout; false, leaving the processor's own, when the layout
+// is beyond what a layout may hold or the processor does not take it.
+bool readLayout (juce::AudioProcessor& processor, const juce::XmlElement& layout)
 {
     juce::Array<std::pair<int, juce::String>> inputs, outputs;
     if (! readBuses (layout.getChildByName ("INPUTS"), inputs) || ! readBuses (layout.getChildByName ("OUTPUTS"), outputs))
-        return;
+        return false;
 
     auto buses = processor.getBusesLayout();
     applySide (processor, true, inputs, buses.inputBuses);
     applySide (processor, false, outputs, buses.outputBuses);
-    processor.setBusesLayout (buses);
+    return processor.setBusesLayout (buses);
 }
 
 
@@ -663,7 +680,7 @@ std::unique_ptr<juce::AudioPluginInstance> AudioTrackGraph::createTrustedInstanc
     return {};
 }
 
-void AudioTrackGraph::addNodeFromXml (AudioTrack& target, const juce::XmlElement& filter, juce::StringArray& skipped,
+void AudioTrackGraph::addNodeFromXml (AudioTrack& target, const juce::XmlElement& filter, LoadProblems& problems,
                                       std::vector<std::pair<Node::Ptr, int>>& windowsToOpen)
 {
     juce::PluginDescription description;
@@ -679,7 +696,7 @@ void AudioTrackGraph::addNodeFromXml (AudioTrack& target, const juce::XmlElement
     auto instance = isTrusted (description) ? createTrustedInstance (description, error) : nullptr;
     if (instance == nullptr)
     {
-        skipped.addIfNotAlreadyThere (description.name.isNotEmpty() ? description.name : description.fileOrIdentifier);
+        problems.skipped.addIfNotAlreadyThere (description.name.isNotEmpty() ? description.name : description.fileOrIdentifier);
         return;
     }
 
@@ -687,8 +704,8 @@ void AudioTrackGraph::addNodeFromXml (AudioTrack& target, const juce::XmlElement
     const bool isGraphIO = dynamic_cast<juce::AudioProcessorGraph::AudioGraphIOProcessor*> (instance.get()) != nullptr;
     if (isGraphIO)
         instance->enableAllBuses();
-    else if (auto* layout = filter.getChildByName ("LAYOUT"))
-        readLayout (*instance, *layout);
+    else if (auto* layout = filter.getChildByName ("LAYOUT"); layout != nullptr && ! readLayout (*instance, *layout))
+        problems.refusedLayouts.addIfNotAlreadyThere (instance->getName());
 
     const auto uid = (juce::uint32) juce::jmax (0, filter.getIntAttribute ("uid", 0));
     auto node = target.addNode (std::move (instance), target.getNodeForId (NodeID (uid)) == nullptr ? NodeID (uid) : NodeID());
@@ -700,8 +717,13 @@ void AudioTrackGraph::addNodeFromXml (AudioTrack& target, const juce::XmlElement
     if (auto* state = filter.getChildByName ("STATE"))
     {
         juce::MemoryBlock block;
-        if (block.fromBase64Encoding (state->getAllSubText()) && isWholeState (block))
-            node->getProcessor()->setStateInformation (block.getData(), (int) block.getSize());
+        if (block.fromBase64Encoding (state->getAllSubText()))
+        {
+            if (PluginStateCheck::isSafe (block.getData(), block.getSize()))
+                node->getProcessor()->setStateInformation (block.getData(), (int) block.getSize());
+            else
+                problems.damagedStates.addIfNotAlreadyThere (processorName (*node));
+        }
     }
 
     // A position that is no finite number takes the place of a missing one.
@@ -767,7 +789,7 @@ void AudioTrackGraph::chainFromConnections (const AudioTrack& source)
         chainOrder.add (output->nodeID);
 }
 
-void AudioTrackGraph::fromXml (const juce::XmlElement& graph, juce::StringArray& skipped)
+void AudioTrackGraph::fromXml (const juce::XmlElement& graph, LoadProblems& problems)
 {
     // A graph larger than a track may hold is not built at all (loadDocument says why).
     if (GraphFileCheck::check (graph).failed())
@@ -786,7 +808,7 @@ void AudioTrackGraph::fromXml (const juce::XmlElement& graph, juce::StringArray&
     auto built = std::make_unique<AudioTrack>();
     std::vector<std::pair<Node::Ptr, int>> windowsToOpen;
     for (auto* filter : graph.getChildWithTagNameIterator ("FILTER"))
-        addNodeFromXml (*built, *filter, skipped, windowsToOpen);
+        addNodeFromXml (*built, *filter, problems, windowsToOpen);
 
     for (auto* node : built->getNodes())
     {
@@ -796,7 +818,7 @@ void AudioTrackGraph::fromXml (const juce::XmlElement& graph, juce::StringArray&
         else if (name == "Audio Output")
             built->setOutputNode (node);
     }
-    const auto recreated = addMissingEnds (*built);
+    problems.recreated.addArray (addMissingEnds (*built));
 
     for (auto* element : graph.getChildWithTagNameIterator ("CONNECTION"))
     {
@@ -819,7 +841,7 @@ void AudioTrackGraph::fromXml (const juce::XmlElement& graph, juce::StringArray&
             window->bringToFront();
 
     changed();
-    warnAboutSkipped (skipped, recreated);
+    warnAboutProblems (problems);
 }
 
 void AudioTrackGraph::installTrack (std::unique_ptr<AudioTrack> replacement)
@@ -857,17 +879,21 @@ void AudioTrackGraph::installTrack (std::unique_ptr<AudioTrack> replacement)
     replacement.reset();
 }
 
-void AudioTrackGraph::warnAboutSkipped (const juce::StringArray& skipped, const juce::StringArray& recreated)
+void AudioTrackGraph::warnAboutProblems (const LoadProblems& problems)
 {
     juce::StringArray lines;
-    if (! skipped.isEmpty())
-        lines.add (TRANS ("These plugins are neither the program's own nor in your list of known plugins, or could not be loaded:")
-                   + "\n" + skipped.joinIntoString (", "));
-    if (! recreated.isEmpty())
-        lines.add (TRANS ("These nodes every track needs were missing and have been put back:") + "\n" + recreated.joinIntoString (", "));
+    const auto add = [&lines] (const juce::String& text, const juce::StringArray& names)
+    {
+        if (! names.isEmpty())
+            lines.add (text + "\n" + names.joinIntoString (", "));
+    };
+    add (TRANS ("These plugins are neither the program's own nor in your list of known plugins, or could not be loaded:"), problems.skipped);
+    add (TRANS ("These plugins' saved settings are damaged; they keep their default settings:"), problems.damagedStates);
+    add (TRANS ("These plugins' saved bus layouts cannot be used; they keep their own:"), problems.refusedLayouts);
+    add (TRANS ("These nodes every track needs were missing and have been put back:"), problems.recreated);
 
     if (! lines.isEmpty())
-        warn (skipped.isEmpty() ? TRANS ("The graph was incomplete") : TRANS ("Some plugins were not loaded"),
+        warn (problems.skipped.isEmpty() ? TRANS ("The graph was incomplete") : TRANS ("Some plugins were not loaded"),
               lines.joinIntoString ("\n\n"));
 }
 
@@ -912,8 +938,8 @@ juce::Result AudioTrackGraph::loadDocument (const juce::File& file)
         return checked;
 
     listenToTrack (false);
-    juce::StringArray skipped;
-    fromXml (*xml, skipped);
+    LoadProblems problems;
+    fromXml (*xml, problems);
     settleAfterLoading();
     return juce::Result::ok();
 }

@@ -125,9 +125,17 @@ public:
     //==============================================================================
     // XML.
     std::unique_ptr<juce::XmlElement> toXml (int trackNumber) const;
-    // Replaces the nodes by those of a graph element. Plug-ins refused by the
-    // trust rule or that fail to load are left out; their names go to skipped.
-    void fromXml (const juce::XmlElement& graph, juce::StringArray& skipped);
+    // What a graph element held that could not be used as it stands, by node name.
+    struct LoadProblems
+    {
+        juce::StringArray skipped;        // refused by the trust rule or failed to load: left out
+        juce::StringArray damagedStates;  // a state that fails PluginStateCheck: the node keeps its defaults
+        juce::StringArray refusedLayouts; // a bus layout beyond what the host can hold: the node keeps its own
+        juce::StringArray recreated;      // the input or output the graph lacked, put back
+    };
+    // Replaces the nodes by those of a graph element, and names in one warning
+    // what it could not use.
+    void fromXml (const juce::XmlElement& graph, LoadProblems& problems);
     // Loads this track's element ("FILTERGRAPH<index>") of a project's
     // "FilterGraphs" through a temporary file in the private temporary folder;
     // false, leaving the graph as it was, when there is no such element.
@@ -160,7 +168,7 @@ private:
                                                                      juce::String& error) const;
     // A node of the element added to the target (a track being built); the
     // windows the element had open go to windowsToOpen.
-    void addNodeFromXml (AudioTrack& target, const juce::XmlElement& filter, juce::StringArray& skipped,
+    void addNodeFromXml (AudioTrack& target, const juce::XmlElement& filter, LoadProblems& problems,
                          std::vector<std::pair<Node::Ptr, int>>& windowsToOpen);
     // Adds the instance to the target at that position, with its buses, and places it in the chain.
     Node::Ptr addChainNode (AudioTrack& target, std::unique_ptr<juce::AudioPluginInstance> instance,
@@ -178,8 +186,8 @@ private:
     void listenToTrack (bool shouldListen);
     // Marks the document unchanged and listens to the track again, once pending messages are through.
     void settleAfterLoading();
-    // One warning naming the nodes left out and the input or output made anew.
-    void warnAboutSkipped (const juce::StringArray& skipped, const juce::StringArray& recreated);
+    // One warning naming the nodes left out or not restored whole, and the input or output made anew.
+    void warnAboutProblems (const LoadProblems& problems);
 
     std::unique_ptr<AudioTrack> track;
     Host* host = nullptr;

@@ -5,11 +5,14 @@
 #include "audio/tracks/GraphFileCheck.h"
 #include "base/Folders.h"
 
+#include <cstring>
 #include <functional>
 
 using namespace audiotest;
 using graphxml::chainGains;
+using graphxml::componentState;
 using graphxml::filterNamed;
+using graphxml::setComponentState;
 
 namespace
 {
@@ -76,7 +79,7 @@ TEST_F (GraphFileTest, DamagedOrCostlyFilesLoadBoundedOrAreRefusedWithAMessage)
               auto* layout = filterNamed (graph, "GainPlugin")->getChildByName ("LAYOUT");
               layout->getChildByName ("INPUTS")->getChildElement (0)->setAttribute ("layout", "2000000000");
           },
-          {}, defaultChain, {}, {} },
+          {}, defaultChain, { "The graph was incomplete", "bus layouts", "GainPlugin" }, { "PanPlugin", "damaged" } },
         { "257 nodes", [] (juce::XmlElement& graph) { chainGains (graph, 255); }, tooLarge, defaultChain, {}, {} },
         { "500 nodes", [] (juce::XmlElement& graph) { chainGains (graph, 498); }, tooLarge, defaultChain, {}, {} },
         { "state cut inside a character",
@@ -86,7 +89,7 @@ TEST_F (GraphFileTest, DamagedOrCostlyFilesLoadBoundedOrAreRefusedWithAMessage)
               state->deleteAllTextElements();
               state->addTextElement ("13.VMjLgT.....Og4Cd+C");
           },
-          {}, defaultChain, {}, {} },
+          {}, defaultChain, { "The graph was incomplete", "damaged", "GainPlugin" }, { "PanPlugin", "bus layouts" } },
         { "positions not finite",
           [] (juce::XmlElement& graph)
           {
@@ -176,6 +179,150 @@ TEST_F (GraphFileTest, DamagedOrCostlyFilesLoadBoundedOrAreRefusedWithAMessage)
                 EXPECT_EQ (graph->getNodePosition (AudioTrackGraph::NodeID (3)), juce::Point<double> (0, 0));
             }
         }
+    }
+    deleteTempFolder();
+}
+
+namespace
+{
+// A component state as a plug-in built with the framework writes it: its own
+// state, 8 zero bytes, a private section, the section's length (here any claim)
+// in 8 bytes and "JUCEPrivateData".
+juce::MemoryBlock withTrailer (const juce::MemoryBlock& own, const juce::MemoryBlock& section, juce::uint64 claimedLength)
+{
+    juce::MemoryOutputStream out;
+    out.write (own.getData(), own.getSize());
+    out.writeInt64 (0);
+    out.write (section.getData(), section.getSize());
+    out.writeInt64 ((juce::int64) claimedLength);
+    out << "JUCEPrivateData";
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock bytes (std::initializer_list<int> values)
+{
+    juce::MemoryBlock block;
+    for (auto v : values)
+        block.append (&v, 1);
+    return block;
+}
+
+juce::MemoryBlock operator+ (juce::MemoryBlock a, const juce::MemoryBlock& b)
+{
+    a.append (b.getData(), b.getSize());
+    return a;
+}
+
+juce::MemoryBlock text (const char* t)
+{
+    return juce::MemoryBlock (t, std::strlen (t) + 1);
+}
+} // namespace
+
+// A state read from a file reaches a plug-in only when every length it claims
+// lies within its bytes; otherwise the node keeps its defaults and the user is
+// told once, with the node named. The saved fixture is a GainPlugin at 0.25
+// whose trailer claims a private section of 2^40 + 29 bytes (the framework's
+// wrapper subtracted that from the size and read from a wild pointer).
+TEST_F (GraphFileTest, DamagedPluginStatesAreNotHandedOn)
+{
+    const auto fixtures = juce::File (SONDREL_FUZZ_GRAPHS);
+    auto saved = juce::parseXML (fixtures.getChildFile ("gain-quarter.filtergraph"));
+    ASSERT_NE (saved, nullptr);
+    const auto state = componentState (*filterNamed (*saved, "GainPlugin"));
+    ASSERT_GT (state.getSize(), 31u);
+    // The plug-in's own state and its private section, as saved.
+    const auto* end = static_cast<const juce::uint8*> (state.getData()) + state.getSize();
+    const auto sectionLength = (size_t) juce::ByteOrder::littleEndianInt64 (end - 15 - 8);
+    const juce::MemoryBlock own (state.getData(), state.getSize() - 31 - sectionLength);
+    const juce::MemoryBlock section (static_cast<const char*> (state.getData()) + own.getSize() + 8, sectionLength);
+
+    // A value tree "JUCEPrivateData" with no property, then counts and lengths.
+    const auto tree = text ("JUCEPrivateData") + bytes ({ 0 });
+    // One property "Bypass" whose binary value claims 4096 bytes.
+    const auto longProperty = text ("JUCEPrivateData") + bytes ({ 1, 1 }) + text ("Bypass") + bytes ({ 4, 0x00, 0x10, 0, 0, 8 });
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock component; // empty: the fixture file as it is
+        float gain;
+    };
+    const Case cases[] = {
+        { "the saved fixture", {}, 1.0f },
+        { "as saved", state, 0.25f },
+        { "a section one byte longer than the state holds", withTrailer (own, section, own.getSize() + sectionLength + 1), 1.0f },
+        { "a section of 2^64 - 1 bytes", withTrailer (own, section, ~juce::uint64 (0)), 1.0f },
+        { "a state of the trailer alone, shorter than it", bytes ({ 0, 0, 0, 0, 0, 0, 0, 0 }) + juce::MemoryBlock ("JUCEPrivateData", 15), 1.0f },
+        { "2^31 - 1 children claimed", withTrailer (own, tree + bytes ({ 4, 0xff, 0xff, 0xff, 0x7f }), tree.getSize() + 5), 1.0f },
+        { "a property claiming more bytes than follow", withTrailer (own, longProperty, longProperty.getSize()), 1.0f },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto graph = makeGraph();
+        auto file = fixtures.getChildFile ("private-section-too-long.filtergraph");
+        if (c.component.getSize() > 0)
+        {
+            auto xml = juce::parseXML (fixtures.getChildFile ("gain-quarter.filtergraph"));
+            graphxml::setComponentState (*filterNamed (*xml, "GainPlugin"), c.component);
+            file = ctx.documents.getFile().getChildFile ("track0.filtergraph");
+            ASSERT_TRUE (xml->writeTo (file));
+        }
+        ctx.dialogs.shown.clear();
+        EXPECT_TRUE (graph->loadFrom (file, false, false).wasOk());
+        pumpMessages (10);
+
+        EXPECT_EQ (names (*graph), defaultChain);
+        EXPECT_FLOAT_EQ (gainValue (*graph), c.gain);
+        if (c.gain == 1.0f)
+        {
+            EXPECT_FLOAT_EQ (passThrough (*graph), 0.5f);
+            ASSERT_EQ (ctx.dialogs.shown.size(), 1) << ctx.dialogs.shown.joinIntoString ("\n");
+            EXPECT_TRUE (ctx.dialogs.shown[0].contains ("saved settings are damaged") && ctx.dialogs.shown[0].contains ("GainPlugin")
+                         && ! ctx.dialogs.shown[0].contains ("PanPlugin"))
+                << ctx.dialogs.shown[0];
+        }
+        else
+        {
+            EXPECT_TRUE (ctx.dialogs.shown.isEmpty()) << ctx.dialogs.shown.joinIntoString ("\n");
+        }
+    }
+    deleteTempFolder();
+}
+
+// Every bus layout word is one the framework's VST3 speaker conversion can
+// represent there and back (discrete channels 1 to 36 among them; 37 takes the
+// sign bit, and from 38 on it would shift past 64 bits), or the layout is
+// refused and said, and the node keeps its own. Run under
+// UndefinedBehaviorSanitizer, a channel the conversion cannot hold stops the test.
+TEST_F (GraphFileTest, LayoutsTheHostCannotConvertAreSaidAndLeaveTheNodesOwn)
+{
+    juce::StringArray layouts;
+    for (int channel = 0; channel <= 70; ++channel)
+        layouts.add (juce::String (channel));
+    layouts.addArray ({ "-1", "1000", "L R 36", "L R 37", "Wl Wr", "ACN20", "L R nonsense" });
+
+    auto graph = makeGraph();
+    for (auto& layout : layouts)
+    {
+        SCOPED_TRACE (layout);
+        auto xml = graph->toXml (0);
+        filterNamed (*xml, "GainPlugin")->getChildByName ("LAYOUT")->getChildByName ("INPUTS")->getChildElement (0)
+            ->setAttribute ("layout", layout);
+        const auto file = ctx.documents.getFile().getChildFile ("track0.filtergraph");
+        ASSERT_TRUE (xml->writeTo (file));
+        ctx.dialogs.shown.clear();
+        EXPECT_TRUE (graph->loadFrom (file, false, false).wasOk());
+        pumpMessages (10);
+
+        EXPECT_EQ (names (*graph), defaultChain);
+        auto* gain = graph->getTrack().getNodeForId (AudioTrackGraph::NodeID (2));
+        ASSERT_NE (gain, nullptr);
+        EXPECT_EQ (gain->getProcessor()->getChannelLayoutOfBus (true, 0), juce::AudioChannelSet::stereo());
+        ASSERT_EQ (ctx.dialogs.shown.size(), 1);
+        EXPECT_TRUE (ctx.dialogs.shown[0].contains ("bus layouts cannot be used") && ctx.dialogs.shown[0].contains ("GainPlugin"))
+            << ctx.dialogs.shown[0];
     }
     deleteTempFolder();
 }

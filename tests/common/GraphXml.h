@@ -42,4 +42,44 @@ inline void chainGains (juce::XmlElement& graph, int gains)
         }
     }
 }
+
+// A VST3 node's "STATE" holds, in base64, the framework's XML "VST3PluginState"
+// framed in binary (a magic number, the text's length, the text and a zero),
+// which holds the component's state in base64 in "IComponent".
+inline juce::MemoryBlock componentState (const juce::XmlElement& filter)
+{
+    juce::MemoryBlock framed, component;
+    auto* state = filter.getChildByName ("STATE");
+    if (state == nullptr || ! framed.fromBase64Encoding (state->getAllSubText()) || framed.getSize() <= 8)
+        return {};
+    auto xml = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (framed.getData()) + 8,
+                                                       (int) framed.getSize() - 9));
+    if (auto* child = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr)
+        component.fromBase64Encoding (child->getAllSubText());
+    return component;
+}
+
+inline void setComponentState (juce::XmlElement& filter, const juce::MemoryBlock& component)
+{
+    juce::XmlElement xml ("VST3PluginState");
+    xml.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
+    const auto text = xml.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    juce::MemoryOutputStream framed;
+    framed.writeInt (0x21324356);
+    framed.writeInt ((int) text.getNumBytesAsUTF8());
+    framed << text;
+    framed.writeByte (0);
+    auto* state = filter.getChildByName ("STATE");
+    state->deleteAllTextElements();
+    state->addTextElement (framed.getMemoryBlock().toBase64Encoding());
+}
+
+// The length of the private section at the end of a state written by a plug-in
+// built with the framework (before the 15 bytes of "JUCEPrivateData").
+inline void setPrivateSectionLength (juce::MemoryBlock& component, juce::uint64 length)
+{
+    const auto at = component.getSize() - 15 - 8;
+    for (int i = 0; i < 8; ++i)
+        component[at + (size_t) i] = (char) ((length >> (8 * i)) & 0xff);
+}
 } // namespace graphxml
