@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake pkg-config ccache git
+    build-essential cmake pkg-config ccache git patch
     juce-modules-source juce-tools
     libmuparser-dev libexpat1-dev vamp-plugin-sdk libjack-jackd2-dev jackd2
     libasound2-dev libfreetype-dev libfontconfig1-dev
