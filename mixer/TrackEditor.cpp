@@ -172,9 +172,25 @@ void TrackEditor::OverlayComp::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (0xff808080).withAlpha (selected ? (juce::uint8) 0 : (juce::uint8) 0x66));
 }
 
-TrackEditor::TooltipBar::TooltipBar()
+void TrackEditor::TooltipBar::parentHierarchyChanged()
 {
-    startTimer (100);
+    auto* window = getTopLevelComponent();
+    if (watch == nullptr || watch->getWatched() != window)
+        watch = std::make_unique<MouseOverWatch> (*window, [this] (bool over) { follow (over); });
+}
+
+void TrackEditor::TooltipBar::follow (bool mouseIsOver)
+{
+    if (mouseIsOver)
+    {
+        startTimer (100);
+    }
+    else if (isTimerRunning())
+    {
+        stopTimer();
+        tip.clear();
+        repaint();
+    }
 }
 
 void TrackEditor::TooltipBar::paint (juce::Graphics& g)

@@ -6,6 +6,7 @@
 #include "mixer/PluginBlockOrganiser.h"
 #include "mixer/ToggleEye.h"
 #include "mixer/ToggleLoudSpeaker.h"
+#include "base/MouseOverWatch.h"
 
 // One track's strip in the mixer window: the track's number (counted from 1),
 // its chain as blocks, and at the right an eye that shows or hides the track's
@@ -47,18 +48,21 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    // Shows the tooltip of whatever the mouse is over.
+    // Shows the tooltip of whatever the mouse is over in its window, looking
+    // every 100 ms while the mouse is over the window; empty once it has left.
     class TooltipBar : public juce::Component,
                        private juce::Timer
     {
     public:
-        TooltipBar();
         juce::String getTip() const { return tip; }
         void paint (juce::Graphics& g) override;
+        void parentHierarchyChanged() override;
 
     private:
         void timerCallback() override;
+        void follow (bool mouseIsOver);
         juce::String tip;
+        std::unique_ptr<MouseOverWatch> watch;
     };
 
     // Covers the editor; translucent grey unless the track is selected. Takes no clicks.

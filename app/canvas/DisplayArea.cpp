@@ -19,12 +19,38 @@ DisplayArea::DisplayArea()
     viewRangeChanged();
     // The view range comes from the drawing view, which starts on the whole project.
     displaySettings.writeToProject();
-    startTimer (33);
+    player = DocumentContext::getSoundsPlayer();
+    if (player != nullptr)
+        player->addChangeListener (this);
+    followTransport();
 }
 
 DisplayArea::~DisplayArea()
 {
+    if (player != nullptr)
+        player->removeChangeListener (this);
     stopTimer();
+}
+
+void DisplayArea::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source != nullptr && source == player)
+        followTransport();
+    else
+        repaint();
+}
+
+void DisplayArea::followTransport()
+{
+    if (player != nullptr && player->isPlaying())
+    {
+        if (! isTimerRunning())
+            startTimer (33);
+    }
+    else
+    {
+        stopTimer();
+    }
 }
 
 void DisplayArea::setViewRange (float start, float lowestPitch, float timeSpan, float pitchSpan)

@@ -9,10 +9,13 @@
 #include "model/DisplaySettings.h"
 #include "app/canvas/PlayheadStartTimeDragger.h"
 
+class SoundsPlayer;
+
 // The canvas: the drawing view above the parameter-curve strip, and the
 // playhead start marker over both. The time range is the drawing view's; the
-// canvas and the strip follow it, and the strip's navigation moves it. While the player plays, a 33 ms timer moves the
-// playhead, pages the view and stops the player at 3600 s.
+// canvas and the strip follow it, and the strip's navigation moves it. While the
+// player plays (and only then), a 33 ms timer moves the playhead, pages the view
+// and stops the player at 3600 s.
 class DisplayArea : public juce::Component,
                     public DropHighlight,
                     public juce::ChangeListener,
@@ -73,13 +76,17 @@ public:
     // DropHighlight
     void itemDropped (const SourceDetails& details) override;
 
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { repaint(); }
+    // The document changed (repaints), or the player's transport (the timer follows it).
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void timerCallback() override;
 
 private:
     float timeAtX (int x) const;
+    // Runs the timer while the player plays.
+    void followTransport();
 
     PlayheadStartTimeDragger startMarker;
+    SoundsPlayer* player = nullptr;
     std::unique_ptr<DisplayGestures> drawingView;
     std::unique_ptr<DisplayPluginParam> parameterStrip;
     DisplaySettings displaySettings;

@@ -8,6 +8,7 @@
 #include "app/canvas/DrawnStroke.h"
 #include "app/canvas/TimePitchMapping.h"
 #include "app/canvas/ViewNavigation.h"
+#include "base/MouseOverWatch.h"
 #include "mixer/curves/ParamEnvelopeEditor.h"
 #include "mixer/curves/ParamPluginChooser.h"
 #include "model/AudioMediator.h"
@@ -97,7 +98,12 @@ private:
     ViewNavigation navigation { *this, { 0.0f, 1.0f, std::numeric_limits<float>::lowest(), false } };
     DisplaySettings displaySettings;
     GridPainter::LabelCache gridLabels;
-    juce::TooltipWindow tooltipWindow { this, 100 };
+    // Made while the mouse is over the strip: its timer would wake an idle program.
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    MouseOverWatch tooltipWatch { *this, [this] (bool over)
+    {
+        tooltipWindow = over ? std::make_unique<juce::TooltipWindow> (this, 100) : nullptr;
+    } };
     DrawnStroke stroke;
     juce::OwnedArray<ParamEnvelopeEditor> editors;
     std::unique_ptr<ParamPluginChooser> chooser;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -292,6 +293,37 @@ struct RunningSondrel
         return browsers;
     }
 
+    // Wakeups (voluntary and involuntary context switches) of each of the
+    // program's threads so far, by thread id.
+    std::map<juce::String, long> wakeupsByThread() const
+    {
+        std::map<juce::String, long> counts;
+        for (auto& task : juce::File ("/proc/" + juce::String (pid) + "/task").findChildFiles (juce::File::findDirectories, false))
+        {
+            long count = 0;
+            for (auto& line : juce::StringArray::fromLines (task.getChildFile ("status").loadFileAsString()))
+                if (line.contains ("ctxt_switches:"))
+                    count += line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+            counts[task.getFileName()] = count;
+        }
+        return counts;
+    }
+
+    // Wakeups a second of all the program's threads together while the test waits
+    // (a thread that starts meanwhile counts from its start).
+    double wakeupsPerSecondOver (int milliseconds) const
+    {
+        const auto before = wakeupsByThread();
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        juce::Thread::sleep (milliseconds);
+        const auto after = wakeupsByThread();
+        const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+        long total = 0;
+        for (auto& [thread, count] : after)
+            total += count - (before.count (thread) != 0 ? before.at (thread) : 0);
+        return (double) total / seconds;
+    }
+
     // CPU time the program and its browser have used, in clock ticks.
     long cpuTicks() const
     {
@@ -446,6 +478,27 @@ TEST (Launch, ToolbarButtonTakesTheHelpPageAway)
         if (! gone)
             kill (child.getIntValue(), SIGKILL);
     }
+}
+
+// Started with the default project and left alone, the program rests: all its
+// threads together wake at most 100 times a second. Start-up (the sound
+// libraries' scans, the default plug-ins, the first paints) is let settle: the
+// test waits for a five-second stretch that keeps to the bound, for up to a
+// minute; a program that polls never has one.
+TEST (Launch, AnIdleProgramRests)
+{
+    RunningSondrel sondrel;
+    ASSERT_TRUE (sondrel.display.name.isNotEmpty()) << "Xvfb did not start";
+    ASSERT_TRUE (sondrel.window.isNotEmpty()) << "no main window";
+
+    juce::StringArray measured;
+    const bool rests = waitUntil ([&]
+    {
+        const auto rate = sondrel.wakeupsPerSecondOver (5000);
+        measured.add (juce::String (rate, 1));
+        return rate <= 100.0;
+    }, 60.0);
+    EXPECT_TRUE (rests) << "wakeups a second, five seconds at a time: " << measured.joinIntoString (", ");
 }
 
 // SIGTERM and SIGHUP quit as the Quit command does: the program ends normally
