@@ -39,16 +39,27 @@ TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1:suppressions=$
     xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build-tsan --output-on-failure -j"$jobs" \
         --exclude-regex '^(Launch|AudioRecorderOnJack)\.' --repeat after-timeout:2
 
-# The XML loader under libFuzzer for a minute, from the sample files; clang builds
-# it apart from the rest. Inputs it finds go to build-fuzz/corpus, failures to build-fuzz/.
-cmake -S tests/fuzz -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build build-fuzz -j"$jobs"
-mkdir -p build-fuzz/corpus
-if ! ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 build-fuzz/safexml_fuzzer -max_total_time=60 -timeout=10 \
-        -dict=tests/fuzz/xml.dict -artifact_prefix=build-fuzz/ -print_final_stats=1 \
-        build-fuzz/corpus tests/fuzz/corpus >build-fuzz/fuzz.log 2>&1; then
-    tail -n 60 build-fuzz/fuzz.log
-    echo "The XML loader's fuzz target failed; its log is build-fuzz/fuzz.log" >&2
-    exit 1
-fi
-grep -E "^(Done|stat::peak_rss_mb)" build-fuzz/fuzz.log
+# The fuzz targets under libFuzzer, with the whole tree built for them by clang
+# apart from the rest: the XML loader for a minute from the sample files, then
+# the graph-file reader, which loads the compiled plug-ins and hands them the
+# states it lets through, for a minute from saved graphs. Inputs they find go to
+# build-fuzz/corpus-<target>, failures to build-fuzz/.
+cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DSONDREL_FUZZ=ON >/dev/null
+cmake --build build-fuzz --target safexml_fuzzer graphfile_fuzzer -j"$jobs"
+fuzz() {
+    local target=$1 seeds=$2 leaks=$3
+    shift 3
+    mkdir -p "build-fuzz/corpus-$target"
+    if ! ASAN_OPTIONS=detect_leaks=$leaks:abort_on_error=1 xvfb-run -a -s "-screen 0 1920x1080x24" \
+            "build-fuzz/tests/fuzz/${target}_fuzzer" -max_total_time=60 \
+            -artifact_prefix="build-fuzz/$target-" -print_final_stats=1 "$@" \
+            "build-fuzz/corpus-$target" "$seeds" >"build-fuzz/$target.log" 2>&1; then
+        tail -n 60 "build-fuzz/$target.log"
+        echo "The $target fuzz target failed; its log is build-fuzz/$target.log" >&2
+        exit 1
+    fi
+    grep -E "^(Done|stat::peak_rss_mb)" "build-fuzz/$target.log"
+}
+fuzz safexml tests/fuzz/corpus 1 -timeout=10 -dict=tests/fuzz/xml.dict
+# The plug-ins and the framework keep singletons to the end: leaks are not looked for.
+fuzz graphfile tests/fuzz/graphs 0 -timeout=30 -max_len=16384 -rss_limit_mb=4096
