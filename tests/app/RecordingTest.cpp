@@ -348,3 +348,63 @@ TEST_F (Recording, QuittingWhileRecordingClosesTheRecording)
     ASSERT_NE (reader, nullptr);
     EXPECT_GE (reader->lengthInSamples, 24000);
 }
+
+// However it was started (REC, or the Play menu's Record), every stop ends a
+// recording: the toolbar's STOP and PLAY, the Play menu's Stop and Play, and
+// Space. The menu's items and Space are the player's commands: the program
+// sends them to the content first, which passes them on along its chain.
+TEST_F (Recording, EveryStopEndsTheRecordingHoweverItStarted)
+{
+    openContent (1);
+    using Info = juce::ApplicationCommandTarget::InvocationInfo;
+    auto invoke = [this] (juce::CommandID id, int method = Info::fromMenu)
+    {
+        Info info (id);
+        info.invocationMethod = (Info::InvocationMethod) method;
+        EXPECT_TRUE (content->invoke (info, false));
+        pumpMessages (20);
+    };
+
+    struct Case
+    {
+        const char* stop;
+        std::function<void()> action;
+        bool whilePlaying, playingAfter;
+    };
+    const Case cases[] = {
+        { "STOP", [&] { click (DraxelToolbar::stopButton); }, false, false },
+        { "PLAY", [&] { click (DraxelToolbar::playButton); }, false, true },
+        { "Play > Stop", [&] { invoke (SoundsPlayer::stopCommand); }, false, false },
+        { "Play > Play", [&] { invoke (SoundsPlayer::playCommand); }, false, true },
+        { "Space", [&] { invoke (SoundsPlayer::playCommand, Info::fromKeyPress); }, false, false },
+        { "Space", [&] { invoke (SoundsPlayer::playCommand, Info::fromKeyPress); }, true, false },
+    };
+    int n = 0;
+    for (auto& c : cases)
+    {
+        const bool byRec = n++ % 2 == 0;
+        SCOPED_TRACE (juce::String (c.stop) + (byRec ? " after REC" : " after Play > Record")
+                      + (c.whilePlaying ? ", playing" : ""));
+        if (c.whilePlaying)
+            click (DraxelToolbar::playButton);
+        ctx.dialogs.answers = { true };
+        if (byRec)
+            click (DraxelToolbar::recButton);
+        else
+            invoke (SoundsPlayer::recordCommand);
+        ASSERT_TRUE (content->isRecording());
+        ASSERT_EQ (player.isPlaying(), c.whilePlaying);
+        ASSERT_TRUE (waitForSamples (4800));
+
+        const auto file = content->getRecordingFile();
+        c.action();
+        EXPECT_FALSE (content->isRecording());
+        EXPECT_FALSE (button (DraxelToolbar::recButton).getToggleState());
+        EXPECT_EQ (player.isPlaying(), c.playingAfter);
+        // Ended as STOP ends it: the silent recording is said.
+        EXPECT_TRUE (ctx.dialogs.shown[ctx.dialogs.shown.size() - 1].endsWith (file.getFileName()));
+
+        player.setTransportState (SoundsPlayer::stopped);
+        pumpMessages (20);
+    }
+}
