@@ -90,8 +90,8 @@ MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, A
 MainContentComponent::~MainContentComponent()
 {
     windows->closeSettingsWindow();
-    // A running recording is closed and off the device before anything goes.
-    recording->remove();
+    // A running recording is off the device, closed and trimmed before anything goes.
+    recording->close();
     if (player != nullptr)
         player->onRecord = nullptr;
 

@@ -329,14 +329,16 @@ TEST_F (Recording, DeviceWithoutInputSaysSoAndRecordsNothing)
 }
 
 // The device goes on calling while the window closes: the recorder leaves it
-// first, and the recording is complete.
-TEST_F (Recording, QuittingWhileRecordingClosesTheRecording)
+// first, and the recording is complete and trimmed as STOP trims it.
+TEST_F (Recording, QuittingWhileRecordingClosesAndTrimsTheRecording)
 {
     openContent (1);
-    input.toneOn = true;
     ctx.dialogs.answers = { true };
     click (DraxelToolbar::recButton);
     ASSERT_TRUE (waitForSamples (24000));
+    input.toneOn = true;
+    ASSERT_TRUE (waitForSamples (content->getRecorder()->getNumSamplesRecorded() + 24000));
+    const auto recorded = content->getRecorder()->getNumSamplesRecorded();
 
     ctx.context.mainWindow = nullptr;
     ctx.context.mainContent = nullptr;
@@ -346,7 +348,11 @@ TEST_F (Recording, QuittingWhileRecordingClosesTheRecording)
     juce::SharedResourcePointer<SharedAudioFormatManager> formats;
     auto reader = formats->createSoundReader ({ "Snd.wav", SoundLocation::recordedSounds });
     ASSERT_NE (reader, nullptr);
-    EXPECT_GE (reader->lengthInSamples, 24000);
+    // The tone's part (at least half a second, less a window at its end), without
+    // the half second of silence before it.
+    EXPECT_GE (reader->lengthInSamples, 24000 - 4800);
+    EXPECT_LT (reader->lengthInSamples, recorded - 12000);
+    EXPECT_EQ (ctx.dialogs.shown.size(), 1);
 }
 
 // However it was started (REC, or the Play menu's Record), every stop ends a
