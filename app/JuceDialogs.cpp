@@ -69,6 +69,33 @@ void JuceDialogs::showAlert (std::unique_ptr<juce::AlertWindow> alert, std::func
     shown->toFront (true);
 }
 
+void JuceDialogs::bringModalWindowsIntoView (juce::Component* around)
+{
+    auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = around != nullptr ? displays.getDisplayForRect (around->getScreenBounds())
+                                            : displays.getPrimaryDisplay();
+    if (display == nullptr)
+        display = displays.getPrimaryDisplay();
+    if (display == nullptr)
+        return;
+
+    auto& manager = *juce::ModalComponentManager::getInstance();
+    for (int i = 0; i < manager.getNumModalComponents(); ++i)
+    {
+        auto* window = manager.getModalComponent (i);
+        if (window == nullptr || ! window->isOnDesktop())
+            continue;
+        const auto middle = window->getScreenBounds().getCentre();
+        bool shown = false;
+        for (auto& d : displays.displays)
+            shown = shown || d.userArea.contains (middle);
+        if (! shown)
+            window->setBounds (window->getBounds().withCentre (display->userArea.getCentre())
+                                   .constrainedWithin (display->userArea));
+    }
+    manager.bringModalComponentsToFront();
+}
+
 std::unique_ptr<JuceDialogs::FileDialog> JuceDialogs::createFileDialog (const FileChoice& choice)
 {
     auto dialog = std::make_unique<FileDialog>();

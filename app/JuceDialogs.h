@@ -26,6 +26,11 @@ public:
     static std::unique_ptr<juce::AlertWindow> createAlert (juce::MessageBoxIconType icon, const juce::String& title,
                                                            const juce::String& message, const juce::StringArray& buttons);
 
+    // Moves every modal window whose middle lies on no display to the middle of
+    // the display of the given component (the main window; the main display
+    // without it), then brings the modal windows to the front.
+    static void bringModalWindowsIntoView (juce::Component* around);
+
     // A file dialog as chooseFile shows it, not yet shown: the browser at the
     // choice's folder with its filter and flags and the program's look, in a box
     // with the title, the instruction line and the background 0xff696969,

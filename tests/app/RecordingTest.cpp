@@ -414,3 +414,57 @@ TEST_F (Recording, EveryStopEndsTheRecordingHoweverItStarted)
         pumpMessages (20);
     }
 }
+
+// A modal window blocks every other window's input, also when it can't be seen
+// (here it lies off every display); a press on STOP still ends the recording,
+// and brings the window into view, where it stays open.
+TEST_F (Recording, StopEndsTheRecordingThroughAnUnseenModalWindow)
+{
+    openContent (1);
+    content->setTopLeftPosition (0, 0);
+    content->addToDesktop (0);
+    content->setVisible (true);
+    ctx.dialogs.answers = { true };
+    click (DraxelToolbar::recButton);
+    ASSERT_TRUE (waitForSamples (4800));
+
+    juce::Component unseen;
+    unseen.setBounds (-5000, -5000, 300, 100);
+    unseen.addToDesktop (0);
+    unseen.enterModalState (false);
+    struct Leave
+    {
+        juce::Component& c;
+        ~Leave()
+        {
+            c.exitModalState (0);
+            pumpMessages (20);
+        }
+    } leave { unseen };
+    ASSERT_TRUE (button (DraxelToolbar::stopButton).isCurrentlyBlockedByAnotherModalComponent());
+
+    // A press and release where the user clicks, as the window system delivers it.
+    auto press = [this] (DraxelToolbar::ButtonId id)
+    {
+        auto& b = button (id);
+        const auto at = content->getLocalPoint (&b, b.getLocalBounds().getCentre()).toFloat();
+        for (auto mods : { juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
+            content->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                                  juce::MouseInputSource::defaultPressure,
+                                                  juce::MouseInputSource::defaultOrientation,
+                                                  juce::Time::currentTimeMillis());
+        pumpMessages (20);
+    };
+
+    // Everything else is held back.
+    press (DraxelToolbar::playButton);
+    EXPECT_TRUE (content->isRecording());
+    EXPECT_FALSE (player.isPlaying());
+
+    press (DraxelToolbar::stopButton);
+    EXPECT_FALSE (content->isRecording());
+    EXPECT_TRUE (unseen.isCurrentlyModal());
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+    EXPECT_TRUE (display->userArea.contains (unseen.getScreenBounds())) << unseen.getScreenBounds().toString();
+}
