@@ -1,4 +1,5 @@
 #include "app/DraxelToolbar.h"
+#include "app/JuceDialogs.h"
 #include "app/canvas/DisplayArea.h"
 #include "app/canvas/DisplayGestures.h"
 #include "app/MainContentComponent.h"
@@ -113,6 +114,29 @@ private:
 };
 } // namespace
 
+// Watches the presses the framework holds back from STOP while a modal window
+// is open: it gives them to global mouse listeners only, after bringing the
+// modal windows to the front.
+class DraxelToolbar::BlockedStopWatcher : private juce::MouseListener
+{
+public:
+    explicit BlockedStopWatcher (DraxelToolbar& t) : toolbar (t) { juce::Desktop::getInstance().addGlobalMouseListener (this); }
+    ~BlockedStopWatcher() override { juce::Desktop::getInstance().removeGlobalMouseListener (this); }
+
+private:
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        auto& stop = toolbar.getButton (stopButton);
+        if (e.originalComponent != &stop || ! stop.isCurrentlyBlockedByAnotherModalComponent() || toolbar.host == nullptr)
+            return;
+        // The window that blocks may lie where it can't be seen.
+        JuceDialogs::bringModalWindowsIntoView (toolbar.getTopLevelComponent());
+        toolbar.host->stopPlayback();
+    }
+
+    DraxelToolbar& toolbar;
+};
+
 DraxelToolbar::DraxelToolbar (MainContentComponent* content)
     : DraxelToolbar (content != nullptr ? new ContentHost (*content) : nullptr)
 {
@@ -162,6 +186,7 @@ DraxelToolbar::DraxelToolbar (Host* hostToUse)
 
 DraxelToolbar::~DraxelToolbar()
 {
+    blockedStopWatcher = nullptr;
     if (player != nullptr)
         player->removeChangeListener (this);
     if (hostBroadcaster != nullptr)
@@ -328,5 +353,13 @@ void DraxelToolbar::changeListenerCallback (juce::ChangeBroadcaster* source)
         getButton (playButton).setToggleState (player->getTransportState() == SoundsPlayer::playing,
                                                juce::dontSendNotification);
     else if (hostBroadcaster != nullptr && source == hostBroadcaster)
-        getButton (recButton).setToggleState (host->isRecording(), juce::dontSendNotification);
+    {
+        const bool recording = host->isRecording();
+        getButton (recButton).setToggleState (recording, juce::dontSendNotification);
+        // Listening to every mouse event costs a timer: only while there is something to stop.
+        if (! recording)
+            blockedStopWatcher = nullptr;
+        else if (blockedStopWatcher == nullptr)
+            blockedStopWatcher = std::make_unique<BlockedStopWatcher> (*this);
+    }
 }

@@ -13,7 +13,9 @@ class SoundsPlayer;
 // REC, PLAY and STOP are always shown; the others form two pages that SWITCH
 // toggles: the tool page (Select, NAV, DRAW, CLEAR, UNDO, REDO, RESET, HELP,
 // Language) and the file page (OPEN, SAVE, SoundLIBS, EXPORT, SETTINGS, ABOUT).
-// PLAY follows the player's transport and REC the host's recording.
+// PLAY follows the player's transport and REC the host's recording. While a
+// recording runs, a press on STOP ends it even when a modal window elsewhere
+// (a question, a file dialog, a menu) blocks the main window's input.
 class DraxelToolbar : public juce::Component,
                       public juce::Button::Listener,
                       public juce::ChangeListener
@@ -88,6 +90,8 @@ public:
     static const char* const buttonNames[numButtons];
 
 private:
+    class BlockedStopWatcher;
+
     void installActions();
     void undoOrRedo (bool undo);
 
@@ -97,6 +101,7 @@ private:
     SoundsPlayer* player = nullptr;
     bool toolPageShown = true;
     std::array<std::unique_ptr<YarvButton>, numButtons> buttons;
+    std::unique_ptr<BlockedStopWatcher> blockedStopWatcher;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DraxelToolbar)
 };

@@ -1,49 +1,99 @@
 #include "app/JuceDialogs.h"
+#include "base/AppContext.h"
 
 void JuceDialogs::showMessage (Icon icon, const juce::String& title, const juce::String& message,
                                std::function<void()> onClosed)
 {
     auto type = icon == Icon::warning ? juce::MessageBoxIconType::WarningIcon : juce::MessageBoxIconType::InfoIcon;
-    juce::AlertWindow::showMessageBoxAsync (type, title, message, {}, nullptr,
-                                            juce::ModalCallbackFunction::create (
-                                                [safe = juce::WeakReference<JuceDialogs> (this), onClosed] (int)
-                                                {
-                                                    if (onClosed)
-                                                        onClosed();
-                                                    if (safe != nullptr)
-                                                        safe->closed();
-                                                }));
+    showAlert (createAlert (type, title, message, { TRANS ("OK") }), [onClosed] (int)
+    {
+        if (onClosed)
+            onClosed();
+    });
 }
 
 void JuceDialogs::askOkCancel (const juce::String& title, const juce::String& message,
                                const juce::String& okText, const juce::String& cancelText,
                                std::function<void (bool)> onAnswer)
 {
-    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message, okText, cancelText, nullptr,
-                                        juce::ModalCallbackFunction::create (
-                                            [safe = juce::WeakReference<JuceDialogs> (this), onAnswer] (int result)
-                                            {
-                                                if (onAnswer)
-                                                    onAnswer (result != 0);
-                                                if (safe != nullptr)
-                                                    safe->closed();
-                                            }));
+    showAlert (createAlert (juce::MessageBoxIconType::QuestionIcon, title, message,
+                            { okText.isEmpty() ? TRANS ("OK") : okText, cancelText.isEmpty() ? TRANS ("Cancel") : cancelText }),
+               [onAnswer] (int result)
+               {
+                   if (onAnswer)
+                       onAnswer (result != 0);
+               });
 }
 
 void JuceDialogs::askSaveDiscardCancel (const juce::String& title, const juce::String& message,
                                         std::function<void (SaveAnswer)> onAnswer)
 {
-    juce::AlertWindow::showYesNoCancelBox (juce::MessageBoxIconType::QuestionIcon, title, message, TRANS ("Save"),
-                                           TRANS ("Discard changes"), TRANS ("Cancel"), nullptr,
-                                           juce::ModalCallbackFunction::create (
-                                               [safe = juce::WeakReference<JuceDialogs> (this), onAnswer] (int result)
-                                               {
-                                                   if (onAnswer)
-                                                       onAnswer (result == 1 ? SaveAnswer::save
-                                                                             : result == 2 ? SaveAnswer::discard : SaveAnswer::cancel);
-                                                   if (safe != nullptr)
-                                                       safe->closed();
-                                               }));
+    showAlert (createAlert (juce::MessageBoxIconType::QuestionIcon, title, message,
+                            { TRANS ("Save"), TRANS ("Discard changes"), TRANS ("Cancel") }),
+               [onAnswer] (int result)
+               {
+                   if (onAnswer)
+                       onAnswer (result == 1 ? SaveAnswer::save : result == 2 ? SaveAnswer::discard : SaveAnswer::cancel);
+               });
+}
+
+std::unique_ptr<juce::AlertWindow> JuceDialogs::createAlert (juce::MessageBoxIconType icon, const juce::String& title,
+                                                             const juce::String& message, const juce::StringArray& buttons)
+{
+    jassert (buttons.size() >= 1 && buttons.size() <= 3);
+    auto* mainWindow = AppContext::current() != nullptr ? AppContext::current()->mainWindow : nullptr;
+    auto& look = mainWindow != nullptr ? mainWindow->getLookAndFeel() : juce::LookAndFeel::getDefaultLookAndFeel();
+
+    std::unique_ptr<juce::AlertWindow> alert (look.createAlertWindow (title, message, buttons[0], buttons[1], buttons[2],
+                                                                      icon, buttons.size(), mainWindow));
+    alert->setAlwaysOnTop (true);
+
+    // JUCE would centre it on whichever window is active, which may lie anywhere.
+    if (mainWindow != nullptr)
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (mainWindow->getScreenBounds()))
+            alert->setBounds (alert->getBounds().withCentre (mainWindow->getScreenBounds().getCentre())
+                                  .constrainedWithin (display->userArea));
+    return alert;
+}
+
+void JuceDialogs::showAlert (std::unique_ptr<juce::AlertWindow> alert, std::function<void (int)> onResult)
+{
+    auto* shown = alert.release(); // deleted when dismissed
+    shown->enterModalState (true, juce::ModalCallbackFunction::create (
+        [safe = juce::WeakReference<JuceDialogs> (this), onResult] (int result)
+        {
+            onResult (result);
+            if (safe != nullptr)
+                safe->closed();
+        }), true);
+    shown->toFront (true);
+}
+
+void JuceDialogs::bringModalWindowsIntoView (juce::Component* around)
+{
+    auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = around != nullptr ? displays.getDisplayForRect (around->getScreenBounds())
+                                            : displays.getPrimaryDisplay();
+    if (display == nullptr)
+        display = displays.getPrimaryDisplay();
+    if (display == nullptr)
+        return;
+
+    auto& manager = *juce::ModalComponentManager::getInstance();
+    for (int i = 0; i < manager.getNumModalComponents(); ++i)
+    {
+        auto* window = manager.getModalComponent (i);
+        if (window == nullptr || ! window->isOnDesktop())
+            continue;
+        const auto middle = window->getScreenBounds().getCentre();
+        bool shown = false;
+        for (auto& d : displays.displays)
+            shown = shown || d.userArea.contains (middle);
+        if (! shown)
+            window->setBounds (window->getBounds().withCentre (display->userArea.getCentre())
+                                   .constrainedWithin (display->userArea));
+    }
+    manager.bringModalComponentsToFront();
 }
 
 std::unique_ptr<JuceDialogs::FileDialog> JuceDialogs::createFileDialog (const FileChoice& choice)
@@ -59,6 +109,7 @@ std::unique_ptr<JuceDialogs::FileDialog> JuceDialogs::createFileDialog (const Fi
     dialog->box = std::make_unique<juce::FileChooserDialogBox> (choice.title, choice.instructions, *dialog->browser, true,
                                                                 juce::Colour (0xff696969), nullptr);
     dialog->box->centreWithDefaultSize (nullptr);
+    dialog->box->setAlwaysOnTop (true);
     return dialog;
 }
 
@@ -87,6 +138,7 @@ void JuceDialogs::chooseFile (const FileChoice& choice, std::function<void (juce
             if (safe != nullptr)
                 safe->closed();
         }), false);
+    shown->box->toFront (true);
 }
 
 void JuceDialogs::closed()

@@ -1,5 +1,6 @@
 #include "app/MainCommands.h"
 #include "app/MainContentComponent.h"
+#include "audio/SoundsPlayer.h"
 #include "model/AudioMediator.h"
 
 namespace
@@ -120,4 +121,27 @@ bool MainCommands::perform (MainContentComponent& content, juce::CommandID comma
             return false;
     }
     return true;
+}
+
+bool MainCommands::isTransportCommand (juce::CommandID commandID)
+{
+    return commandID == SoundsPlayer::playCommand || commandID == SoundsPlayer::stopCommand;
+}
+
+bool MainCommands::performTransport (MainContentComponent& content, SoundsPlayer& player,
+                                     const juce::ApplicationCommandTarget::InvocationInfo& info)
+{
+    if (! isTransportCommand (info.commandID))
+        return false;
+
+    if (content.isRecording())
+    {
+        content.stopRecording();
+        // The key toggles: while recording it is a stop, which stops a playback too.
+        if (info.commandID == SoundsPlayer::playCommand
+            && info.invocationMethod == juce::ApplicationCommandTarget::InvocationInfo::fromKeyPress
+            && ! player.isPlaying())
+            return true;
+    }
+    return player.perform (info);
 }

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class MainContentComponent;
+class SoundsPlayer;
 
 // The main content's commands: their ids, names, descriptions, categories and
 // default keys, and what each does to the content it is performed on.
@@ -37,4 +38,11 @@ public:
     static void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result);
     // Performs a command on the content; false for an id that is not one of these.
     static bool perform (MainContentComponent& content, juce::CommandID commandID);
+
+    // The player's play and stop commands (Play menu, Space) pass through the
+    // content, which ends a running recording before the player acts on them.
+    // Space while recording stops and starts nothing.
+    static bool isTransportCommand (juce::CommandID commandID);
+    static bool performTransport (MainContentComponent& content, SoundsPlayer& player,
+                                  const juce::ApplicationCommandTarget::InvocationInfo& info);
 };

@@ -90,8 +90,8 @@ MainContentComponent::MainContentComponent (juce::AudioDeviceManager& devices, A
 MainContentComponent::~MainContentComponent()
 {
     windows->closeSettingsWindow();
-    // A running recording is closed and off the device before anything goes.
-    recording->remove();
+    // A running recording is off the device, closed and trimmed before anything goes.
+    recording->close();
     if (player != nullptr)
         player->onRecord = nullptr;
 
@@ -191,15 +191,26 @@ juce::ApplicationCommandTarget* MainContentComponent::getNextCommandTarget()
 void MainContentComponent::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
     MainCommands::getAllCommands (commands);
+    if (player != nullptr)
+        commands.addArray ({ SoundsPlayer::playCommand, SoundsPlayer::stopCommand });
 }
 
 void MainContentComponent::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
 {
+    if (MainCommands::isTransportCommand (commandID))
+    {
+        if (player != nullptr)
+            player->getCommandInfo (commandID, result);
+        return;
+    }
     MainCommands::getCommandInfo (commandID, result);
 }
 
 bool MainContentComponent::perform (const InvocationInfo& info)
 {
+    if (MainCommands::isTransportCommand (info.commandID))
+        return player != nullptr && MainCommands::performTransport (*this, *player, info);
+
     if (sideBar != nullptr)
         sideBar->stopPreview();
 

@@ -50,7 +50,8 @@ public:
     void releaseResources() override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& bufferToFill) override;
 
-    // juce::ApplicationCommandTarget
+    // juce::ApplicationCommandTarget: the commands of MainCommands, and the player's
+    // play and stop, which end a running recording first (MainCommands::performTransport).
     juce::ApplicationCommandTarget* getNextCommandTarget() override;
     void getAllCommands (juce::Array<juce::CommandID>& commands) override;
     void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;

@@ -85,17 +85,28 @@ void RecordingSession::stop()
 {
     if (recorder != nullptr)
     {
-        remove();
-
-        // The recording stays as it was when it can't be trimmed.
-        juce::SharedResourcePointer<SharedAudioFormatManager> formats;
-        if (SilenceTrimmer::trimRecording (getRecordingFile(), *formats) == SilenceTrimmer::Outcome::silent)
+        if (finish())
             warn (TRANS ("Recording"),
                   TRANS ("The recording holds only silence: check the input and its level in the settings.") + "\n"
                       + getRecordingFile().getFileName());
         onFinished();
     }
     onChanged();
+}
+
+void RecordingSession::close()
+{
+    if (recorder != nullptr)
+        finish();
+}
+
+bool RecordingSession::finish()
+{
+    remove();
+
+    // The recording stays as it was when it can't be trimmed.
+    juce::SharedResourcePointer<SharedAudioFormatManager> formats;
+    return SilenceTrimmer::trimRecording (getRecordingFile(), *formats) == SilenceTrimmer::Outcome::silent;
 }
 
 void RecordingSession::remove()

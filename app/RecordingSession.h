@@ -23,6 +23,8 @@ public:
 
     void start();
     void stop();
+    // Ends a running recording as stop does, without a word or a call: for quitting.
+    void close();
     // Ends the writing and takes the recorder off the device, then deletes it and its display.
     void remove();
 
@@ -36,6 +38,8 @@ public:
 
 private:
     void begin();
+    // Removes the recorder and trims the recording; true when it holds only silence.
+    bool finish();
 
     juce::AudioDeviceManager& deviceManager;
     juce::Component& host;

@@ -20,6 +20,49 @@ ComponentType* findChild (juce::Component& parent)
 }
 } // namespace
 
+// A message or question stands over the main window, above every other window
+// (a question the user can't see would block the whole program), with its
+// buttons in order; built here, never shown.
+TEST (JuceDialogs, AlertsStandOverTheMainWindowAboveEveryWindow)
+{
+    TestContext ctx;
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+    const auto area = display->userArea;
+
+    juce::Component mainWindow;
+    ctx.context.mainWindow = &mainWindow;
+
+    struct Case
+    {
+        juce::Rectangle<int> window;
+        juce::StringArray buttons;
+    };
+    const Case cases[] = {
+        { { area.getX() + 40, area.getY() + 30, 700, 500 }, { "OK", "Cancel" } },
+        { { area.getX() + 10, area.getY() + 10, 600, 400 }, { "Save", "Discard changes", "Cancel" } },
+        // Partly off the screen: the alert stays whole on it.
+        { { area.getRight() - 100, area.getBottom() - 80, 700, 500 }, { "OK" } },
+    };
+    for (auto& c : cases)
+    {
+        mainWindow.setBounds (c.window);
+        auto alert = JuceDialogs::createAlert (juce::MessageBoxIconType::QuestionIcon, "Recording",
+                                               "Do you want to record a sound?", c.buttons);
+        const auto bounds = alert->getBounds();
+        EXPECT_TRUE (alert->isAlwaysOnTop()) << c.window.toString();
+        EXPECT_TRUE (area.contains (bounds)) << bounds.toString();
+        if (area.contains (c.window))
+            EXPECT_LE (bounds.getCentre().getDistanceFrom (c.window.getCentre()), 1) << bounds.toString();
+
+        juce::StringArray shown;
+        for (auto* child : alert->getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child))
+                shown.add (button->getButtonText());
+        EXPECT_EQ (shown, c.buttons);
+    }
+}
+
 // The program's file dialogs are JUCE's file browser in its dialog box, built as
 // the main content describes; built here, never shown.
 TEST (JuceDialogs, FileDialogBoxesAreBuiltAsDescribed)

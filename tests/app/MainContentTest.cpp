@@ -56,8 +56,9 @@ TEST_F (MainContent, CommandTable)
 {
     juce::Array<juce::CommandID> ids;
     content->getAllCommands (ids);
+    // Last the player's play and stop, which pass through the content (and end a recording).
     const juce::Array<juce::CommandID> expected { 103, 100, 101, 102, 104, 105, 200, 201, 202, 203, 204, 500, 501,
-                                                  502, 503, 504, 600, 601, 700, 800, 803, 900, 901, 902 };
+                                                  502, 503, 504, 600, 601, 700, 800, 803, 900, 901, 902, 400, 401 };
     EXPECT_EQ (ids, expected);
     EXPECT_EQ (content->getNextCommandTarget(), &player);
 
@@ -116,6 +117,8 @@ TEST_F (MainContent, CommandTable)
     auto* mappings = ctx.commandManager.getKeyMappings();
     EXPECT_EQ (mappings->findCommandForKeyPress (juce::KeyPress ('s', ctrl | shift, 0)), 102);
     EXPECT_EQ (mappings->findCommandForKeyPress (juce::KeyPress (juce::KeyPress::backspaceKey)), 202);
+    EXPECT_EQ (mappings->findCommandForKeyPress (juce::KeyPress (juce::KeyPress::spaceKey)), 400);
+    EXPECT_EQ (ctx.commandManager.getNameOfCommand (401), "Stop");
 }
 
 TEST_F (MainContent, FileDialogsAsTheMainContentDescribesThem)

@@ -329,14 +329,16 @@ TEST_F (Recording, DeviceWithoutInputSaysSoAndRecordsNothing)
 }
 
 // The device goes on calling while the window closes: the recorder leaves it
-// first, and the recording is complete.
-TEST_F (Recording, QuittingWhileRecordingClosesTheRecording)
+// first, and the recording is complete and trimmed as STOP trims it.
+TEST_F (Recording, QuittingWhileRecordingClosesAndTrimsTheRecording)
 {
     openContent (1);
-    input.toneOn = true;
     ctx.dialogs.answers = { true };
     click (DraxelToolbar::recButton);
     ASSERT_TRUE (waitForSamples (24000));
+    input.toneOn = true;
+    ASSERT_TRUE (waitForSamples (content->getRecorder()->getNumSamplesRecorded() + 24000));
+    const auto recorded = content->getRecorder()->getNumSamplesRecorded();
 
     ctx.context.mainWindow = nullptr;
     ctx.context.mainContent = nullptr;
@@ -346,5 +348,123 @@ TEST_F (Recording, QuittingWhileRecordingClosesTheRecording)
     juce::SharedResourcePointer<SharedAudioFormatManager> formats;
     auto reader = formats->createSoundReader ({ "Snd.wav", SoundLocation::recordedSounds });
     ASSERT_NE (reader, nullptr);
-    EXPECT_GE (reader->lengthInSamples, 24000);
+    // The tone's part (at least half a second, less a window at its end), without
+    // the half second of silence before it.
+    EXPECT_GE (reader->lengthInSamples, 24000 - 4800);
+    EXPECT_LT (reader->lengthInSamples, recorded - 12000);
+    EXPECT_EQ (ctx.dialogs.shown.size(), 1);
+}
+
+// However it was started (REC, or the Play menu's Record), every stop ends a
+// recording: the toolbar's STOP and PLAY, the Play menu's Stop and Play, and
+// Space. The menu's items and Space are the player's commands: the program
+// sends them to the content first, which passes them on along its chain.
+TEST_F (Recording, EveryStopEndsTheRecordingHoweverItStarted)
+{
+    openContent (1);
+    using Info = juce::ApplicationCommandTarget::InvocationInfo;
+    auto invoke = [this] (juce::CommandID id, int method = Info::fromMenu)
+    {
+        Info info (id);
+        info.invocationMethod = (Info::InvocationMethod) method;
+        EXPECT_TRUE (content->invoke (info, false));
+        pumpMessages (20);
+    };
+
+    struct Case
+    {
+        const char* stop;
+        std::function<void()> action;
+        bool whilePlaying, playingAfter;
+    };
+    const Case cases[] = {
+        { "STOP", [&] { click (DraxelToolbar::stopButton); }, false, false },
+        { "PLAY", [&] { click (DraxelToolbar::playButton); }, false, true },
+        { "Play > Stop", [&] { invoke (SoundsPlayer::stopCommand); }, false, false },
+        { "Play > Play", [&] { invoke (SoundsPlayer::playCommand); }, false, true },
+        { "Space", [&] { invoke (SoundsPlayer::playCommand, Info::fromKeyPress); }, false, false },
+        { "Space", [&] { invoke (SoundsPlayer::playCommand, Info::fromKeyPress); }, true, false },
+    };
+    int n = 0;
+    for (auto& c : cases)
+    {
+        const bool byRec = n++ % 2 == 0;
+        SCOPED_TRACE (juce::String (c.stop) + (byRec ? " after REC" : " after Play > Record")
+                      + (c.whilePlaying ? ", playing" : ""));
+        if (c.whilePlaying)
+            click (DraxelToolbar::playButton);
+        ctx.dialogs.answers = { true };
+        if (byRec)
+            click (DraxelToolbar::recButton);
+        else
+            invoke (SoundsPlayer::recordCommand);
+        ASSERT_TRUE (content->isRecording());
+        ASSERT_EQ (player.isPlaying(), c.whilePlaying);
+        ASSERT_TRUE (waitForSamples (4800));
+
+        const auto file = content->getRecordingFile();
+        c.action();
+        EXPECT_FALSE (content->isRecording());
+        EXPECT_FALSE (button (DraxelToolbar::recButton).getToggleState());
+        EXPECT_EQ (player.isPlaying(), c.playingAfter);
+        // Ended as STOP ends it: the silent recording is said.
+        EXPECT_TRUE (ctx.dialogs.shown[ctx.dialogs.shown.size() - 1].endsWith (file.getFileName()));
+
+        player.setTransportState (SoundsPlayer::stopped);
+        pumpMessages (20);
+    }
+}
+
+// A modal window blocks every other window's input, also when it can't be seen
+// (here it lies off every display); a press on STOP still ends the recording,
+// and brings the window into view, where it stays open.
+TEST_F (Recording, StopEndsTheRecordingThroughAnUnseenModalWindow)
+{
+    openContent (1);
+    content->setTopLeftPosition (0, 0);
+    content->addToDesktop (0);
+    content->setVisible (true);
+    ctx.dialogs.answers = { true };
+    click (DraxelToolbar::recButton);
+    ASSERT_TRUE (waitForSamples (4800));
+
+    juce::Component unseen;
+    unseen.setBounds (-5000, -5000, 300, 100);
+    unseen.addToDesktop (0);
+    unseen.enterModalState (false);
+    struct Leave
+    {
+        juce::Component& c;
+        ~Leave()
+        {
+            c.exitModalState (0);
+            pumpMessages (20);
+        }
+    } leave { unseen };
+    ASSERT_TRUE (button (DraxelToolbar::stopButton).isCurrentlyBlockedByAnotherModalComponent());
+
+    // A press and release where the user clicks, as the window system delivers it.
+    auto press = [this] (DraxelToolbar::ButtonId id)
+    {
+        auto& b = button (id);
+        const auto at = content->getLocalPoint (&b, b.getLocalBounds().getCentre()).toFloat();
+        for (auto mods : { juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
+            content->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                                  juce::MouseInputSource::defaultPressure,
+                                                  juce::MouseInputSource::defaultOrientation,
+                                                  juce::Time::currentTimeMillis());
+        pumpMessages (20);
+    };
+
+    // Everything else is held back.
+    press (DraxelToolbar::playButton);
+    EXPECT_TRUE (content->isRecording());
+    EXPECT_FALSE (player.isPlaying());
+
+    press (DraxelToolbar::stopButton);
+    EXPECT_FALSE (content->isRecording());
+    EXPECT_TRUE (unseen.isCurrentlyModal());
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+    EXPECT_TRUE (display->userArea.contains (unseen.getScreenBounds())) << unseen.getScreenBounds().toString();
 }
