@@ -179,6 +179,7 @@ void DisplayArea::paint (juce::Graphics& g)
         const float span = getViewTimeSpan();
         const int width = getWidth();
         GridPainter::paintTimeGrid (g, gridLabels, GridPainter::timeGridLines (displaySettings, start, span, width),
+                                        GridPainter::timeGridStep (displaySettings, span, width),
                                         [start, span, width] (float t)
                                         { return span > 0.0f ? (int) ((float) width * (t - start) / span) : 0; },
                                         width, getHeight(), juce::Colour (light ? 0xffd3d3d3 : 0xff555555), juce::Colours::white);

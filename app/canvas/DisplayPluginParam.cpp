@@ -241,6 +241,7 @@ void DisplayPluginParam::paint (juce::Graphics& g)
     g.setFont (GridPainter::labelFont());
     if (displaySettings.showTimeGrid)
         GridPainter::paintTimeGrid (g, gridLabels, GridPainter::timeGridLines (displaySettings, getViewStart(), getViewTimeSpan(), getWidth()),
+                                    GridPainter::timeGridStep (displaySettings, getViewTimeSpan(), getWidth()),
                                     [this] (float t) { return timeToX (t); }, getWidth(), getHeight(),
                                     displaySettings.colour (4), displaySettings.colour (4));
 
