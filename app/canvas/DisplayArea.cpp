@@ -62,6 +62,11 @@ void DisplayArea::updatePlayheadDragger()
     {
         startMarker.setVisible (false);
     }
+    // The marker's handle lies over the strip's bottom edge, where its time labels are.
+    if (parameterStrip != nullptr)
+        parameterStrip->setLabelsKeptClearOf (startMarker.isVisible()
+                                                  ? startMarker.getBounds().getHorizontalRange() - parameterStrip->getX()
+                                                  : juce::Range<int>());
     repaint();
 }
 

@@ -105,7 +105,7 @@ juce::String GridPainter::timeLabel (float seconds)
 
 juce::Array<GridPainter::TimeLabel> GridPainter::timeLabels (const juce::Array<float>& lines, double step,
                                                              const std::function<int (float)>& toX, int width, int height,
-                                                             const juce::Font& font)
+                                                             const juce::Font& font, juce::Range<int> keepClear)
 {
     juce::Array<TimeLabel> labels;
     if (lines.isEmpty() || ! (step > 0.0))
@@ -143,7 +143,7 @@ juce::Array<GridPainter::TimeLabel> GridPainter::timeLabels (const juce::Array<f
         const int whole = (int) std::ceil (natural) + 1;
         const int squeezed = (int) std::ceil (natural * minimumTimeLabelScale) + 1;
         const int labelWidth = juce::jmin (whole, width - left);
-        if (labelWidth < squeezed)
+        if (labelWidth < squeezed || juce::Range<int> (left, left + labelWidth).intersects (keepClear))
             continue;
 
         if (left < lastRight + timeLabelGap)
@@ -167,14 +167,14 @@ int GridPainter::timeLinesBottom (int height, const juce::Font& font)
 
 void GridPainter::paintTimeGrid (juce::Graphics& g, LabelCache& labels, const juce::Array<float>& lines, double step,
                                  const std::function<int (float)>& toX, int width, int height, juce::Colour lineColour,
-                                 juce::Colour labelColour)
+                                 juce::Colour labelColour, juce::Range<int> keepClear)
 {
     const auto& font = g.getCurrentFont();
     g.setColour (lineColour);
     const int bottom = timeLinesBottom (height, font);
     for (auto t : lines)
         g.fillRect (toX (t), 0, 1, bottom);
-    for (auto& label : timeLabels (lines, step, toX, width, height, font))
+    for (auto& label : timeLabels (lines, step, toX, width, height, font, keepClear))
         labels.drawFittedText (g, label.text, label.box, juce::Justification::centredLeft, minimumTimeLabelScale, labelColour);
 }
 

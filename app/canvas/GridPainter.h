@@ -46,10 +46,10 @@ struct GridPainter
     // it lies 20 pixels above the bottom, 30 high, as wide as its text, squeezed
     // at the right edge. A label that would still come too close to the one
     // before is left out (the one pushed in from the left edge gives way), and
-    // so is one past the right edge even squeezed.
+    // so is one past the right edge even squeezed, or over the pixels kept clear.
     static juce::Array<TimeLabel> timeLabels (const juce::Array<float>& lines, double step,
                                               const std::function<int (float)>& toX, int width, int height,
-                                              const juce::Font& font);
+                                              const juce::Font& font, juce::Range<int> keepClear = {});
     // Where the time lines end, above the row of their labels in the font.
     static int timeLinesBottom (int height, const juce::Font& font);
     // The labels' font: Seravek where it exists, DejaVu Sans on Linux.
@@ -100,5 +100,5 @@ struct GridPainter
     // The lines down to the row of their labels, and the labels, in the context's font.
     static void paintTimeGrid (juce::Graphics& g, LabelCache& labels, const juce::Array<float>& lines, double step,
                                const std::function<int (float)>& toX, int width, int height, juce::Colour lineColour,
-                               juce::Colour labelColour);
+                               juce::Colour labelColour, juce::Range<int> keepClear = {});
 };
