@@ -88,6 +88,11 @@ void DisplayArea::updatePlayheadDragger()
     {
         startMarker.setVisible (false);
     }
+    // The marker's handle lies over the strip's bottom edge, where its time labels are.
+    if (parameterStrip != nullptr)
+        parameterStrip->setLabelsKeptClearOf (startMarker.isVisible()
+                                                  ? startMarker.getBounds().getHorizontalRange() - parameterStrip->getX()
+                                                  : juce::Range<int>());
     repaint();
 }
 
@@ -205,6 +210,7 @@ void DisplayArea::paint (juce::Graphics& g)
         const float span = getViewTimeSpan();
         const int width = getWidth();
         GridPainter::paintTimeGrid (g, gridLabels, GridPainter::timeGridLines (displaySettings, start, span, width),
+                                        GridPainter::timeGridStep (displaySettings, span, width),
                                         [start, span, width] (float t)
                                         { return span > 0.0f ? (int) ((float) width * (t - start) / span) : 0; },
                                         width, getHeight(), juce::Colour (light ? 0xffd3d3d3 : 0xff555555), juce::Colours::white);

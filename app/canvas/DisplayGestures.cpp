@@ -213,17 +213,22 @@ void DisplayGestures::paintThroughGraphics (juce::Graphics& g)
 
     g.setFont (GridPainter::labelFont());
 
-    if (displaySettings.showTimeGrid)
-        GridPainter::paintTimeGrid (g, gridLabels, GridPainter::timeGridLines (displaySettings, range.start, range.timeSpan, getWidth()),
-                       [this] (float t) { return timeToX (t); }, getWidth(), getHeight(),
-                       displaySettings.colour (4), displaySettings.colour (5));
-
+    // The time labels lie over the pitch lines.
     if (displaySettings.showPitchGrid)
     {
         g.setColour (displaySettings.colour (4));
         for (auto pitch : GridPainter::pitchGridLines (displaySettings, range.lowest, range.valueSpan))
             g.fillRect (0, pitchToY (pitch), getWidth(), 1);
+    }
 
+    if (displaySettings.showTimeGrid)
+        GridPainter::paintTimeGrid (g, gridLabels, GridPainter::timeGridLines (displaySettings, range.start, range.timeSpan, getWidth()),
+                                    GridPainter::timeGridStep (displaySettings, range.timeSpan, getWidth()),
+                                    [this] (float t) { return timeToX (t); }, getWidth(), getHeight(),
+                                    displaySettings.colour (4), displaySettings.colour (5));
+
+    if (displaySettings.showPitchGrid)
+    {
         for (auto& label : getPaintedPitchLabels())
             gridLabels.drawText (g, label.text, juce::Rectangle<int> (GridPainter::labelIndent, pitchToY (label.value) - 10, 80, 20),
                                  juce::Justification::centredLeft, pitchLabelColour());
@@ -268,6 +273,7 @@ void DisplayGestures::paintIntoLayer (juce::Graphics& g)
     const auto font = GridPainter::labelFont();
     const auto gridColour = displaySettings.colour (4);
     juce::Array<int> timeLineXs, pitchLineYs;
+    const int timeLinesBottom = GridPainter::timeLinesBottom (getHeight(), font);
     juce::Array<Placed> labels;
     if (displaySettings.showTimeGrid)
     {
@@ -276,13 +282,13 @@ void DisplayGestures::paintIntoLayer (juce::Graphics& g)
         const auto toX = [this] (float t) { return timeToX (t); };
         for (auto t : lines)
             timeLineXs.add (toX (t));
-        for (auto& label : GridPainter::timeLabels (lines, toX, getWidth(), getHeight(), font))
+        for (auto& label : GridPainter::timeLabels (lines, GridPainter::timeGridStep (displaySettings, range.timeSpan, getWidth()),
+                                                    toX, getWidth(), getHeight(), font))
             labels.add ({ gridLabels.fittedTextImage (label.text, label.box.getWidth(), label.box.getHeight(),
                                                       juce::Justification::centredLeft, GridPainter::minimumTimeLabelScale,
                                                       displaySettings.colour (5), font),
                           label.box.getPosition() });
     }
-    const int pitchLabelsFrom = labels.size();
     if (displaySettings.showPitchGrid)
     {
         for (auto pitch : GridPainter::pitchGridLines (displaySettings, range.lowest, range.valueSpan))
@@ -303,16 +309,14 @@ void DisplayGestures::paintIntoLayer (juce::Graphics& g)
                                juce::Rectangle<int> (0, 0, 3, getHeight()), juce::Rectangle<int> (getWidth() - 3, 0, 3, getHeight()) })
                 CurveRaster::fillRect (pixels, edge, juce::Colour (markColour), band);
 
-        for (auto x : timeLineXs)
-            CurveRaster::fillRect (pixels, { x, 0, 1, getHeight() }, gridColour, band);
-        for (int i = 0; i < pitchLabelsFrom; ++i)
-            CurveRaster::drawImage (pixels, labels.getReference (i).image, labels.getReference (i).position.x, labels.getReference (i).position.y, band);
-
+        // The time labels lie over the pitch lines.
         for (auto y : pitchLineYs)
             CurveRaster::fillRect (pixels, { 0, y, getWidth(), 1 }, gridColour, band);
+        for (auto x : timeLineXs)
+            CurveRaster::fillRect (pixels, { x, 0, 1, timeLinesBottom }, gridColour, band);
 
-        for (int i = pitchLabelsFrom; i < labels.size(); ++i)
-            CurveRaster::drawImage (pixels, labels.getReference (i).image, labels.getReference (i).position.x, labels.getReference (i).position.y, band);
+        for (auto& label : labels)
+            CurveRaster::drawImage (pixels, label.image, label.position.x, label.position.y, band);
 
         CurveRaster::fillRect (pixels, { playheadX, 0, 1, getHeight() }, juce::Colour (0xffffa500), band);
 

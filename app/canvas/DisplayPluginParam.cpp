@@ -83,6 +83,14 @@ void DisplayPluginParam::setPlayheadTime (float seconds)
     repaint();
 }
 
+void DisplayPluginParam::setLabelsKeptClearOf (juce::Range<int> xs)
+{
+    if (xs == labelsKeptClearOf)
+        return;
+    labelsKeptClearOf = xs;
+    repaint();
+}
+
 void DisplayPluginParam::refreshEditorBounds()
 {
     const auto view = getView();
@@ -241,8 +249,9 @@ void DisplayPluginParam::paint (juce::Graphics& g)
     g.setFont (GridPainter::labelFont());
     if (displaySettings.showTimeGrid)
         GridPainter::paintTimeGrid (g, gridLabels, GridPainter::timeGridLines (displaySettings, getViewStart(), getViewTimeSpan(), getWidth()),
+                                    GridPainter::timeGridStep (displaySettings, getViewTimeSpan(), getWidth()),
                                     [this] (float t) { return timeToX (t); }, getWidth(), getHeight(),
-                                    displaySettings.colour (4), displaySettings.colour (4));
+                                    displaySettings.colour (4), displaySettings.colour (4), labelsKeptClearOf);
 
     g.setColour (juce::Colour (0xffffa500));
     g.fillRect (timeToX (playheadTime), 0, 1, getHeight());

@@ -52,6 +52,8 @@ public:
     std::function<void (float start, float timeSpan)> onTimeRangeRequested;
 
     void setPlayheadTime (float seconds);
+    // The pixels across (the playhead start marker's handle) under which no time label is drawn.
+    void setLabelsKeptClearOf (juce::Range<int> xs);
     const DisplaySettings& getDisplaySettings() const { return displaySettings; }
     void setDisplaySettings (const DisplaySettings& settings)
     {
@@ -108,6 +110,7 @@ private:
     juce::OwnedArray<ParamEnvelopeEditor> editors;
     std::unique_ptr<ParamPluginChooser> chooser;
     float playheadTime = 0;
+    juce::Range<int> labelsKeptClearOf;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DisplayPluginParam)
 };

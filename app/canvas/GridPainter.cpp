@@ -11,13 +11,18 @@ namespace
 constexpr int maximumLines = 20000;
 } // namespace
 
-juce::Array<float> GridPainter::timeGridLines (const DisplaySettings& settings, float start, float span, int width)
+double GridPainter::timeGridStep (const DisplaySettings& settings, float span, int width)
 {
-    juce::Array<float> lines;
     const int n = settings.timeLinesPerSecond();
     const int w = width / 40;
     const float e = (float) n * span > 5.0f * (float) w ? 30.0f : ((float) n * span > (float) w ? 5.0f : 1.0f);
-    const double step = (double) e / (double) n;
+    return (double) e / (double) n;
+}
+
+juce::Array<float> GridPainter::timeGridLines (const DisplaySettings& settings, float start, float span, int width)
+{
+    juce::Array<float> lines;
+    const double step = timeGridStep (settings, span, width);
 
     const double firstIndex = std::ceil ((double) start / step);
     for (int k = 0; k < maximumLines; ++k)
@@ -98,49 +103,78 @@ juce::String GridPainter::timeLabel (float seconds)
     return juce::String (seconds, 2) + " s";
 }
 
-juce::Array<GridPainter::TimeLabel> GridPainter::timeLabels (const juce::Array<float>& lines,
+juce::Array<GridPainter::TimeLabel> GridPainter::timeLabels (const juce::Array<float>& lines, double step,
                                                              const std::function<int (float)>& toX, int width, int height,
-                                                             const juce::Font& font)
+                                                             const juce::Font& font, juce::Range<int> keepClear)
 {
     juce::Array<TimeLabel> labels;
-    auto leftOf = [&toX] (float t) { return juce::jmax (toX (t) - 12, labelIndent); };
+    if (lines.isEmpty() || ! (step > 0.0))
+        return labels;
+
+    // The latest time's label has the most digits.
+    const float widest = juce::jmax (font.getStringWidthFloat (timeLabel (lines.getFirst())),
+                                     font.getStringWidthFloat (timeLabel (lines.getLast())));
+    // Measured over many lines, where each line's rounding to a pixel does not count.
+    constexpr int measuredLines = 100;
+    const double perLine = (toX ((float) (lines.getFirst() + measuredLines * step)) - toX (lines.getFirst()))
+                           / (double) measuredLines;
+    juce::int64 stride = maximumLines;
+    for (juce::int64 decade = 1; decade < maximumLines && stride == maximumLines; decade *= 10)
+        for (juce::int64 factor : { 1, 2, 5 })
+            // A pixel less for the rounding of the two lines.
+            if ((double) (factor * decade) * perLine - 1.0 >= (double) widest + timeLabelGap)
+            {
+                stride = factor * decade;
+                break;
+            }
+
     int lastRight = std::numeric_limits<int>::min() / 2;
-    for (int i = 0; i < lines.size(); ++i)
+    bool lastPushedIn = false;
+    for (auto time : lines)
     {
-        const int left = leftOf (lines[i]);
-        if (left < lastRight + timeLabelGap)
+        if (std::llround ((double) time / step) % stride != 0)
             continue;
 
-        const auto text = timeLabel (lines[i]);
+        const int x = toX (time);
+        const int left = juce::jmax (x - 12, labelIndent);
+        const auto text = timeLabel (time);
         const float natural = font.getStringWidthFloat (text);
-        // A pixel to spare either way: the text is laid out from its glyphs.
+        // A pixel to spare: the text is laid out from its glyphs.
         const int whole = (int) std::ceil (natural) + 1;
         const int squeezed = (int) std::ceil (natural * minimumTimeLabelScale) + 1;
-
-        // Whole, unless squeezing it keeps the next label, which whole it would run into.
-        int labelWidth = whole;
-        if (i + 1 < lines.size())
-            if (const int room = leftOf (lines[i + 1]) - timeLabelGap - left; room < whole && room >= squeezed)
-                labelWidth = room;
-        if (left + labelWidth > width)
-            labelWidth = width - left;
-        if (labelWidth < squeezed)
+        const int labelWidth = juce::jmin (whole, width - left);
+        if (labelWidth < squeezed || juce::Range<int> (left, left + labelWidth).intersects (keepClear))
             continue;
 
-        labels.add ({ lines[i], text, { left, height - 20, labelWidth, 30 } });
-        lastRight = left + labelWidth;
+        if (left < lastRight + timeLabelGap)
+        {
+            if (! lastPushedIn)
+                continue;
+            labels.removeLast();
+        }
+        labels.add ({ time, text, { left, height - 20, labelWidth, 30 } });
+        lastRight = left + labelWidth - 1;
+        lastPushedIn = left > x - 12;
     }
     return labels;
 }
 
-void GridPainter::paintTimeGrid (juce::Graphics& g, LabelCache& labels, const juce::Array<float>& lines,
-                                 const std::function<int (float)>& toX, int width, int height, juce::Colour lineColour,
-                                 juce::Colour labelColour)
+int GridPainter::timeLinesBottom (int height, const juce::Font& font)
 {
+    // The text is centred 5 pixels above the bottom; two pixels stay free above it.
+    return height - 5 - (int) std::ceil (font.getHeight() / 2.0f) - 2;
+}
+
+void GridPainter::paintTimeGrid (juce::Graphics& g, LabelCache& labels, const juce::Array<float>& lines, double step,
+                                 const std::function<int (float)>& toX, int width, int height, juce::Colour lineColour,
+                                 juce::Colour labelColour, juce::Range<int> keepClear)
+{
+    const auto& font = g.getCurrentFont();
     g.setColour (lineColour);
+    const int bottom = timeLinesBottom (height, font);
     for (auto t : lines)
-        g.fillRect (toX (t), 0, 1, height);
-    for (auto& label : timeLabels (lines, toX, width, height, g.getCurrentFont()))
+        g.fillRect (toX (t), 0, 1, bottom);
+    for (auto& label : timeLabels (lines, step, toX, width, height, font, keepClear))
         labels.drawFittedText (g, label.text, label.box, juce::Justification::centredLeft, minimumTimeLabelScale, labelColour);
 }
 

@@ -24,24 +24,34 @@ struct GridPainter
         juce::String text;
         juce::Rectangle<int> box;
     };
-    // Squeezed no further than this; the pixels kept free between two time
-    // labels; no label starts left of the indent (the pitch labels' own, clear
-    // of the playhead start marker's line at the left edge).
+    // Squeezed no further than this; the pixels kept clear between the texts of
+    // two time labels, twice the space inside one; no label starts left of the
+    // indent (the pitch labels' own, clear of the playhead start marker's line
+    // at the left edge).
     static constexpr float minimumTimeLabelScale = 0.6f;
-    static constexpr int timeLabelGap = 4, labelIndent = 3;
+    static constexpr int timeLabelGap = 12, labelIndent = 3;
 
     static juce::Array<float> timeGridLines (const DisplaySettings& settings, float start, float span, int width);
+    // The seconds between two of those lines.
+    static double timeGridStep (const DisplaySettings& settings, float span, int width);
     static juce::Array<float> pitchGridLines (const DisplaySettings& settings, float lowest, float span);
     static juce::Array<Label> pitchLabels (const DisplaySettings& settings, float lowest, float span);
     static juce::String timeLabel (float seconds);
-    // The labels of the time lines (at toX of their time) in a view of that size
-    // and the font: each box starts 12 pixels left of its line, but not left of
-    // the indent, so that the first label shows whole; it lies 20 pixels above
-    // the bottom, 30 high, as wide as its text, squeezed where that keeps the
-    // next label. A label that would run into the one before, or past the right
-    // edge even squeezed, is left out.
-    static juce::Array<TimeLabel> timeLabels (const juce::Array<float>& lines, const std::function<int (float)>& toX,
-                                              int width, int height, const juce::Font& font);
+    // The labels of the time lines (step seconds apart, at toX of their time) in
+    // a view of that size and the font. Every line is labelled, or where the
+    // texts would come closer than the gap, every 2nd, 5th, 10th, 20th ... line,
+    // the lines whose time is a multiple of that many steps, so that a label
+    // stays on its line while the view pans. Each box starts 12 pixels left of
+    // its line, but not left of the indent, so that the first label shows whole;
+    // it lies 20 pixels above the bottom, 30 high, as wide as its text, squeezed
+    // at the right edge. A label that would still come too close to the one
+    // before is left out (the one pushed in from the left edge gives way), and
+    // so is one past the right edge even squeezed, or over the pixels kept clear.
+    static juce::Array<TimeLabel> timeLabels (const juce::Array<float>& lines, double step,
+                                              const std::function<int (float)>& toX, int width, int height,
+                                              const juce::Font& font, juce::Range<int> keepClear = {});
+    // Where the time lines end, above the row of their labels in the font.
+    static int timeLinesBottom (int height, const juce::Font& font);
     // The labels' font: Seravek where it exists, DejaVu Sans on Linux.
     static juce::Font labelFont();
 
@@ -87,8 +97,8 @@ struct GridPainter
         std::vector<std::unique_ptr<Family>> families;
     };
 
-    // The lines over the full height and their labels, in the context's font.
-    static void paintTimeGrid (juce::Graphics& g, LabelCache& labels, const juce::Array<float>& lines,
+    // The lines down to the row of their labels, and the labels, in the context's font.
+    static void paintTimeGrid (juce::Graphics& g, LabelCache& labels, const juce::Array<float>& lines, double step,
                                const std::function<int (float)>& toX, int width, int height, juce::Colour lineColour,
-                               juce::Colour labelColour);
+                               juce::Colour labelColour, juce::Range<int> keepClear = {});
 };

@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "PaintedTimeLabels.h"
 #include "base/Keys.h"
 #include "model/Pitch.h"
 
@@ -375,8 +376,10 @@ TEST_F (DrawingView, FarAwayValuesMapToPixelsOffTheView)
 }
 
 // Each time label shows its whole text in its box (squeezed at most to the
-// smallest scale) inside the view, and keeps clear of the next: labels without
-// room are left out, and the one at the view's left edge is whole.
+// smallest scale) inside the view. As painted in the drawing view and in the
+// strip, no two labels come closer than 12 pixels, twice the space inside one,
+// and the grid lines end above the labels: where whole labels would crowd, every
+// 2nd, 5th, 10th ... line is labelled, the same lines while the view pans.
 TEST_F (DrawingView, TimeLabelsShowWholeAndNeverOverlap)
 {
     const auto font = GridPainter::labelFont();
@@ -394,36 +397,62 @@ TEST_F (DrawingView, TimeLabelsShowWholeAndNeverOverlap)
                && bounds.getRight() <= (float) label.box.getRight() + 0.5f;
     };
 
-    struct Case { float perSecond, start, span; int width; const char* first; };
+    // The canvas as wide as the case's view; the playhead and its start marker out of the way.
+    struct Case { float perSecond, start, span; int width; const char* firstTwo; };
     const Case cases[] = {
-        { 1, 0, 25, 1000, "0.00 s" },        // a line on the left edge, 40 pixels a second
-        { 1, 0, 25, 1087, "0.00 s" },
-        { 1, 3575, 25, 1000, "3575.00 s" },  // long labels: some left out
-        { 4, 10, 6, 1000, "10.00 s" },
-        { 1, 0.5f, 4, 1000, "1.00 s" },
-        { 25, 0, 3, 120, "0.00 s" },
+        { 1, 0, 25, 1280, "0.00 s 2.00 s" },          // the default view beside the side bar, 51 pixels a second
+        { 1, 0, 25, 1600, "1.00 s 2.00 s" },          // 64 pixels a second; 0.00 s, pushed in from the edge, gives way
+        { 1, 1.5f, 25, 1280, "2.00 s 4.00 s" },       // panned: the same lines labelled
+        { 1, 3575, 25, 1280, "3576.00 s 3578.00 s" }, // longer labels
+        { 1, 0, 60, 1000, "0.00 s 5.00 s" },
+        { 4, 10, 6, 1000, "10.00 s 10.50 s" },
+        { 25, 0, 3600, 1000, "0.00 s 600.00 s" },     // 3,000 lines 0.33 pixels apart
+        { 25, 0, 3, 120, "0.00 s 2.40 s" },           // the last squeezed at the right edge
     };
     for (auto& c : cases)
     {
-        DisplaySettings settings;
-        settings.vertLinesPerSec = c.perSecond;
-        const auto lines = GridPainter::timeGridLines (settings, c.start, c.span, c.width);
-        const auto toX = [&c] (float t) { return (int) ((float) c.width * (t - c.start) / c.span); };
-        const auto labels = GridPainter::timeLabels (lines, toX, c.width, 750, font);
+        content->setSize (c.width, 1100);
+        view().getDisplaySettings().vertLinesPerSec = c.perSecond;
+        canvas().setDisplaySettings (view().getDisplaySettings());
+        view().setViewRange (c.start, 40.0f, c.span, 50.0f);
+        view().setPlayheadTime (-1000.0f);
+        canvas().getParameterStrip()->setPlayheadTime (-1000.0f);
+        canvas().setPlayheadStartTime (-1000.0f);
         const juce::String name = juce::String (c.start) + " s + " + juce::String (c.span) + " s over " + juce::String (c.width);
 
-        ASSERT_FALSE (labels.isEmpty()) << name;
-        EXPECT_EQ (labels.getFirst().text, c.first) << name;
-        EXPECT_GE (labels.size(), juce::jmin (lines.size(), c.width / 100)) << name; // most stay
-        for (int i = 0; i < labels.size(); ++i)
+        auto& strip = *canvas().getParameterStrip();
+        const auto& settings = view().getDisplaySettings();
+        struct Painted { juce::Component& view; std::function<int (float)> toX; juce::Colour ink; };
+        const Painted views[] = { { view(), [this] (float t) { return view().timeToX (t); }, settings.colour (5) },
+                                  { strip, [&strip] (float t) { return strip.timeToX (t); }, settings.colour (4) } };
+        for (auto& v : views)
         {
-            const auto& label = labels.getReference (i);
-            EXPECT_TRUE (wholeIn (label)) << name << ": " << label.text << " in " << label.box.toString();
-            EXPECT_LE (label.box.getRight(), c.width) << name << ": " << label.text;
-            EXPECT_EQ (label.box.getX(), juce::jmax (toX (label.time) - 12, GridPainter::labelIndent)) << name << ": " << label.text;
-            if (i > 0)
-                EXPECT_GE (label.box.getX() - labels.getReference (i - 1).box.getRight(), GridPainter::timeLabelGap)
-                    << name << ": " << labels.getReference (i - 1).text << " and " << label.text;
+            const auto where = name + (&v.view == &strip ? " (strip)" : "");
+            ASSERT_EQ (v.view.getWidth(), c.width);
+            const auto lines = GridPainter::timeGridLines (settings, c.start, c.span, c.width);
+            const auto labels = GridPainter::timeLabels (lines, GridPainter::timeGridStep (settings, c.span, c.width), v.toX,
+                                                         c.width, v.view.getHeight(), font);
+            ASSERT_GE (labels.size(), 2) << where;
+            EXPECT_EQ (labels[0].text + " " + labels[1].text, c.firstTwo) << where;
+            for (auto& label : labels)
+            {
+                EXPECT_TRUE (wholeIn (label)) << where << ": " << label.text << " in " << label.box.toString();
+                EXPECT_LE (label.box.getRight(), c.width) << where << ": " << label.text;
+                EXPECT_EQ (label.box.getX(), juce::jmax (v.toX (label.time) - 12, GridPainter::labelIndent)) << where << ": " << label.text;
+            }
+
+            juce::Array<int> lineXs;
+            for (auto t : lines)
+                lineXs.add (v.toX (t));
+            const PaintedTimeLabels painted (v.view.createComponentSnapshot (v.view.getLocalBounds()), lineXs,
+                                             settings.colour (2), v.ink);
+            EXPECT_LT (painted.lowestLineRow + 1, painted.highestInkRow) << where << ": a line runs into the labels";
+            // Labels nearer than the gap would be painted as one.
+            ASSERT_EQ (painted.labels.size(), labels.size()) << where;
+            for (int i = 0; i < labels.size(); ++i)
+                EXPECT_TRUE (labels[i].box.getHorizontalRange().contains (painted.labels[i]))
+                    << where << ": " << labels[i].text << " painted over " << painted.labels[i].getStart() << ".."
+                    << painted.labels[i].getEnd();
         }
     }
 }

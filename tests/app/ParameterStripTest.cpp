@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "PaintedTimeLabels.h"
 #include "base/Keys.h"
 
 namespace
@@ -95,4 +96,37 @@ TEST_F (ParameterStrip, CurvesAreShownAndDropsAreRefused)
     ASSERT_EQ (ctx.dialogs.shown.size(), 1);
     EXPECT_EQ (ctx.dialogs.shown[0], "Oops!: We suppose at the moment that it is not extremely useful to drop gestures here, "
                                       "in the parameter curve editor.");
+}
+
+TEST_F (ParameterStrip, NoTimeLabelUnderTheStartMarkersHandle)
+{
+    // 100 pixels a second, every line labelled; the handle covers the strip's bottom 20 rows over 30 pixels.
+    auto& s = strip();
+    s.setPlayheadTime (-1000.0f);
+    const auto& settings = s.getDisplaySettings();
+    juce::Array<int> lineXs;
+    for (auto t : GridPainter::timeGridLines (settings, 0.0f, 10.0f, 1000))
+        lineXs.add (s.timeToX (t));
+
+    struct Case { float startTime; int labels; };
+    const Case cases[] = {
+        { 0.0f, 9 },   // 0.00 s at the left edge, under the handle, is left out
+        { 3.0f, 9 },   // 3.00 s
+        { 3.5f, 10 },  // between two labels
+        { 20.0f, 10 }, // no handle in view
+    };
+    for (auto& c : cases)
+    {
+        canvas().setPlayheadStartTime (c.startTime);
+        auto& marker = canvas().getStartMarker();
+        const PaintedTimeLabels painted (s.createComponentSnapshot (s.getLocalBounds()), lineXs, settings.colour (2),
+                                         settings.colour (4));
+        EXPECT_EQ (painted.labels.size(), c.labels) << c.startTime;
+        if (marker.isVisible())
+        {
+            const auto handle = marker.getBounds().getHorizontalRange() - s.getX();
+            for (auto& label : painted.labels)
+                EXPECT_FALSE (label.intersects (handle)) << c.startTime << ": ink over " << label.getStart() << ".." << label.getEnd();
+        }
+    }
 }
