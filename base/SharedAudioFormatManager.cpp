@@ -1,5 +1,6 @@
 #include "base/SharedAudioFormatManager.h"
 #include "base/CheckedSoundReader.h"
+#include "base/RegularFileInputStream.h"
 
 #include <cmath>
 
@@ -25,9 +26,27 @@ juce::AudioFormatReader* usableOrNull (juce::AudioFormatReader* made)
 }
 } // namespace
 
+juce::AudioFormatReader* SharedAudioFormatManager::createReaderForRegularFile (juce::AudioFormatManager& formats,
+                                                                          const juce::File& file)
+{
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+    {
+        auto* format = formats.getKnownFormat (i);
+        if (! format->canHandleFile (file))
+            continue;
+
+        auto stream = RegularFileInputStream::open (file);
+        if (stream == nullptr)
+            return nullptr;
+        if (auto* reader = format->createReaderFor (stream.release(), true))
+            return reader;
+    }
+    return nullptr;
+}
+
 juce::AudioFormatReader* SharedAudioFormatManager::createReaderFor (const juce::File& file)
 {
-    return usableOrNull (AudioFormatManager::createReaderFor (file));
+    return usableOrNull (createReaderForRegularFile (*this, file));
 }
 
 juce::AudioFormatReader* SharedAudioFormatManager::createReaderFor (std::unique_ptr<juce::InputStream> stream)
