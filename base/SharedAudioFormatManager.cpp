@@ -56,11 +56,13 @@ juce::AudioFormatReader* SharedAudioFormatManager::createReaderFor (std::unique_
 
     // The format's reader owns the stream, and with it the watch on its data.
     auto* watched = new CheckedSoundReader::WatchedStream (std::move (stream));
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        usableOrNull (AudioFormatManager::createReaderFor (std::unique_ptr<juce::InputStream> (watched))));
-    if (reader == nullptr)
+    std::unique_ptr<juce::AudioFormatReader> made (
+        AudioFormatManager::createReaderFor (std::unique_ptr<juce::InputStream> (watched)));
+    if (made == nullptr)
         return nullptr;
-    return new CheckedSoundReader (std::move (reader), *watched);
+
+    // Checked as the wrapper sees it: it bounds what the header claims.
+    return usableOrNull (new CheckedSoundReader (std::move (made), *watched));
 }
 
 std::unique_ptr<juce::AudioFormatReader> SharedAudioFormatManager::createSoundReader (const SoundLocation& location)
