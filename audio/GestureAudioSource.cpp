@@ -1,6 +1,7 @@
 #include "audio/GestureAudioSource.h"
 #include "audio/WaveformExpression.h"
 #include "base/Folders.h"
+#include "base/RegularFileInputStream.h"
 
 #include <cmath>
 #include <cstdint>
@@ -128,9 +129,8 @@ void GestureAudioSource::loadOscillator (const juce::String& originalFile)
     if (waveform != expressionWave)
         return;
 
-    const auto file = resolveInsideFolder (getSynthesisFolder(), originalFile);
-    if (file.existsAsFile())
-        expressionText = file.loadFileAsString().toStdString();
+    if (auto stream = RegularFileInputStream::open (resolveInsideFolder (getSynthesisFolder(), originalFile)))
+        expressionText = stream->readEntireStreamAsString().toStdString();
 
     // Compiled here, so the audio thread never parses.
     expression = WaveformExpression::compile (expressionText);

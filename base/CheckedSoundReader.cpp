@@ -37,6 +37,18 @@ CheckedSoundReader::CheckedSoundReader (std::unique_ptr<juce::AudioFormatReader>
 
     uncompressed = getFormatName() == juce::WavAudioFormat().getFormatName()
                    || getFormatName() == juce::AiffAudioFormat().getFormatName();
+
+    // The frames the file's bytes could hold, header and all.
+    const auto bytesPerFrame = (juce::int64) numChannels * bitsPerSample / 8;
+    if (uncompressed && bytesPerFrame > 0)
+    {
+        const auto mostFrames = juce::jmax<juce::int64> (0, stream.getTotalLength()) / bytesPerFrame;
+        if (lengthInSamples < 0 || lengthInSamples > mostFrames)
+        {
+            lengthInSamples = source->lengthInSamples = mostFrames;
+            claimedBeyondItsBytes = true;
+        }
+    }
 }
 
 CheckedSoundReader::~CheckedSoundReader() = default;
@@ -52,24 +64,41 @@ bool CheckedSoundReader::dataRanOut() const
     return uncompressed ? stream.cameShort : stream.soughtAfterEnd;
 }
 
-CheckedSoundReader::Contents CheckedSoundReader::readWhole (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer)
+CheckedSoundReader::Contents CheckedSoundReader::readWhole (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer,
+                                                           juce::int64 limit)
 {
-    const auto length = juce::jmax<juce::int64> (0, reader.lengthInSamples);
+    auto* checked = dynamic_cast<CheckedSoundReader*> (&reader);
+    const auto claimed = juce::jmax<juce::int64> (0, reader.lengthInSamples);
     const auto channels = (int) reader.numChannels;
-    buffer.setSize (channels, (int) juce::jmax<juce::int64> (1, length));
+    limit = juce::jlimit<juce::int64> (0, std::numeric_limits<int>::max(), limit);
+    const auto toRead = juce::jmin (claimed, limit);
+
+    // Any other reader would fill its claim with silence past its data.
+    const bool unbounded = checked == nullptr && claimed > limit;
+    auto capacity = unbounded ? 0 : toRead;
+    if (checked != nullptr && ! checked->uncompressed)
+        capacity = juce::jmin<juce::int64> (capacity, firstCapacity);
+    buffer.setSize (channels, (int) juce::jmax<juce::int64> (1, capacity));
     buffer.clear();
 
-    auto* checked = dynamic_cast<CheckedSoundReader*> (&reader);
+    if (unbounded)
+        return { 0, Problem::tooLong };
+
     if (checked != nullptr)
         checked->stream.forget(); // what opening the file did counts for nothing
 
-    Contents contents { length, Problem::none };
+    Contents contents { toRead, checked != nullptr && checked->claimedBeyondItsBytes ? Problem::shorterThanItsHeader
+                                                                                      : Problem::none };
+    bool ended = false; // before what the header claims
     std::vector<float*> pointers ((size_t) channels);
     juce::int64 firstShortBlock = -1, lastSound = -1;
 
-    for (juce::int64 start = 0; start < length; start += blockSize)
+    for (juce::int64 start = 0; start < toRead; start += blockSize)
     {
-        const int count = (int) juce::jmin<juce::int64> (blockSize, length - start);
+        const int count = (int) juce::jmin<juce::int64> (blockSize, toRead - start);
+        if (start + count > buffer.getNumSamples())
+            buffer.setSize (channels, (int) juce::jmin (toRead, juce::jmax (start + count, 2 * (juce::int64) buffer.getNumSamples())),
+                            true, true);
         for (int c = 0; c < channels; ++c)
             pointers[(size_t) c] = buffer.getWritePointer (c, (int) start);
 
@@ -77,13 +106,14 @@ CheckedSoundReader::Contents CheckedSoundReader::readWhole (juce::AudioFormatRea
         {
             // A decoder that fails before the file's last block reads something
             // that is no sound; in the last one, a file cut short.
-            if (start + count < length)
+            if (start + count < claimed)
             {
                 buffer.clear();
                 return { 0, Problem::undecodable };
             }
             buffer.clear ((int) start, count);
             contents = { start, Problem::shorterThanItsHeader };
+            ended = true;
             break;
         }
 
@@ -109,8 +139,15 @@ CheckedSoundReader::Contents CheckedSoundReader::readWhole (juce::AudioFormatRea
                 contents.length = juce::jmax (firstShortBlock, lastSound + 1);
             contents.problem = Problem::shorterThanItsHeader;
             buffer.clear ((int) contents.length, (int) (start + count - contents.length));
+            ended = true;
             break;
         }
+    }
+
+    if (claimed > limit && ! ended)
+    {
+        buffer.clear();
+        return { 0, Problem::tooLong };
     }
     return contents;
 }

@@ -2,14 +2,18 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <limits>
 #include <memory>
 
 // A sound file's reader that finds out what the file really holds. A header
-// may claim more samples than the file has (a file cut short), and the
-// framework's readers then fill the rest with silence; a decoder may fail
-// on data that is no sound at all. The program's readers
-// (SharedAudioFormatManager) are made on a stream that reports here when its
-// data ran out, and readWhole reads a sound only as far as it goes.
+// may claim more samples than the file has (a file cut short, or a length no
+// file could hold), and the framework's readers then fill the rest with
+// silence; a decoder may fail on data that is no sound at all. The program's
+// readers (SharedAudioFormatManager) are made on a stream that reports here
+// when its data ran out, and readWhole reads a sound only as far as it goes.
+// A file without compression claims at most the frames its bytes could hold:
+// a longer (or negative) length is cut to that, for this reader and the
+// format's own.
 class CheckedSoundReader : public juce::AudioFormatReader
 {
 public:
@@ -46,7 +50,8 @@ public:
     {
         none,
         shorterThanItsHeader, // the samples it holds are read, no further
-        undecodable           // its decoder failed before its end: nothing of it is used
+        undecodable,          // its decoder failed before its end: nothing of it is used
+        tooLong               // it holds more than the limit: nothing of it is used
     };
 
     struct Contents
@@ -56,16 +61,23 @@ public:
     };
 
     // Reads the reader's sound from its start, in blocks, into the buffer
-    // (sized to its channels and claimed length, silent beyond what is read).
-    // A decoder that fails in the last block ends the sound before that block;
-    // one that fails earlier makes it undecodable. Any reader will do; one of
-    // these also stops where its file's data ends: after its last whole frame
-    // when the file is not compressed; else at the start of the block that
-    // ran out of data, or after its last sample that is not silent when that
-    // lies further.
-    static Contents readWhole (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer);
+    // (sized to its channels and at least the samples read, silent beyond
+    // them). A decoder that fails in the last block ends the sound before that
+    // block; one that fails earlier makes it undecodable. Any reader will do;
+    // one of these also stops where its file's data ends: after its last whole
+    // frame when the file is not compressed; else at the start of the block
+    // that ran out of data, or after its last sample that is not silent when
+    // that lies further.
+    // At most limit samples are read, into a buffer that grows as they come,
+    // so a claim beyond what the file holds costs nothing. A sound that goes on
+    // past the limit is too long; so is, unread, one that claims more from any
+    // other reader, which cannot tell where its data ends.
+    static Contents readWhole (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer,
+                               juce::int64 limit = std::numeric_limits<int>::max());
 
     static constexpr int blockSize = 4096;
+    // The buffer's first size for a compressed file that claims more, in samples.
+    static constexpr int firstCapacity = 1 << 22;
 
 private:
     // Whether the data ran out under the last read: a file without compression
@@ -76,6 +88,7 @@ private:
     std::unique_ptr<juce::AudioFormatReader> source;
     WatchedStream& stream;
     bool uncompressed = false;
+    bool claimedBeyondItsBytes = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CheckedSoundReader)
 };

@@ -133,30 +133,43 @@ juce::String canonicalPath (const juce::File& file)
         return {};
     return juce::String::fromUTF8 (buffer);
 }
-} // namespace
 
-juce::File resolveInsideFolder (const juce::File& folder, const juce::String& storedPath)
+// The file the stored path names in the folder, with what stands there.
+std::pair<juce::File, StoredPathTarget> resolve (const juce::File& folder, const juce::String& storedPath)
 {
     auto relative = storedPathToNative (storedPath);
     if (relative.isEmpty() || relative.startsWithChar ('/') || relative.startsWithChar ('~')
         || (relative.length() >= 2 && relative[1] == ':'))
-        return {};
+        return { {}, StoredPathTarget::refused };
 
     auto components = juce::StringArray::fromTokens (relative, "/", {});
     components.removeEmptyStrings();
     if (components.isEmpty() || components.contains (".."))
-        return {};
+        return { {}, StoredPathTarget::refused };
 
     auto candidate = folder.getChildFile (components.joinIntoString ("/"));
 
     struct stat info;
-    if (::stat (candidate.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
-        return {};
+    if (::stat (candidate.getFullPathName().toRawUTF8(), &info) != 0)
+        return { {}, errno == ENOENT || errno == ENOTDIR ? StoredPathTarget::nothing : StoredPathTarget::refused };
+    if (! S_ISREG (info.st_mode))
+        return { {}, StoredPathTarget::refused };
 
     auto folderPath = canonicalPath (folder);
     auto filePath = canonicalPath (candidate);
     if (folderPath.isEmpty() || filePath.isEmpty() || ! filePath.startsWith (folderPath + "/"))
-        return {};
+        return { {}, StoredPathTarget::refused };
 
-    return candidate;
+    return { candidate, StoredPathTarget::file };
+}
+} // namespace
+
+juce::File resolveInsideFolder (const juce::File& folder, const juce::String& storedPath)
+{
+    return resolve (folder, storedPath).first;
+}
+
+StoredPathTarget findInsideFolder (const juce::File& folder, const juce::String& storedPath)
+{
+    return resolve (folder, storedPath).second;
 }

@@ -37,3 +37,11 @@ juce::String nativePathToStored (const juce::String& nativePath);
 // with '~', has a ".." component, escapes the folder through a link, or names
 // anything but an existing regular file.
 juce::File resolveInsideFolder (const juce::File& folder, const juce::String& storedPath);
+
+// What a stored path names inside a library folder, found by looking at the
+// path alone (nothing is opened): the file resolveInsideFolder gives; nothing
+// at all (a link to nothing counts as nothing); or something it refuses, that
+// is a path it never takes or whatever else stands there (a folder, a device,
+// a pipe, a link out of the folder).
+enum class StoredPathTarget { file, nothing, refused };
+StoredPathTarget findInsideFolder (const juce::File& folder, const juce::String& storedPath);

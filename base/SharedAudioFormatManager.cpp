@@ -1,5 +1,6 @@
 #include "base/SharedAudioFormatManager.h"
 #include "base/CheckedSoundReader.h"
+#include "base/RegularFileInputStream.h"
 
 #include <cmath>
 
@@ -25,9 +26,27 @@ juce::AudioFormatReader* usableOrNull (juce::AudioFormatReader* made)
 }
 } // namespace
 
+juce::AudioFormatReader* SharedAudioFormatManager::createReaderForRegularFile (juce::AudioFormatManager& formats,
+                                                                          const juce::File& file)
+{
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+    {
+        auto* format = formats.getKnownFormat (i);
+        if (! format->canHandleFile (file))
+            continue;
+
+        auto stream = RegularFileInputStream::open (file);
+        if (stream == nullptr)
+            return nullptr;
+        if (auto* reader = format->createReaderFor (stream.release(), true))
+            return reader;
+    }
+    return nullptr;
+}
+
 juce::AudioFormatReader* SharedAudioFormatManager::createReaderFor (const juce::File& file)
 {
-    return usableOrNull (AudioFormatManager::createReaderFor (file));
+    return usableOrNull (createReaderForRegularFile (*this, file));
 }
 
 juce::AudioFormatReader* SharedAudioFormatManager::createReaderFor (std::unique_ptr<juce::InputStream> stream)
@@ -37,11 +56,13 @@ juce::AudioFormatReader* SharedAudioFormatManager::createReaderFor (std::unique_
 
     // The format's reader owns the stream, and with it the watch on its data.
     auto* watched = new CheckedSoundReader::WatchedStream (std::move (stream));
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        usableOrNull (AudioFormatManager::createReaderFor (std::unique_ptr<juce::InputStream> (watched))));
-    if (reader == nullptr)
+    std::unique_ptr<juce::AudioFormatReader> made (
+        AudioFormatManager::createReaderFor (std::unique_ptr<juce::InputStream> (watched)));
+    if (made == nullptr)
         return nullptr;
-    return new CheckedSoundReader (std::move (reader), *watched);
+
+    // Checked as the wrapper sees it: it bounds what the header claims.
+    return usableOrNull (new CheckedSoundReader (std::move (made), *watched));
 }
 
 std::unique_ptr<juce::AudioFormatReader> SharedAudioFormatManager::createSoundReader (const SoundLocation& location)

@@ -17,8 +17,15 @@ public:
 
     // The framework's readers, null when isUsable refuses them. Those made on
     // a stream are CheckedSoundReaders, which find where the file's data ends.
+    // A file is opened only when it is a regular one (createReaderForRegularFile).
     juce::AudioFormatReader* createReaderFor (const juce::File& file);
     juce::AudioFormatReader* createReaderFor (std::unique_ptr<juce::InputStream> stream);
+
+    // What the framework's createReaderFor (File) makes (a reader of the first
+    // of the formats that take the file's extension and read it), on a
+    // RegularFileInputStream: null, and nothing opened, for a pipe or a device.
+    static juce::AudioFormatReader* createReaderForRegularFile (juce::AudioFormatManager& formats,
+                                                                 const juce::File& file);
 
     static constexpr unsigned int maximumChannels = 64;
     static constexpr double lowestSampleRate = 1000.0, highestSampleRate = 768000.0;

@@ -1,5 +1,6 @@
 #include "base/SoundLocation.h"
 #include "base/Folders.h"
+#include "base/RegularFileInputStream.h"
 
 namespace
 {
@@ -64,29 +65,45 @@ bool SoundLocation::exists() const
     return false;
 }
 
-std::unique_ptr<juce::FileInputStream> createSoundInputStream (const SoundLocation& location)
+namespace
 {
-    auto open = [&location] (const juce::File& folder) -> std::unique_ptr<juce::FileInputStream>
-    {
-        auto file = resolveInsideFolder (folder, location.path);
-        if (file == juce::File())
-            return nullptr;
-
-        auto stream = std::make_unique<juce::FileInputStream> (file);
-        if (! stream->openedOk())
-            return nullptr;
-        return stream;
-    };
-
-    const int kind = location.kind;
+// The folders a sound file of the kind is searched in, in order.
+juce::Array<juce::File> soundFileFolders (int kind)
+{
+    juce::Array<juce::File> folders;
     if (kind == SoundLocation::any || kind == SoundLocation::factorySounds)
-        if (auto stream = open (getDefaultSoundsFolder()))
-            return stream;
+        folders.add (getDefaultSoundsFolder());
     if (kind == SoundLocation::any || kind == SoundLocation::recordedSounds)
-        if (auto stream = open (getRecordedSoundsFolder()))
-            return stream;
+        folders.add (getRecordedSoundsFolder());
     if (kind == SoundLocation::any || kind == SoundLocation::userSounds)
-        if (auto stream = open (getUserSoundsFolder()))
+        folders.add (getUserSoundsFolder());
+    return folders;
+}
+} // namespace
+
+StoredPathTarget SoundLocation::findSoundFile() const
+{
+    auto found = StoredPathTarget::nothing;
+    for (const auto& folder : soundFileFolders (kind))
+    {
+        const auto target = findInsideFolder (folder, path);
+        if (target == StoredPathTarget::file)
+            return target;
+        if (target == StoredPathTarget::refused)
+            found = target;
+    }
+    return found;
+}
+
+std::unique_ptr<juce::InputStream> createSoundInputStream (const SoundLocation& location)
+{
+    for (const auto& folder : soundFileFolders (location.kind))
+    {
+        const auto file = resolveInsideFolder (folder, location.path);
+        if (file == juce::File())
+            continue;
+        if (auto stream = RegularFileInputStream::open (file))
             return stream;
+    }
     return nullptr;
 }

@@ -28,17 +28,23 @@ AudioMosaic::Ptr AnalysedSoundCache::getOrCreate (const juce::String& placeholde
     AudioMosaic::Ptr mosaic (new AudioMosaic (placeholderPath, std::move (reader), pool, sampleRate));
     sounds.set (key, mosaic);
 
-    // A file that is there but that no format reads holds no audio; the
-    // analysis of one that opened says what it found when it ends.
+    // The analysis of a file that opened says what it found when it ends; of
+    // one that did not, what stands at its path says why (nothing is opened
+    // again): a file that no format reads holds no audio.
     if (opened)
     {
         // Its message comes later on this thread, whenever the analysis ends.
         listenedTo.add (mosaic);
         mosaic->addChangeListener (this);
     }
-    else if (createSoundInputStream (location) != nullptr)
+    else
     {
-        tellOnce (placeholderPath, AudioMosaic::problemNoAudio);
+        switch (location.findSoundFile())
+        {
+            case StoredPathTarget::file:    tellOnce (placeholderPath, Trouble::noAudio); break;
+            case StoredPathTarget::nothing: tellOnce (placeholderPath, Trouble::missing); break;
+            case StoredPathTarget::refused: tellOnce (placeholderPath, Trouble::notAFile); break;
+        }
     }
     return mosaic;
 }
@@ -55,24 +61,39 @@ void AnalysedSoundCache::changeListenerCallback (juce::ChangeBroadcaster* source
         const int problem = mosaic->getProblem();
         listenedTo.removeObject (mosaic);
         if (problem != AudioMosaic::problemNone)
-            tellOnce (path, problem);
+            tellOnce (path, problem == AudioMosaic::problemDamaged ? Trouble::damaged : Trouble::noAudio);
         return;
     }
 }
 
-void AnalysedSoundCache::tellOnce (const juce::String& placeholderPath, int problem)
+void AnalysedSoundCache::tellOnce (const juce::String& placeholderPath, Trouble trouble)
 {
     auto* dialogs = AppContext::getDialogs();
     if (dialogs == nullptr || told.contains (placeholderPath))
         return;
     told.add (placeholderPath);
 
-    const auto name = SoundLocation::fromPlaceholderPath (placeholderPath).path;
-    if (problem == AudioMosaic::problemDamaged)
-        dialogs->showMessage (Dialogs::Icon::warning, TRANS ("Damaged sound file"),
-                              TRANS ("The sound file is shorter than its header says: only the part it holds is used.")
-                                  + "\n" + name);
-    else
-        dialogs->showMessage (Dialogs::Icon::warning, TRANS ("No audio in the file"),
-                              TRANS ("The file holds no audio that can be read: it stays silent.") + "\n" + name);
+    juce::String title, text;
+    switch (trouble)
+    {
+        case Trouble::damaged:
+            title = TRANS ("Damaged sound file");
+            text = TRANS ("The sound file is shorter than its header says: only the part it holds is used.");
+            break;
+        case Trouble::noAudio:
+            title = TRANS ("No audio in the file");
+            text = TRANS ("The file holds no audio that can be read: it stays silent.");
+            break;
+        case Trouble::missing:
+            title = TRANS ("Missing sound file");
+            text = TRANS ("The sound file is not in its library: it stays silent.");
+            break;
+        case Trouble::notAFile:
+            title = TRANS ("Not a sound file");
+            text = TRANS ("The sound names no regular file inside its library, but a folder, a device, a pipe "
+                          "or a path that leads out of it: it stays silent.");
+            break;
+    }
+    dialogs->showMessage (Dialogs::Icon::warning, title,
+                          text + "\n" + SoundLocation::fromPlaceholderPath (placeholderPath).path);
 }

@@ -6,9 +6,12 @@
 // the pool their analyses run on (one thread per logical processor).
 // Message thread only; the analyses publish through their own state.
 //
-// A sound file that is damaged (shorter than its header says) or holds no
-// audio is told to the user through the Dialogs, once per sound, when its
-// analysis has found it out (at once for a file no format can read).
+// A sound that cannot be analysed whole is told to the user through the
+// Dialogs, once per sound: a file that is damaged (shorter than its header
+// says) or holds no audio when its analysis has found it out (at once for a
+// file no format can read), and a sound whose file is missing or is no
+// regular file inside its library (a folder, a device, a pipe, a link out of
+// it) at once; those are never opened.
 class AnalysedSoundCache : private juce::ChangeListener
 {
 public:
@@ -26,7 +29,8 @@ public:
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
-    void tellOnce (const juce::String& placeholderPath, int problem);
+    enum class Trouble { damaged, noAudio, missing, notAFile };
+    void tellOnce (const juce::String& placeholderPath, Trouble trouble);
 
     juce::HashMap<juce::String, AudioMosaic::Ptr> sounds { 101 };
     juce::ReferenceCountedArray<AudioMosaic> listenedTo;

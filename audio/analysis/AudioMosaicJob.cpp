@@ -117,20 +117,42 @@ juce::int64 AudioMosaicJob::resampledLengthFor (juce::int64 sourceLength, int nu
     return (juce::int64) length;
 }
 
+juce::int64 AudioMosaicJob::longestReadableLength (int numChannels, double sourceRate, double projectRate)
+{
+    const auto accepts = [&] (juce::int64 length)
+    { return resampledLengthFor (length, numChannels, sourceRate, projectRate) >= 1; };
+
+    if (! accepts (0))
+        return -1;
+
+    // The longer the sound, the longer and larger its analysis: the last length taken.
+    juce::int64 taken = 0, refused = maximumLength + 1;
+    while (refused - taken > 1)
+    {
+        const auto middle = taken + (refused - taken) / 2;
+        (accepts (middle) ? taken : refused) = middle;
+    }
+    return taken;
+}
+
 bool AudioMosaicJob::readAndResample()
 {
     if (reader == nullptr)
         return false;
 
     const auto channels = (int) reader->numChannels;
-    if (resampledLengthFor (reader->lengthInSamples, channels, reader->sampleRate, mosaic.sampleRate) < 1)
+    const auto limit = longestReadableLength (channels, reader->sampleRate, mosaic.sampleRate);
+    if (limit < 0)
         return false;
 
     // Only what the file holds is analysed: not the silence a reader puts
     // where a file cut short has no data, nor what a decoder makes of bytes
-    // that are no sound.
+    // that are no sound. A header that claims more than can be read is read
+    // over what its file holds.
     juce::AudioBuffer<float> source;
-    const auto contents = CheckedSoundReader::readWhole (*reader, source);
+    const auto contents = CheckedSoundReader::readWhole (*reader, source, limit);
+    if (contents.problem == CheckedSoundReader::Problem::tooLong)
+        return false;
     if (contents.problem == CheckedSoundReader::Problem::undecodable)
     {
         mosaic.problem = AudioMosaic::problemNoAudio;

@@ -47,6 +47,9 @@ public:
     // beyond maximumLength, or more memory than the machine has to spare.
     static juce::int64 resampledLengthFor (juce::int64 sourceLength, int numChannels,
                                            double sourceRate, double projectRate);
+    // The longest sound resampledLengthFor takes, or -1 when it takes none.
+    // A file is read up to that, whatever its header claims.
+    static juce::int64 longestReadableLength (int numChannels, double sourceRate, double projectRate);
 
 private:
     bool readAndResample();

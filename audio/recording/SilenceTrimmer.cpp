@@ -1,5 +1,6 @@
 #include "audio/recording/SilenceTrimmer.h"
 #include "audio/recording/AudioRecorder.h"
+#include "base/SharedAudioFormatManager.h"
 
 #include <cmath>
 #include <limits>
@@ -139,7 +140,8 @@ SilenceTrimmer::Outcome SilenceTrimmer::trimRecording (const juce::File& recordi
     juce::AudioBuffer<float> all;
     double sampleRate = 0.0;
     {
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (recording));
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            SharedAudioFormatManager::createReaderForRegularFile (formats, recording));
         if (reader == nullptr || ! readAll (*reader, all) || reader->sampleRate <= 0.0)
             return Outcome::unreadable;
         sampleRate = reader->sampleRate;
@@ -165,7 +167,7 @@ SilenceTrimmer::Outcome SilenceTrimmer::trimRecording (const juce::File& recordi
 
     // The copy replaces the recording only once it reads back whole.
     {
-        std::unique_ptr<juce::AudioFormatReader> check (formats.createReaderFor (copy));
+        std::unique_ptr<juce::AudioFormatReader> check (SharedAudioFormatManager::createReaderForRegularFile (formats, copy));
         if (check == nullptr || check->lengthInSamples != trimmed.getNumSamples()
             || (int) check->numChannels != trimmed.getNumChannels())
             return fail();

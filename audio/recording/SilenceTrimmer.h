@@ -46,7 +46,8 @@ public:
     // Trims the WAV recording in place: the trimmed sound is written beside it
     // as its name plus "STR.wav", checked, and then takes the recording's name.
     // A copy left there before is deleted first, whatever follows. On any
-    // failure the recording stays as it was and no copy is left behind.
+    // failure the recording stays as it was and no copy is left behind. Only
+    // a regular file is opened (never a pipe or a device put in its place).
     static Outcome trimRecording (const juce::File& recording, juce::AudioFormatManager& formats);
 
     static juce::File getTrimmedCopyFile (const juce::File& recording);

@@ -1,4 +1,5 @@
 #include "AudioTestSupport.h"
+#include "common/PipeWatchdog.h"
 #include "common/SoundFileBytes.h"
 
 #include "audio/analysis/AnalysedSoundCache.h"
@@ -6,12 +7,15 @@
 #include "audio/analysis/AudioMosaic.h"
 #include "audio/analysis/AudioMosaicJob.h"
 #include "audio/pitch/PyinCpp.h"
+#include "base/CheckedSoundReader.h"
 #include "base/Folders.h"
 #include "base/SharedAudioFormatManager.h"
 
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <map>
+#include <sys/stat.h>
 
 namespace
 {
@@ -563,40 +567,124 @@ TEST_F (AudioMosaicTest, FilesThatHoldNoSoundAreNotAnalysedAsSound)
     EXPECT_EQ (analysis.mosaic->getProblem(), AudioMosaic::problemNoAudio);
 }
 
-// The project's cache tells the user, once per sound whatever the rate, of a
-// damaged file or one that holds no audio; a whole sound or a missing file
-// goes without a word.
-TEST_F (AudioMosaicTest, TheUserIsToldOnceOfEachDamagedOrSoundlessFile)
+namespace
+{
+// A FLAC file's STREAMINFO with its count of samples (the low 36 bits of the
+// 8 bytes after the 10 that open the block) made to claim the given count.
+juce::MemoryBlock flacClaiming (juce::MemoryBlock bytes, juce::uint64 samples)
+{
+    auto* fields = static_cast<juce::uint8*> (bytes.getData()) + 8 + 10;
+    juce::uint64 packed = 0;
+    for (int i = 0; i < 8; ++i)
+        packed = (packed << 8) | fields[i];
+    packed = (packed & ~((juce::uint64 (1) << 36) - 1)) | (samples & ((juce::uint64 (1) << 36) - 1));
+    for (int i = 7; i >= 0; --i, packed >>= 8)
+        fields[i] = (juce::uint8) (packed & 0xff);
+    return bytes;
+}
+} // namespace
+
+// The project's cache tells the user, once per sound whatever the rate and by
+// its name, of every sound it cannot analyse whole: damaged (read over what it
+// holds, whatever its header claims), holding no audio, missing, or no regular
+// file in its library, which is never opened (a pipe opened to read would
+// wait for a writer). A whole sound goes without a word.
+TEST_F (AudioMosaicTest, TheUserIsToldOnceOfEachSoundThatCannotBeAnalysedWhole)
 {
     juce::WavAudioFormat wav;
+    juce::FlacAudioFormat flac;
     const auto tone = toneBytes (wav);
+    const auto toneHeader = tone.getSize() - 2 * 11025;
     const auto folder = getUserSoundsFolder();
-    folder.getChildFile ("whole.wav").replaceWithData (tone.getData(), tone.getSize());
-    folder.getChildFile ("cut.wav").replaceWithData (tone.getData(), tone.getSize() / 2);
-    const auto noise = randomBytes (100000), text = randomBytes (1000);
-    folder.getChildFile ("noise.mp3").replaceWithData (noise.getData(), noise.getSize());
-    folder.getChildFile ("text.wav").replaceWithData (text.getData(), text.getSize());
+    const auto outside = folder.getSiblingFile ("outside.txt");
+    outside.replaceWithText ("no sound");
+    folder.getChildFile ("inside.txt").replaceWithText ("no sound");
 
+    const juce::String damaged = "Damaged sound file: The sound file is shorter than its header says: only the part it holds is used.";
+    const juce::String noAudio = "No audio in the file: The file holds no audio that can be read: it stays silent.";
+    const juce::String missing = "Missing sound file: The sound file is not in its library: it stays silent.";
+    const juce::String notAFile = "Not a sound file: The sound names no regular file inside its library, but a folder, "
+                                  "a device, a pipe or a path that leads out of it: it stays silent.";
+    const auto bytes = [&] (juce::MemoryBlock data)
+    { return [data] (const juce::File& f) { return f.replaceWithData (data.getData(), data.getSize()); }; };
+    const auto linkTo = [] (juce::File target)
+    { return [target] (const juce::File& f) { return target.createSymbolicLink (f, true); }; };
+
+    struct Case
+    {
+        const char* name;
+        std::function<bool (const juce::File&)> make; // null: nothing is made
+        juce::int64 samplesHeld;                      // analysed over these; -1: not analysed
+        juce::String told;                            // empty: nothing is said
+        int blockOfSilence = 0; // what may follow them: a decoder's data ends within a block read
+    };
+    const Case cases[] = {
+        { "whole.wav", bytes (tone), 11025, {} },
+        { "cut.wav", bytes (juce::MemoryBlock (tone.getData(), tone.getSize() / 2)), (juce::int64) (tone.getSize() / 2 - toneHeader) / 2, damaged },
+        { "claims-4GB.wav", bytes (SoundFileBytes::wavDeclaring (100, 0xffffffff)), 100, damaged },
+        { "rf64-2^62-bytes.wav", bytes (SoundFileBytes::rf64 (8, 100, juce::uint64 (1) << 62)), 100, damaged },
+        { "rf64-2^62-samples.wav", bytes (SoundFileBytes::rf64 (16, 100, juce::uint64 (1) << 63)), 100, damaged },
+        { "claims-2^36-1.flac", bytes (flacClaiming (toneBytes (flac), (juce::uint64 (1) << 36) - 1)), 11025, damaged,
+          CheckedSoundReader::blockSize },
+        { "noise.mp3", bytes (randomBytes (100000)), -1, noAudio },
+        { "text.wav", bytes (randomBytes (1000)), -1, noAudio },
+        { "link-to-text-inside.wav", linkTo (folder.getChildFile ("inside.txt")), -1, noAudio },
+        { "missing.wav", nullptr, -1, missing },
+        { "link-to-nothing.wav", linkTo (folder.getChildFile ("nothing.wav")), -1, missing },
+        { "..\\outside.txt", nullptr, -1, notAFile },
+        { "link-to-text-outside.wav", linkTo (outside), -1, notAFile },
+        { "folder.wav", [] (const juce::File& f) { return f.createDirectory().wasOk(); }, -1, notAFile },
+        { "pipe.wav", [] (const juce::File& f) { return ::mkfifo (f.getFullPathName().toRawUTF8(), 0600) == 0; }, -1, notAFile },
+        { "link-to-zero.wav", linkTo (juce::File ("/dev/zero")), -1, notAFile },
+        { "link-to-urandom.wav", linkTo (juce::File ("/dev/urandom")), -1, notAFile },
+    };
+
+    juce::StringArray expected;
+    for (const auto& c : cases)
+    {
+        if (c.make != nullptr)
+            ASSERT_TRUE (c.make (folder.getChildFile (c.name))) << c.name;
+        if (c.told.isNotEmpty())
+            expected.add (c.told + "\n" + c.name);
+    }
+
+    PipeWatchdog watchdog (folder.getChildFile ("pipe.wav"));
     {
         AnalysedSoundCache cache;
+        std::map<juce::String, juce::ReferenceCountedArray<AudioMosaic>> sounds;
         for (double rate : { cdRate, 48000.0 })
-            for (auto* name : { "whole.wav", "cut.wav", "noise.mp3", "text.wav", "missing.wav" })
-                cache.getOrCreate (SoundLocation (name, SoundLocation::userSounds).toPlaceholderPath(), rate);
+            for (const auto& c : cases)
+                sounds[c.name].add (cache.getOrCreate (SoundLocation (c.name, SoundLocation::userSounds).toPlaceholderPath(), rate));
 
         const auto end = juce::Time::getMillisecondCounter() + 300000;
         while (cache.getPool().getNumJobs() > 0 && juce::Time::getMillisecondCounter() < end)
             juce::Thread::sleep (2);
-        for (int i = 0; i < 500 && ctx.dialogs.shown.size() < 3; ++i)
+        for (int i = 0; i < 500 && ctx.dialogs.shown.size() < expected.size(); ++i)
             pumpMessages (10);
         pumpMessages (50);
+
+        for (const auto& c : cases)
+            for (auto* sound : sounds[c.name])
+            {
+                SCOPED_TRACE (juce::String (c.name) + " at " + juce::String (sound->getSampleRate()));
+                if (c.samplesHeld < 0)
+                {
+                    EXPECT_EQ (sound->getState(), AudioMosaic::stateFailed);
+                    continue;
+                }
+                ASSERT_EQ (sound->getState(), AudioMosaic::stateAnalysed);
+                const auto lengthFor = [&] (juce::int64 samples)
+                { return AudioMosaicJob::resampledLengthFor (samples, 1, cdRate, sound->getSampleRate()); };
+                EXPECT_GE (sound->getLengthInSamples(), lengthFor (c.samplesHeld));
+                EXPECT_LE (sound->getLengthInSamples(), lengthFor (c.samplesHeld + c.blockOfSilence));
+            }
     }
+    EXPECT_FALSE (watchdog.hadReader()) << "a pipe was opened to be read";
 
     auto shown = ctx.dialogs.shown;
     shown.sort (false);
-    EXPECT_EQ (shown, juce::StringArray ({
-                          "Damaged sound file: The sound file is shorter than its header says: only the part it holds is used.\ncut.wav",
-                          "No audio in the file: The file holds no audio that can be read: it stays silent.\nnoise.mp3",
-                          "No audio in the file: The file holds no audio that can be read: it stays silent.\ntext.wav" }));
+    expected.sort (false);
+    EXPECT_EQ (shown, expected);
 }
 
 TEST_F (AudioMosaicTest, AnEmptySoundIsOneSilentSegment)

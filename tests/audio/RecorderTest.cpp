@@ -1,3 +1,4 @@
+#include "common/PipeWatchdog.h"
 #include "common/TestContext.h"
 #include "audio/recording/AudioRecorder.h"
 #include "audio/recording/RecordingThumbnail.h"
@@ -5,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <sys/stat.h>
 #include <thread>
 
 namespace
@@ -230,6 +232,13 @@ TEST (SilenceTrimming, RecordingStaysWhenTheCopyFailsOrThePartIsTooShort)
     EXPECT_EQ (SilenceTrimmer::trimRecording (text, formats), SilenceTrimmer::Outcome::unreadable);
     EXPECT_EQ (text.loadFileAsString(), "not a sound");
     EXPECT_FALSE (SilenceTrimmer::getTrimmedCopyFile (text).exists());
+
+    // Nor a file: a pipe in its place is never opened to be read.
+    const auto pipe = folder.file ("Snd(4).wav");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    PipeWatchdog watchdog (pipe);
+    EXPECT_EQ (SilenceTrimmer::trimRecording (pipe, formats), SilenceTrimmer::Outcome::unreadable);
+    EXPECT_FALSE (watchdog.hadReader());
 }
 
 TEST (SilenceTrimming, SilentRecordingIsKeptWholeAndSaysSo)

@@ -32,6 +32,48 @@ inline juce::MemoryBlock wav (int channels, juce::uint32 rate, int frames = 16)
     return out.getMemoryBlock();
 }
 
+// A mono 16-bit WAV of the given frames of silence whose data chunk declares
+// the given size in bytes, which may be more than it holds.
+inline juce::MemoryBlock wavDeclaring (int frames, juce::uint32 declaredDataSize)
+{
+    auto bytes = wav (1, 44100, frames);
+    const auto size = juce::ByteOrder::swapIfBigEndian (declaredDataSize);
+    bytes.copyFrom (&size, 40, 4); // the data chunk's size, after its name
+    return bytes;
+}
+
+// An RF64 file (the WAV of 64-bit sizes) of mono silence, the given frames of
+// 8 or 16 bits, whose ds64 chunk declares the given data size in bytes: a
+// size with its top bit set reads as a negative number.
+inline juce::MemoryBlock rf64 (int bits, int frames, juce::uint64 declaredDataSize)
+{
+    const auto bytesPerFrame = (juce::uint32) (bits / 8);
+    const auto dataSize = bytesPerFrame * (juce::uint32) juce::jmax (0, frames);
+    const juce::uint32 rate = 44100;
+
+    juce::MemoryOutputStream out;
+    out.write ("RF64", 4);
+    out.writeInt (-1);
+    out.write ("WAVEds64", 8);
+    out.writeInt (28);
+    out.writeInt64 ((juce::int64) (4 + 36 + 24 + 8 + dataSize)); // what follows "RF64" and its size
+    out.writeInt64 ((juce::int64) declaredDataSize);
+    out.writeInt64 ((juce::int64) (declaredDataSize / juce::jmax<juce::uint32> (1, bytesPerFrame)));
+    out.writeInt (0); // no table
+    out.write ("fmt ", 4);
+    out.writeInt (16);
+    out.writeShort (1); // integer samples
+    out.writeShort (1);
+    out.writeInt ((int) rate);
+    out.writeInt ((int) (rate * bytesPerFrame));
+    out.writeShort ((short) bytesPerFrame);
+    out.writeShort ((short) bits);
+    out.write ("data", 4);
+    out.writeInt (-1);
+    out.writeRepeatedByte (bits == 8 ? 0x80 : 0, dataSize); // 8-bit samples are unsigned
+    return out.getMemoryBlock();
+}
+
 inline juce::MemoryBlock aiff (int channels, int frames, double rate)
 {
     const auto bytesPerFrame = 2 * (juce::uint32) juce::jmax (0, channels);

@@ -1,7 +1,9 @@
+#include "common/PipeWatchdog.h"
 #include "common/SoundFileBytes.h"
 #include "common/TestContext.h"
 #include "base/Folders.h"
 #include "model/Pitch.h"
+#include "base/RegularFileInputStream.h"
 #include "base/SharedAudioFormatManager.h"
 #include "base/SoundLocation.h"
 
@@ -129,12 +131,22 @@ TEST (SoundLocation, RefusesPathsOutsideTheLibrary)
     EXPECT_EQ (resolveInsideFolder (getDefaultSoundsFolder(), "ok.wav"), inside);
     EXPECT_EQ (resolveInsideFolder (getDefaultSoundsFolder(), ".\\ok.wav"), inside);
 
+    EXPECT_EQ (findInsideFolder (getDefaultSoundsFolder(), "ok.wav"), StoredPathTarget::file);
+    EXPECT_EQ (SoundLocation ("ok.wav", 0).findSoundFile(), StoredPathTarget::file);
+
     for (auto path : { "..\\secret.wav", "../secret.wav", "Sub\\..\\..\\secret.wav", "/etc/passwd", "\\etc\\passwd",
-                       "~/secret.wav", "C:\\secret.wav", "Folder.wav", "", "missing.wav", "link.wav", "/dev/null" })
+                       "~/secret.wav", "C:\\secret.wav", "Folder.wav", "", "missing.wav", "Sub\\missing.wav", "ok.wav\\x.wav",
+                       "link.wav", "/dev/null" })
     {
         EXPECT_EQ (resolveInsideFolder (getDefaultSoundsFolder(), path), juce::File()) << path;
         EXPECT_FALSE (SoundLocation (path, 0).exists()) << path;
         EXPECT_EQ (createSoundInputStream ({ path, 0 }), nullptr) << path;
+
+        // Only what is not there at all is missing; the rest is refused.
+        const auto target = juce::String (path).contains ("missing") || juce::String (path).startsWith ("ok.wav")
+                                ? StoredPathTarget::nothing : StoredPathTarget::refused;
+        EXPECT_EQ (findInsideFolder (getDefaultSoundsFolder(), path), target) << path;
+        EXPECT_EQ (SoundLocation (path, 0).findSoundFile(), target) << path;
     }
 }
 
@@ -172,13 +184,15 @@ TEST (SharedAudioFormatManager, RefusesSoundsWhoseHeaderIsOutOfRange)
     Libraries libs;
     juce::SharedResourcePointer<SharedAudioFormatManager> formats;
 
-    // The framework makes readers of all but those with no rate.
-    struct Case { const char* name; juce::MemoryBlock bytes; bool usable; };
+    // The framework makes readers of all but those with no rate. A length no
+    // file of those bytes could hold (here below zero) is read by the sound
+    // reader as the frames its bytes could hold, header and all.
+    struct Case { const char* name; juce::MemoryBlock bytes; bool usable; bool usableOverItsBytes = false; };
     const Case cases[] = {
         { "minus-five.aif", SoundFileBytes::aiff (-5, 16, 48000.0), false },
         { "many.wav", SoundFileBytes::wav (65535, 48000, 1), false },
         { "sixty-five.wav", SoundFileBytes::wav (65, 48000), false },
-        { "negative-length.aif", SoundFileBytes::aiff (2, -100, 48000.0), false },
+        { "negative-length.aif", SoundFileBytes::aiff (2, -100, 48000.0), false, true },
         { "no-rate.wav", SoundFileBytes::wav (2, 0), false },
         { "no-rate.aif", SoundFileBytes::aiff (2, 16, 0.0), false },
         { "too-slow.wav", SoundFileBytes::wav (2, 999), false },
@@ -192,7 +206,9 @@ TEST (SharedAudioFormatManager, RefusesSoundsWhoseHeaderIsOutOfRange)
         auto file = getUserSoundsFolder().getChildFile (c.name);
         ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
         auto reader = formats->createSoundReader ({ c.name, SoundLocation::userSounds });
-        EXPECT_EQ (reader != nullptr, c.usable) << c.name;
+        EXPECT_EQ (reader != nullptr, c.usable || c.usableOverItsBytes) << c.name;
+        if (reader != nullptr && c.usableOverItsBytes)
+            EXPECT_EQ (reader->lengthInSamples, (juce::int64) c.bytes.getSize() / 4) << c.name;
         std::unique_ptr<juce::AudioFormatReader> direct (formats->createReaderFor (file));
         EXPECT_EQ (direct != nullptr, c.usable) << c.name;
     }
@@ -213,6 +229,54 @@ TEST (SharedAudioFormatManager, RefusesSoundsWhoseHeaderIsOutOfRange)
         EXPECT_FALSE (SharedAudioFormatManager::isUsable (Reader (rate, 2, 100))) << rate;
     EXPECT_FALSE (SharedAudioFormatManager::isUsable (Reader (48000.0, 0, 100)));
     EXPECT_FALSE (SharedAudioFormatManager::isUsable (Reader (48000.0, 2, -1)));
+}
+
+// A pipe or a device named as a sound is never opened (a pipe opened to be
+// read would wait for a writer), whichever reader is asked and however it is
+// reached; the regular file beside them reads through every one.
+TEST (SharedAudioFormatManager, OpensNoPipeNorDevice)
+{
+    Libraries libs;
+    juce::SharedResourcePointer<SharedAudioFormatManager> formats;
+    juce::AudioFormatManager framework;
+    framework.registerBasicFormats();
+
+    const auto folder = getUserSoundsFolder();
+    const auto sound = SoundFileBytes::wav (1, 48000);
+    ASSERT_TRUE (folder.getChildFile ("tone.wav").replaceWithData (sound.getData(), sound.getSize()));
+    const auto pipe = folder.getChildFile ("pipe.wav");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (pipe.createSymbolicLink (folder.getChildFile ("link-to-pipe.wav"), true));
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (folder.getChildFile ("zero.wav"), true));
+    ASSERT_TRUE (juce::File ("/dev/urandom").createSymbolicLink (folder.getChildFile ("urandom.wav"), true));
+    ASSERT_TRUE (folder.getChildFile ("folder.wav").createDirectory());
+
+    PipeWatchdog watchdog (pipe);
+    for (auto name : { "tone.wav", "pipe.wav", "link-to-pipe.wav", "zero.wav", "urandom.wav", "folder.wav" })
+    {
+        const bool regular = juce::String (name) == "tone.wav";
+        const auto file = folder.getChildFile (name);
+        EXPECT_EQ (RegularFileInputStream::open (file) != nullptr, regular) << name;
+        EXPECT_EQ (formats->createSoundReader ({ name, SoundLocation::userSounds }) != nullptr, regular) << name;
+        EXPECT_EQ (std::unique_ptr<juce::AudioFormatReader> (formats->createReaderFor (file)) != nullptr, regular) << name;
+        EXPECT_EQ (std::unique_ptr<juce::AudioFormatReader> (
+                       SharedAudioFormatManager::createReaderForRegularFile (framework, file)) != nullptr, regular) << name;
+    }
+    EXPECT_FALSE (watchdog.hadReader()) << "a pipe was opened to be read";
+
+    // A stream reads and seeks as the framework's own does.
+    auto stream = RegularFileInputStream::open (folder.getChildFile ("tone.wav"));
+    ASSERT_NE (stream, nullptr);
+    EXPECT_EQ (stream->getTotalLength(), (juce::int64) sound.getSize());
+    juce::MemoryBlock read;
+    stream->readIntoMemoryBlock (read);
+    EXPECT_TRUE (read == sound);
+    EXPECT_TRUE (stream->isExhausted());
+    EXPECT_TRUE (stream->setPosition (8));
+    char eight[8];
+    ASSERT_EQ (stream->read (eight, 8), 8);
+    EXPECT_EQ (juce::String (eight, 8), "WAVEfmt ");
+    EXPECT_EQ (stream->getPosition(), 16);
 }
 
 TEST (Folders, UserFoldersAndPrivateTemporaryFolder)
