@@ -1,4 +1,5 @@
 #include "base/SafeXml.h"
+#include "base/RegularFileInputStream.h"
 
 #include <expat.h>
 
@@ -416,7 +417,8 @@ std::unique_ptr<juce::XmlElement> SafeXml::load (const juce::File& file, juce::S
         return nullptr;
     }
 
-    // A pipe would wait for a writer for ever and a device may never end.
+    // A pipe would wait for a writer for ever and a device may never end, also
+    // one put in the file's place between a look at the path and the open.
     struct stat info;
     if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
     {
@@ -424,12 +426,12 @@ std::unique_ptr<juce::XmlElement> SafeXml::load (const juce::File& file, juce::S
         return nullptr;
     }
 
-    juce::FileInputStream stream (file);
-    if (! stream.openedOk())
+    auto stream = RegularFileInputStream::open (file);
+    if (stream == nullptr)
     {
         error = "The file " + file.getFullPathName() + " cannot be read";
         return nullptr;
     }
 
-    return parse (stream.readEntireStreamAsString(), error, expectedRoot);
+    return parse (stream->readEntireStreamAsString(), error, expectedRoot);
 }

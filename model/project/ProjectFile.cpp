@@ -74,14 +74,19 @@ juce::String savedTargetNameOf (const juce::String& fileName)
     return saveFile ? stem.substring (0, dash) : juce::String();
 }
 
-// Deletes the file when it is a regular file no running save holds.
+// Deletes the file when it is a regular file no running save holds. Nothing
+// else is opened, and the open waits on nothing (a pipe put in the file's place
+// meanwhile would wait for a writer).
 void removeIfLeftOver (const juce::File& file)
 {
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info;
+    if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return;
+
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return;
 
-    struct stat info;
     if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && ::flock (fd, LOCK_EX | LOCK_NB) == 0)
         file.deleteFile();
     ::close (fd);

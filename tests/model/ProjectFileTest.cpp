@@ -1,3 +1,5 @@
+#include "common/PipeWatchdog.h"
+#include <sys/stat.h>
 #include "common/DeviceThread.h"
 #include "common/TestContext.h"
 
@@ -291,6 +293,17 @@ TEST_F (ProjectFileTest, LeftoversOfSavesCutShortAreRemovedButNotThoseOfRunningS
     ::close (fd);
     ProjectFile::removeLeftoversOfSavesIn (folder);
     EXPECT_FALSE (running.exists());
+
+    // A pipe under a leftover's name is neither waited on nor removed.
+    const auto pipe = folder.getChildFile (".piece.yarvxml-cafe.saving");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    {
+        PipeWatchdog watchdog (pipe);
+        ProjectFile::removeLeftoversOfSavesIn (folder);
+        ASSERT_TRUE (document.saveProject (target, error)) << error;
+        EXPECT_FALSE (watchdog.hadReader());
+    }
+    EXPECT_TRUE (pipe.exists());
 }
 
 // Unsaved changes: whatever a save would write differently from the project as
