@@ -2,6 +2,7 @@
 #include "audio/tracks/AudioTrackGraph.h"
 #include "base/AppContext.h"
 #include "base/Dialogs.h"
+#include "base/SafeXml.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -82,11 +83,19 @@ Setup& setup()
 // length, the text and a zero.
 constexpr juce::uint32 xmlMagic = 0x21324356;
 
+// Mutated bytes are read as the program reads files (the framework's own XML
+// parser reads past a character cut short at the end).
+std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
+{
+    juce::String error;
+    return SafeXml::parse (text, error);
+}
+
 std::unique_ptr<juce::XmlElement> framedXml (const juce::MemoryBlock& block)
 {
     if (block.getSize() <= 9 || juce::ByteOrder::littleEndianInt (block.getData()) != xmlMagic)
         return nullptr;
-    return juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9));
+    return parse (juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9));
 }
 
 juce::MemoryBlock frame (const juce::XmlElement& xml)
@@ -166,7 +175,7 @@ extern "C" size_t LLVMFuzzerCustomMutator (uint8_t* data, size_t size, size_t ma
     if (random.nextBool())
         return LLVMFuzzerMutate (data, size, maxSize);
 
-    auto graph = juce::parseXML (juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size));
+    auto graph = parse (juce::MemoryInputStream (data, size, false).readEntireStreamAsString());
     if (graph == nullptr || ! mutateState (*graph, random))
         return LLVMFuzzerMutate (data, size, maxSize);
 
