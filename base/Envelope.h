@@ -196,17 +196,13 @@ public:
     // Replaces the points by the tree's children, in their order (nothing is
     // sorted). A missing or non-finite "time" or "value" reads as 0, so child i
     // always stands for point i.
-    void readFromTree (const juce::ValueTree& tree)
-    {
-        std::vector<Point> read ((size_t) tree.getNumChildren());
-        for (size_t i = 0; i < read.size(); ++i)
-        {
-            auto child = tree.getChild ((int) i);
-            read[i] = Point { (X) finiteOrZero (child[Keys::time]), (Y) finiteOrZero (child[Keys::value]) };
-        }
+    void readFromTree (const juce::ValueTree& tree) { readChildren (tree, false, nullptr); }
 
-        setPoints (std::move (read));
-        sendChangeMessage();
+    // The same for a tree read from a file: a non-finite "time" or "value" is
+    // also written as the 0 it reads as, so that the tree holds no "nan" or "inf".
+    void readFromTreeMendingNumbers (const juce::ValueTree& tree, juce::UndoManager* undoManager)
+    {
+        readChildren (tree, true, undoManager);
     }
 
     // A copy with fewer points: starting from the end points, the source point
@@ -396,10 +392,28 @@ private:
         change (mirror);
     }
 
-    static double finiteOrZero (const juce::var& v)
+    void readChildren (juce::ValueTree tree, bool mend, juce::UndoManager* undoManager)
     {
-        const auto d = (double) v;
-        return std::isfinite (d) ? d : 0.0;
+        auto read = [mend, undoManager] (juce::ValueTree& child, const juce::Identifier& key)
+        {
+            const auto* stored = child.getPropertyPointer (key);
+            const auto d = stored != nullptr ? (double) *stored : 0.0;
+            if (std::isfinite (d))
+                return d;
+            if (mend)
+                child.setProperty (key, 0.0, undoManager);
+            return 0.0;
+        };
+
+        std::vector<Point> points ((size_t) tree.getNumChildren());
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            auto child = tree.getChild ((int) i);
+            points[i] = Point { (X) read (child, Keys::time), (Y) read (child, Keys::value) };
+        }
+
+        setPoints (std::move (points));
+        sendChangeMessage();
     }
 
     static double slopeBetween (const Point& a, const Point& b)

@@ -343,6 +343,52 @@ TEST_F (ProjectFileTest, UnsavedChangesAreWhatASaveWouldWriteDifferently)
     EXPECT_TRUE (document.hasUnsavedChanges());
 }
 
+// Numbers of a gesture that are no finite number read as if missing, and are
+// written so: a save writes no "nan" or "inf".
+TEST_F (ProjectFileTest, NonFiniteGestureNumbersAreNeverWrittenBack)
+{
+    const auto file = folder.getChildFile ("nonfinite.yarvxml");
+    file.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
+<Sondrel>
+  <ProjectSettings Version="3.0.1"/>
+  <Gestures>
+    <Gesture UUID="{6f1c2a55-0f53-4b8e-9a43-3e2b8d1c0a01}" DisplayName="A" CueTime="NaN" CueLength="inf"
+             MinMidics="-inf" MaxMidics="1e999" GestureSynthMethod="BasicOscillator"
+             OriginalFile="Basic\Sine.txt" OriginalLocation="Synth">
+      <Pitch><Point time="0" value="nan"/><Point time="INF" value="0.5"/></Pitch>
+      <Amplitude><Point time="0" value="1"/><Point time="1" value="-Inf"/></Amplitude>
+    </Gesture>
+    <Gesture UUID="{6f1c2a55-0f53-4b8e-9a43-3e2b8d1c0a02}" DisplayName="B" CueTime="2" CueLength="1"
+             GestureSynthMethod="BasicOscillator" OriginalFile="Basic\Sine.txt" OriginalLocation="Synth">
+      <DisplayedMidics Start="nan" End="64"/>
+    </Gesture>
+  </Gestures>
+</Sondrel>)");
+    juce::String error;
+    ASSERT_TRUE (document.loadProject (file, error)) << error;
+    ASSERT_EQ (document.getGestures().size(), 2);
+    auto* a = document.getGestures()[0];
+    EXPECT_EQ (a->getCueTime(), 0.0);
+    EXPECT_EQ (a->getCueLength(), 0.0);
+    EXPECT_EQ (a->getMinMidics(), 0.0);
+    EXPECT_EQ (a->getMaxMidics(), 0.0);
+    EXPECT_EQ (a->getPitchEnvelope().getValueAt (0.0), 0.0);
+    auto* b = document.getGestures()[1];
+    EXPECT_EQ (b->getMinMidics(), 0.0);
+    EXPECT_EQ (b->getMaxMidics(), 64.0);
+
+    const auto saved = folder.getChildFile ("saved.yarvxml");
+    ASSERT_TRUE (document.saveProject (saved, error)) << error;
+    const auto text = saved.loadFileAsString().toLowerCase();
+    for (auto* value : { "\"nan\"", "\"inf\"", "\"-inf\"", "1e999" })
+        EXPECT_FALSE (text.contains (value)) << value;
+
+    // Read again, the project is the same.
+    ASSERT_TRUE (document.loadProject (saved, error)) << error;
+    ASSERT_TRUE (document.saveProject (saved, error)) << error;
+    EXPECT_EQ (saved.loadFileAsString().toLowerCase(), text);
+}
+
 TEST_F (ProjectFileTest, LoadingAndNewProjectsWhileTheAudioThreadPlays)
 {
     for (int i = 0; i < 6; ++i)
