@@ -9,6 +9,7 @@
 #include "model/project/ProjectFile.h"
 
 #include <csignal>
+#include <functional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -341,6 +342,60 @@ TEST_F (ProjectFileTest, UnsavedChangesAreWhatASaveWouldWriteDifferently)
     draw (1.0f, 2.0f);
     ASSERT_TRUE (settle());
     EXPECT_TRUE (document.hasUnsavedChanges());
+}
+
+// From a saved project: each edit is a change until it is undone; a change
+// made without undo (settings, a track, its chain, its plug-ins) is one too.
+TEST_F (ProjectFileTest, EditsAreChangesUntilUndoneAndChangesWithoutUndoAreChanges)
+{
+    for (int i = 0; i < 2000 && document.isSettling(); ++i)
+        pumpMessages (10);
+    ASSERT_FALSE (document.isSettling());
+    draw (1.0f, 2.0f);
+    const auto first = [this] { return document.getGestures().getFirst(); };
+    auto* graph = player.getTrackGraphs()[1];
+
+    struct Case { const char* name; std::function<void()> edit; bool undoable; };
+    const Case cases[] = {
+        { "moved", [&] { first()->moveBy (0.5, 2.0); }, true },
+        { "renamed twice in one step", [&] { first()->setDisplayName ("A"); first()->setDisplayName ("B"); }, true },
+        { "grouped", [&] { first()->setGroup (4); }, true },
+        { "put on another track", [&] { first()->assignToTrack (1); }, true },
+        { "its curve edited", [&]
+          {
+              first()->getAmplitudeEnvelope().addPoint (0.5, 0.25);
+              first()->changeListenerCallback (first()->getAmplitudeEditor());
+          }, true },
+        { "copied", [&] { document.pasteGestures ({ first()->getState() }, 10.0); }, true },
+        { "deleted", [&] { document.deleteSelectedGestures ({ first() }); }, true },
+        { "drawn", [&] { draw (6.0f, 1.0f); }, true },
+        { "display setting", [&] { document.setDisplaySetting (Keys::vertLinesPerSec, 5); }, false },
+        { "automaton setting", [&] { document.setAutomataSetting ("HowManyElements", 9); }, false },
+        { "track switched off", [&] { document.setTrackProperty (Keys::TrackOnOff, false); }, false },
+        { "plug-in parameter", [&] { gainOf (0)->setValueNotifyingHost (0.3f); }, false },
+        { "plug-in node moved", [&] { graph->getTrack().getNodeForId (AudioTrackGraph::NodeID (2))->properties.set ("x", 150.0); }, false },
+        { "plug-in added", [&]
+          {
+              graph->addPlugin (*InternalPluginFormat().findDescription ("Reverb"), { 200, 0 });
+              for (int i = 0; i < 2000 && document.isSettling(); ++i)
+                  pumpMessages (10);
+          }, false },
+    };
+
+    const auto file = folder.getChildFile ("edited.yarvxml");
+    juce::String error;
+    for (auto& c : cases)
+    {
+        ASSERT_TRUE (document.saveProject (file, error)) << error;
+        ASSERT_FALSE (document.hasUnsavedChanges()) << c.name;
+        c.edit();
+        EXPECT_TRUE (document.hasUnsavedChanges()) << c.name;
+        if (c.undoable)
+        {
+            document.getUndoManager().undo();
+            EXPECT_FALSE (document.hasUnsavedChanges()) << c.name << ", then undone";
+        }
+    }
 }
 
 // Numbers of a gesture that are no finite number read as if missing, and are
