@@ -15,7 +15,6 @@ AudioMediator::AudioMediator()
     : projectTree (Keys::Sondrel)
 {
     projectTree.addListener (this);
-    startTimer (500);
 }
 
 AudioMediator::~AudioMediator()
@@ -140,6 +139,8 @@ juce::String AudioMediator::makeUniqueGestureName (const juce::String& name) con
 
 void AudioMediator::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
+    endUndoStepSoon();
+
     if ((property == Keys::CueTime || property == Keys::CueLength) && tree.hasType (Keys::Gesture))
         gainDivisorUpdate.triggerAsyncUpdate();
 
@@ -153,6 +154,7 @@ void AudioMediator::valueTreePropertyChanged (juce::ValueTree& tree, const juce:
 
 void AudioMediator::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
 {
+    endUndoStepSoon();
     if (! child.hasType (Keys::Gesture))
         return;
 
@@ -184,6 +186,7 @@ void AudioMediator::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& chil
 
 void AudioMediator::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, int)
 {
+    endUndoStepSoon();
     if (! child.hasType (Keys::Gesture))
         return;
 
@@ -201,6 +204,17 @@ void AudioMediator::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& ch
     }
 }
 
+void AudioMediator::valueTreeChildOrderChanged (juce::ValueTree&, int, int)
+{
+    endUndoStepSoon();
+}
+
+void AudioMediator::endUndoStepSoon()
+{
+    if (! isTimerRunning())
+        startTimer (500);
+}
+
 void AudioMediator::timerCallback()
 {
     const bool buttonHeld = mouseButtonQuery ? mouseButtonQuery()
@@ -209,6 +223,7 @@ void AudioMediator::timerCallback()
         return;
 
     beginNewUndoStep();
+    stopTimer();
 }
 
 void AudioMediator::beginNewUndoStep()

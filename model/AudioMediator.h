@@ -217,8 +217,11 @@ public:
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+    void valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex) override;
 
-    // Cuts the undo history into steps, except while a mouse button is held.
+    // Half a second after the first change of the tree since the last step,
+    // begins a new undo step, unless a mouse button is held (a drag stays one
+    // step); it then rests until the next change.
     void timerCallback() override;
     // Replaces the mouse-button test of the undo timer (tests press buttons this way).
     void setMouseButtonQuery (std::function<bool()> isAnyButtonDown) { mouseButtonQuery = std::move (isAnyButtonDown); }
@@ -226,6 +229,8 @@ public:
 private:
     // Deletes the gesture object at that index after taking it out of the view's selection.
     void deleteGestureAt (int index);
+    // Starts the timer that ends the undo step, unless it runs.
+    void endUndoStepSoon();
     // Appends a gesture to the list, which owns it from now on.
     void adoptGesture (Gesture* gesture);
     // Adds a copy of a "Gesture" entry in that group (Gesture::copyEntry for the time and pitch).

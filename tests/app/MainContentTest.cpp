@@ -310,6 +310,11 @@ TEST_F (MainContent, QuitAsksNothingAfterAnUndoneEditOrAnOpening)
     perform (MainCommands::quit);
     EXPECT_EQ (quits, 2);
     EXPECT_TRUE (ctx.dialogs.shown.isEmpty());
+
+    // Left alone, the document's undo timer stops: the program rests.
+    for (int i = 0; i < 2000 && document.isTimerRunning(); ++i)
+        pumpMessages (10);
+    EXPECT_FALSE (document.isTimerRunning());
 }
 
 TEST_F (MainContent, OpenReplacesTheProjectOnlyWhenTheFileLoads)
