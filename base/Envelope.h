@@ -6,6 +6,7 @@
 #include "base/Keys.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <atomic>
@@ -397,7 +398,7 @@ private:
         auto read = [mend, undoManager] (juce::ValueTree& child, const juce::Identifier& key)
         {
             const auto* stored = child.getPropertyPointer (key);
-            const auto d = stored != nullptr ? (double) *stored : 0.0;
+            const auto d = stored != nullptr ? numberIn (*stored) : 0.0;
             if (std::isfinite (d))
                 return d;
             if (mend)
@@ -414,6 +415,63 @@ private:
 
         setPoints (std::move (points));
         sendChangeMessage();
+    }
+
+    // The number a property holds, as (double) var reads it. Text read from a
+    // file that is a plain decimal the framework reads whole (at most 17 digits
+    // after the integer part's leading zeros, an exponent of at most two
+    // digits) is read here instead, to the same value (both round it
+    // correctly) in a fraction of the time.
+    static double numberIn (const juce::var& v)
+    {
+        if (! v.isString())
+            return (double) v;
+
+        const auto text = v.toString();
+        const char* const begin = text.toRawUTF8();
+        const char* const end = begin + text.getNumBytesAsUTF8();
+        const char* p = begin;
+        const bool negative = p != end && *p == '-';
+        if (negative)
+            ++p;
+
+        // The framework keeps 18 digits: those of the integer part from the
+        // first that is not 0, and every digit of the fraction.
+        int digits = 0, kept = 0, nonZero = 0;
+        const auto takeDigits = [&] (bool fraction)
+        {
+            for (; p != end && *p >= '0' && *p <= '9'; ++p, ++digits)
+            {
+                nonZero += *p != '0' ? 1 : 0;
+                kept += fraction || nonZero > 0 ? 1 : 0;
+            }
+        };
+        takeDigits (false);
+        if (p != end && *p == '.')
+        {
+            ++p;
+            takeDigits (true);
+        }
+        if (digits > 0 && p != end && (*p == 'e' || *p == 'E'))
+        {
+            if (++p != end && (*p == '+' || *p == '-'))
+                ++p;
+            const auto* const exponent = p;
+            while (p != end && *p >= '0' && *p <= '9')
+                ++p;
+            if (p == exponent || p - exponent > 2)
+                return (double) v;
+        }
+
+        if (digits == 0 || p != end || kept > 17 || (negative && nonZero == 0))
+            return (double) v;
+        if (nonZero == 0)
+            return 0.0;
+
+        double result = 0.0;
+        if (std::from_chars (begin, end, result).ec != std::errc())
+            return (double) v;
+        return result;
     }
 
     static double slopeBetween (const Point& a, const Point& b)
