@@ -7,6 +7,9 @@
 // spread over an hour (one every 0.72 s, 5.7 s long) on two tracks, into the
 // main window's content, and parses the same file as "parseOnly" does:
 // "open_per_parse" is the opening's time over the parse's, measured side by side.
+// "unsavedChangesCheck" is what quitting asks first (whether the project has
+// unsaved changes) with that project open, one of its gestures moved and the
+// move undone: the answer is no, found only once everything is looked at.
 // Needs a display: run under xvfb-run.
 #include "SynthesisSupport.h"
 #include "app/MainContentComponent.h"
@@ -182,11 +185,32 @@ void openHourOnTwoTracks (benchmark::State& state)
     state.counters["open_ms"] = opening / (double) state.iterations();
     state.counters["open_per_parse"] = opening / parsing;
 }
+
+void unsavedChangesCheck (benchmark::State& state)
+{
+    auto& f = fixture();
+    const auto file = hourOnTwoTracks (f);
+    auto& document = *f.setup.document;
+    juce::String error;
+    if (file == juce::File() || ! document.loadProject (file, error))
+    {
+        state.SkipWithError ("the project was not opened");
+        return;
+    }
+    deliverPendingMessages (20);
+    document.getGestures().getFirst()->moveBy (0.5, 0.0);
+    document.getUndoManager().undo();
+
+    for (auto _ : state)
+        if (document.hasUnsavedChanges())
+            state.SkipWithError ("the project counts as changed");
+}
 } // namespace
 
 BENCHMARK (parseOnly)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (openToDrawnCanvas)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
 BENCHMARK (save)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (openHourOnTwoTracks)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
+BENCHMARK (unsavedChangesCheck)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 SONDREL_BENCHMARK_MAIN()
