@@ -5,6 +5,7 @@
 #include "base/AppContext.h"
 #include "base/Dialogs.h"
 #include "model/AudioMediator.h"
+#include "model/UnsavedChanges.h"
 
 namespace
 {
@@ -21,7 +22,11 @@ AutomataPanel::AutomataPanel (AudioMediator* documentToUse, DisplayArea* canvasT
     : document (documentToUse), canvas (canvasToUse), fileDialogs (dialogs)
 {
     view = std::make_unique<AutomataSettingsView> (document, static_cast<AutomataSettingsView::Host*> (this));
-    view->setSettings (AutomataSettingsData {});
+    {
+        // The entry the panel writes from what it shows is no change of the project.
+        const UnsavedChanges::ScopedCompletion completing;
+        view->setSettings (AutomataSettingsData {});
+    }
     window = std::make_unique<SettingsWindow> (TRANS (windowTitle), *view);
 }
 
@@ -93,6 +98,7 @@ void AutomataPanel::adoptProjectSettings()
         return;
 
     juce::String error;
+    const UnsavedChanges::ScopedCompletion completing;
     if (! view->loadSettings (document->getAutomataSettingsTree(), error))
         warn (TRANS ("The automaton settings of the project were not used"), error);
 }

@@ -36,10 +36,9 @@ void GestureClipboard::paste()
         return;
 
     // One step of its own, whatever the undo timer has gathered before.
-    auto& undoManager = document->getUndoManager();
-    undoManager.beginNewTransaction();
+    document->beginNewUndoStep();
     const auto copies = document->pasteGestures (entries, canvas->getPlayheadStartTime());
-    undoManager.beginNewTransaction();
+    document->beginNewUndoStep();
 
     juce::Array<Gesture*> pasted;
     for (auto* gesture : copies)

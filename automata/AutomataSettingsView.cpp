@@ -137,6 +137,7 @@ void AutomataSettingsView::setSettings (const AutomataSettingsData& settings)
     {
         values[(size_t) i] = settings.get ((Setting) i);
         showValue ((Setting) i);
+        writeSetting ((Setting) i);
     }
 }
 
@@ -248,16 +249,22 @@ void AutomataSettingsView::valueChanged (juce::Value& value)
 {
     for (int i = 0; i < Data::numSettings; ++i)
     {
-        if (! values[(size_t) i].refersToSameSourceAs (value))
-            continue;
-
-        const auto& key = Data::keyOf ((Setting) i);
-        if (settingsTree.isValid())
-            settingsTree.setProperty (key, value.getValue(), nullptr);
-        if (document != nullptr)
-            document->setAutomataSetting (key, value.getValue());
-        return;
+        if (values[(size_t) i].refersToSameSourceAs (value))
+        {
+            writeSetting ((Setting) i);
+            return;
+        }
     }
+}
+
+void AutomataSettingsView::writeSetting (Setting setting)
+{
+    const auto& key = Data::keyOf (setting);
+    const auto value = values[(size_t) setting].getValue();
+    if (settingsTree.isValid())
+        settingsTree.setProperty (key, value, nullptr);
+    if (document != nullptr)
+        document->setAutomataSetting (key, value);
 }
 
 //==============================================================================

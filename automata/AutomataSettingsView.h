@@ -14,7 +14,8 @@ class AudioMediator;
 // The automaton panel: the fifteen settings in text fields and choice boxes,
 // and the "launch automata" button. Each setting lives in a juce::Value; every
 // change of one is written into the panel's "AutomataSettings" tree and,
-// without undo, into the project's entry (the values notify asynchronously).
+// without undo, into the project's entry (the values notify asynchronously;
+// setSettings and loadSettings write at once).
 // A field commits on Return or focus loss; a text that holds no number, a
 // number that is not finite or an integer outside its range is refused: the
 // value stays, the field shows it again, and the host says why.
@@ -97,6 +98,8 @@ public:
 private:
     void commitField (Setting setting);
     void refuse (Setting setting, const juce::String& reason);
+    // Writes the value into the panel's tree and the project's entry.
+    void writeSetting (Setting setting);
     void showValue (Setting setting);
     juce::String textOfValue (Setting setting) const;
 

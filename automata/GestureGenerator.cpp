@@ -216,8 +216,7 @@ juce::Result GestureGenerator::launch (AutomataSettingsView& panel, AudioMediato
         return juce::Result::ok();
 
     // The whole launch is one undo step of its own.
-    auto& undoManager = document->getUndoManager();
-    undoManager.beginNewTransaction();
+    document->beginNewUndoStep();
 
     try
     {
@@ -240,10 +239,10 @@ juce::Result GestureGenerator::launch (AutomataSettingsView& panel, AudioMediato
     }
     catch (const std::exception& e)
     {
-        undoManager.beginNewTransaction();
+        document->beginNewUndoStep();
         return juce::Result::fail (juce::String::fromUTF8 (e.what()));
     }
 
-    undoManager.beginNewTransaction();
+    document->beginNewUndoStep();
     return juce::Result::ok();
 }

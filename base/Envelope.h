@@ -6,6 +6,7 @@
 #include "base/Keys.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <atomic>
@@ -196,17 +197,13 @@ public:
     // Replaces the points by the tree's children, in their order (nothing is
     // sorted). A missing or non-finite "time" or "value" reads as 0, so child i
     // always stands for point i.
-    void readFromTree (const juce::ValueTree& tree)
-    {
-        std::vector<Point> read ((size_t) tree.getNumChildren());
-        for (size_t i = 0; i < read.size(); ++i)
-        {
-            auto child = tree.getChild ((int) i);
-            read[i] = Point { (X) finiteOrZero (child[Keys::time]), (Y) finiteOrZero (child[Keys::value]) };
-        }
+    void readFromTree (const juce::ValueTree& tree) { readChildren (tree, false, nullptr); }
 
-        setPoints (std::move (read));
-        sendChangeMessage();
+    // The same for a tree read from a file: a non-finite "time" or "value" is
+    // also written as the 0 it reads as, so that the tree holds no "nan" or "inf".
+    void readFromTreeMendingNumbers (const juce::ValueTree& tree, juce::UndoManager* undoManager)
+    {
+        readChildren (tree, true, undoManager);
     }
 
     // A copy with fewer points: starting from the end points, the source point
@@ -396,10 +393,85 @@ private:
         change (mirror);
     }
 
-    static double finiteOrZero (const juce::var& v)
+    void readChildren (juce::ValueTree tree, bool mend, juce::UndoManager* undoManager)
     {
-        const auto d = (double) v;
-        return std::isfinite (d) ? d : 0.0;
+        auto read = [mend, undoManager] (juce::ValueTree& child, const juce::Identifier& key)
+        {
+            const auto* stored = child.getPropertyPointer (key);
+            const auto d = stored != nullptr ? numberIn (*stored) : 0.0;
+            if (std::isfinite (d))
+                return d;
+            if (mend)
+                child.setProperty (key, 0.0, undoManager);
+            return 0.0;
+        };
+
+        std::vector<Point> points ((size_t) tree.getNumChildren());
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            auto child = tree.getChild ((int) i);
+            points[i] = Point { (X) read (child, Keys::time), (Y) read (child, Keys::value) };
+        }
+
+        setPoints (std::move (points));
+        sendChangeMessage();
+    }
+
+    // The number a property holds, as (double) var reads it. Text read from a
+    // file that is a plain decimal the framework reads whole (at most 17 digits
+    // after the integer part's leading zeros, an exponent of at most two
+    // digits) is read here instead, to the same value (both round it
+    // correctly) in a fraction of the time.
+    static double numberIn (const juce::var& v)
+    {
+        if (! v.isString())
+            return (double) v;
+
+        const auto text = v.toString();
+        const char* const begin = text.toRawUTF8();
+        const char* const end = begin + text.getNumBytesAsUTF8();
+        const char* p = begin;
+        const bool negative = p != end && *p == '-';
+        if (negative)
+            ++p;
+
+        // The framework keeps 18 digits: those of the integer part from the
+        // first that is not 0, and every digit of the fraction.
+        int digits = 0, kept = 0, nonZero = 0;
+        const auto takeDigits = [&] (bool fraction)
+        {
+            for (; p != end && *p >= '0' && *p <= '9'; ++p, ++digits)
+            {
+                nonZero += *p != '0' ? 1 : 0;
+                kept += fraction || nonZero > 0 ? 1 : 0;
+            }
+        };
+        takeDigits (false);
+        if (p != end && *p == '.')
+        {
+            ++p;
+            takeDigits (true);
+        }
+        if (digits > 0 && p != end && (*p == 'e' || *p == 'E'))
+        {
+            if (++p != end && (*p == '+' || *p == '-'))
+                ++p;
+            const auto* const exponent = p;
+            while (p != end && *p >= '0' && *p <= '9')
+                ++p;
+            if (p == exponent || p - exponent > 2)
+                return (double) v;
+        }
+
+        if (digits == 0 || p != end || kept > 17 || (negative && nonZero == 0))
+            return (double) v;
+        if (nonZero == 0)
+            return 0.0;
+
+        double result = 0.0;
+        if (std::from_chars (begin, end, result).ec != std::errc())
+            return (double) v;
+        return result;
     }
 
     static double slopeBetween (const Point& a, const Point& b)

@@ -3,6 +3,13 @@
 // "openToDrawnCanvas" opens the file into a new project and paints the main
 // window's content (gestures, canvas, strip) once, as the program does after
 // Open (emptying the project before is not timed); "save" writes the project.
+// "openHourOnTwoTracks" opens another file of 5,000 sine gestures of 20 points,
+// spread over an hour (one every 0.72 s, 5.7 s long) on two tracks, into the
+// main window's content, and parses the same file as "parseOnly" does:
+// "open_per_parse" is the opening's time over the parse's, measured side by side.
+// "unsavedChangesCheck" is what quitting asks first (whether the project has
+// unsaved changes) with that project open, one of its gestures moved and the
+// move undone: the answer is no, found only once everything is looked at.
 // Needs a display: run under xvfb-run.
 #include "SynthesisSupport.h"
 #include "app/MainContentComponent.h"
@@ -48,6 +55,36 @@ struct ProjectFixture
     juce::File file;
     bool saved = false;
 };
+
+// The project of an hour on two tracks, written once by the fixture's document.
+juce::File hourOnTwoTracks (ProjectFixture& f)
+{
+    static juce::File file;
+    if (file != juce::File())
+        return file;
+
+    auto& document = *f.setup.document;
+    document.newProject();
+    deliverPendingMessages (200);
+    auto& random = juce::Random::getSystemRandom();
+    {
+        const AudioMediator::ScopedBatch batch (document);
+        for (int g = 0; g < 5000; ++g)
+        {
+            juce::Array<juce::Point<float>> points;
+            const float start = (float) g * 3600.0f / 5000.0f;
+            for (int p = 0; p < 20; ++p)
+                points.add ({ start + (float) p * 0.3f, 50.0f + (float) random.nextInt (30) });
+            if (auto* gesture = document.createGestureFromDrawing ({ "Basic\\Sine.txt", SoundLocation::synthesisLibrary }, points))
+                gesture->routeToTrack (g % 2);
+        }
+    }
+    file = f.setup.folder.getFile().getChildFile ("hour.yarvxml");
+    juce::String error;
+    if (! document.saveProject (file, error))
+        file = juce::File();
+    return file;
+}
 
 ProjectFixture& fixture()
 {
@@ -111,10 +148,69 @@ void save (benchmark::State& state)
             state.SkipWithError (error.toRawUTF8());
     }
 }
+void openHourOnTwoTracks (benchmark::State& state)
+{
+    auto& f = fixture();
+    const auto file = hourOnTwoTracks (f);
+    if (file == juce::File())
+    {
+        state.SkipWithError ("the project was not written");
+        return;
+    }
+
+    double parsing = 0, opening = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        f.setup.document->newProject();
+        deliverPendingMessages (20);
+        const auto parseStart = juce::Time::getMillisecondCounterHiRes();
+        {
+            juce::String error;
+            auto xml = SafeXml::load (file, error);
+            auto tree = xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+            benchmark::DoNotOptimize (tree);
+        }
+        parsing += juce::Time::getMillisecondCounterHiRes() - parseStart;
+        state.ResumeTiming();
+
+        const auto openStart = juce::Time::getMillisecondCounterHiRes();
+        juce::String error;
+        if (! f.setup.document->loadProject (file, error))
+            state.SkipWithError (error.toRawUTF8());
+        opening += juce::Time::getMillisecondCounterHiRes() - openStart;
+    }
+    state.counters["gestures"] = (double) f.setup.document->getGestures().size();
+    state.counters["parse_ms"] = parsing / (double) state.iterations();
+    state.counters["open_ms"] = opening / (double) state.iterations();
+    state.counters["open_per_parse"] = opening / parsing;
+}
+
+void unsavedChangesCheck (benchmark::State& state)
+{
+    auto& f = fixture();
+    const auto file = hourOnTwoTracks (f);
+    auto& document = *f.setup.document;
+    juce::String error;
+    if (file == juce::File() || ! document.loadProject (file, error))
+    {
+        state.SkipWithError ("the project was not opened");
+        return;
+    }
+    deliverPendingMessages (20);
+    document.getGestures().getFirst()->moveBy (0.5, 0.0);
+    document.getUndoManager().undo();
+
+    for (auto _ : state)
+        if (document.hasUnsavedChanges())
+            state.SkipWithError ("the project counts as changed");
+}
 } // namespace
 
 BENCHMARK (parseOnly)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (openToDrawnCanvas)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
 BENCHMARK (save)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (openHourOnTwoTracks)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
+BENCHMARK (unsavedChangesCheck)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 SONDREL_BENCHMARK_MAIN()

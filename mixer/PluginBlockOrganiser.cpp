@@ -5,6 +5,7 @@
 #include "model/AudioMediator.h"
 #include "base/Dialogs.h"
 #include "model/DisplaySettings.h"
+#include "model/UnsavedChanges.h"
 #include "base/Keys.h"
 
 namespace
@@ -332,7 +333,10 @@ PluginBlockOrganiser::PluginBlock::~PluginBlock()
     if (bypassParameter != nullptr)
         bypassParameter->removeListener (this);
 
+    // What a block writes into its entry follows the graph it shows: no change
+    // of the project of its own (a change of the graph is one).
     auto parent = entry.getParent();
+    const UnsavedChanges::ScopedCompletion completing;
     if (parent.isValid())
         parent.removeChild (entry, nullptr);
 }
@@ -379,6 +383,7 @@ void PluginBlockOrganiser::PluginBlock::attachEntry()
     if (! track.isValid() || (entry.isValid() && entry.getParent() == track))
         return;
 
+    const UnsavedChanges::ScopedCompletion completing;
     const int id = (int) getNodeId().uid;
     auto existing = childWithNumber (track, Keys::PluginBlock, Keys::NodeUniqueID, id);
     if (existing.isValid() && existing[Keys::PluginType].toString() == nameOf (node.get()))
@@ -403,6 +408,7 @@ void PluginBlockOrganiser::PluginBlock::attachEntry()
 void PluginBlockOrganiser::PluginBlock::setItemId (int index)
 {
     itemId = index;
+    const UnsavedChanges::ScopedCompletion completing;
     if (entry.isValid() && entry.getParent().isValid())
         entry.setProperty (Keys::NodeItemID, index, nullptr);
 }

@@ -15,7 +15,6 @@ AudioMediator::AudioMediator()
     : projectTree (Keys::Sondrel)
 {
     projectTree.addListener (this);
-    startTimer (500);
 }
 
 AudioMediator::~AudioMediator()
@@ -140,6 +139,8 @@ juce::String AudioMediator::makeUniqueGestureName (const juce::String& name) con
 
 void AudioMediator::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
+    endUndoStepSoon();
+
     if ((property == Keys::CueTime || property == Keys::CueLength) && tree.hasType (Keys::Gesture))
         gainDivisorUpdate.triggerAsyncUpdate();
 
@@ -153,6 +154,7 @@ void AudioMediator::valueTreePropertyChanged (juce::ValueTree& tree, const juce:
 
 void AudioMediator::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
 {
+    endUndoStepSoon();
     if (! child.hasType (Keys::Gesture))
         return;
 
@@ -184,6 +186,7 @@ void AudioMediator::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& chil
 
 void AudioMediator::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, int)
 {
+    endUndoStepSoon();
     if (! child.hasType (Keys::Gesture))
         return;
 
@@ -201,16 +204,31 @@ void AudioMediator::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& ch
     }
 }
 
+void AudioMediator::valueTreeChildOrderChanged (juce::ValueTree&, int, int)
+{
+    endUndoStepSoon();
+}
+
+void AudioMediator::endUndoStepSoon()
+{
+    if (! isTimerRunning())
+        startTimer (500);
+}
+
 void AudioMediator::timerCallback()
 {
-    settleUnchangedProject();
-
     const bool buttonHeld = mouseButtonQuery ? mouseButtonQuery()
                                              : juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
     if (buttonHeld)
         return;
 
-    undoManager.beginNewTransaction();
+    beginNewUndoStep();
+    stopTimer();
+}
+
+void AudioMediator::beginNewUndoStep()
+{
+    unsavedChanges.beginNewStep();
 }
 
 void AudioMediator::deleteGestureAt (int index)
@@ -532,12 +550,10 @@ juce::ValueTree AudioMediator::loadAutomataSettings (const juce::File& file, juc
 //==============================================================================
 bool AudioMediator::saveProject (const juce::File& file, juce::String& error)
 {
-    juce::String written;
-    if (! ProjectFile::save (*this, file, error, &written))
+    if (! ProjectFile::save (*this, file, error))
         return false;
 
-    unchangedText = written;
-    settlingLooksLeft = 0;
+    markUnchanged();
     listeners.call ([&file] (Listener& l) { l.projectFileChanged (file); });
     return true;
 }
@@ -554,66 +570,40 @@ bool AudioMediator::loadProject (const juce::File& file, juce::String& error)
     return true;
 }
 
-namespace
-{
-int countUndoSteps (juce::UndoManager& undo)
-{
-    return undo.getUndoDescriptions().size() * 1000 + undo.getNumActionsInCurrentTransaction();
-}
-} // namespace
-
-juce::String AudioMediator::projectText()
-{
-    auto xml = ProjectFile::createXml (*this);
-    return xml != nullptr ? xml->toString() : juce::String();
-}
-
 void AudioMediator::markUnchanged()
 {
-    unchangedText = settlingText = projectText();
-    undoStepsWhenBegun = countUndoSteps (undoManager);
-    // Looks half a second apart: what follows by itself takes less.
-    settlingLooksLeft = 6;
+    unsavedChanges.markUnchanged();
+    graphsWhenUnchanged = 0;
+    if (auto* player = DocumentContext::getSoundsPlayer())
+    {
+        for (auto* graph : player->getTrackGraphs())
+            graph->markUnchanged();
+        graphsWhenUnchanged = player->getTrackGraphs().size();
+    }
 }
 
-void AudioMediator::settleUnchangedProject()
+bool AudioMediator::isSettling() const
 {
-    if (settlingLooksLeft <= 0)
-        return;
-
-    // An edit ends it: what the project was before stays the unchanged one.
-    if (countUndoSteps (undoManager) != undoStepsWhenBegun)
-    {
-        settlingLooksLeft = 0;
-        return;
-    }
-    // The looks are counted once the plug-ins asked for have arrived.
     if (auto* player = DocumentContext::getSoundsPlayer())
         for (auto* graph : player->getTrackGraphs())
             if (graph->awaitsPlugins())
-                return;
-    --settlingLooksLeft;
-
-    // Settled once two looks in a row find the same project.
-    auto text = projectText();
-    if (text == settlingText)
-    {
-        unchangedText = std::move (text);
-        settlingLooksLeft = 0;
-    }
-    else
-    {
-        settlingText = std::move (text);
-    }
+                return true;
+    return false;
 }
 
 bool AudioMediator::hasUnsavedChanges()
 {
-    // A project still settling without an edit is the one begun.
-    if (settlingLooksLeft > 0 && countUndoSteps (undoManager) == undoStepsWhenBegun)
-        return false;
-    settlingLooksLeft = 0;
-    return projectText() != unchangedText;
+    if (unsavedChanges.hasChanges())
+        return true;
+
+    auto* player = DocumentContext::getSoundsPlayer();
+    if ((player != nullptr ? player->getTrackGraphs().size() : 0) != graphsWhenUnchanged)
+        return true;
+    if (player != nullptr)
+        for (auto* graph : player->getTrackGraphs())
+            if (graph->differsFromUnchanged())
+                return true;
+    return false;
 }
 
 void AudioMediator::sendProjectReplaced()

@@ -7,6 +7,7 @@
 #include "model/GestureNames.h"
 #include "model/ParameterCurves.h"
 #include "model/ProjectTracks.h"
+#include "model/UnsavedChanges.h"
 #include "base/ParameterCurve.h"
 #include "base/PluginParamKey.h"
 #include "base/SoundLocation.h"
@@ -199,24 +200,28 @@ public:
     bool loadProject (const juce::File& file, juce::String& error);
 
     // Whether a save now would write another project than the one last opened,
-    // saved or begun (the start of the program, a new project).
+    // saved or begun (the start of the program, a new project): a change of the
+    // tree (see UnsavedChanges) or of a track's graph. What follows such a start
+    // by itself (plug-ins of default chains arriving, views completing their
+    // entries) is none.
     bool hasUnsavedChanges();
-    // Takes the project as it stands for the one begun or opened. What follows
-    // such a start by itself (plug-ins of default chains arriving, views
-    // completing their entries) joins it once it has settled, unless an
-    // undoable edit comes first.
+    // Takes the project as it stands for the one begun, opened or saved.
     void markUnchanged();
-    // Whether what follows a start by itself may still join the unchanged
-    // project: plug-ins on their way, or changes seen half a second ago.
-    bool isSettling() const { return settlingLooksLeft > 0; }
+    // Whether plug-ins of the tracks' default chains are still on their way.
+    bool isSettling() const;
+    // Begins a new step of the undo history (see UnsavedChanges::beginNewStep).
+    void beginNewUndoStep();
     // Tells the listeners that the project's settings and gestures were replaced.
     void sendProjectReplaced();
 
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+    void valueTreeChildOrderChanged (juce::ValueTree& parent, int oldIndex, int newIndex) override;
 
-    // Cuts the undo history into steps, except while a mouse button is held.
+    // Half a second after the first change of the tree since the last step,
+    // begins a new undo step, unless a mouse button is held (a drag stays one
+    // step); it then rests until the next change.
     void timerCallback() override;
     // Replaces the mouse-button test of the undo timer (tests press buttons this way).
     void setMouseButtonQuery (std::function<bool()> isAnyButtonDown) { mouseButtonQuery = std::move (isAnyButtonDown); }
@@ -224,10 +229,8 @@ public:
 private:
     // Deletes the gesture object at that index after taking it out of the view's selection.
     void deleteGestureAt (int index);
-    // The project as a save would write it.
-    juce::String projectText();
-    // One step of settling after markUnchanged, at every tick of the timer.
-    void settleUnchangedProject();
+    // Starts the timer that ends the undo step, unless it runs.
+    void endUndoStepSoon();
     // Appends a gesture to the list, which owns it from now on.
     void adoptGesture (Gesture* gesture);
     // Adds a copy of a "Gesture" entry in that group (Gesture::copyEntry for the time and pitch).
@@ -246,6 +249,8 @@ private:
     bool divisorWaitsForBatch = false;
     juce::ValueTree projectTree;
     juce::UndoManager undoManager;
+    UnsavedChanges unsavedChanges { projectTree, undoManager };
+    int graphsWhenUnchanged = 0;
     ProjectTracks tracks { projectTree };
     // It tells the document's listeners of curves coming, going, shown and edited.
     friend class ParameterCurves;
@@ -259,11 +264,6 @@ private:
     mutable std::unordered_map<juce::Uuid, juce::WeakReference<Gesture>> gesturesById;
     mutable int indexedGestures = -1; // how many gestures the index holds; -1: index again
     bool buildingGesture = false;
-
-    // The project as last opened, saved or begun; while it settles, the text
-    // of the last look, the undo steps when it was begun and the looks left.
-    juce::String unchangedText, settlingText;
-    int settlingLooksLeft = 0, undoStepsWhenBegun = 0;
 
     struct GainDivisorUpdate : public juce::AsyncUpdater
     {

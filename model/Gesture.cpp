@@ -68,20 +68,6 @@ void Gesture::initialise (bool fromTree, const juce::String& soundPath)
     auto mosaic = soundBinding.getMosaic();
     entry.setSoundFromPath (mosaic != nullptr ? mosaic->getPlaceholderPath() : soundPath);
 
-    const DisplaySettings defaultSettings;
-    pitchEditor = std::make_unique<EnvelopeEditor> (pitchPointColour);
-    pitchEditor->setCurveColour ((int) defaultSettings.colour (5).getARGB());
-    addAndMakeVisible (*pitchEditor);
-    pitchEditor->setEnvelope (&timing().pitch);
-
-    amplitudeEditor = std::make_unique<EnvelopeEditor> (amplitudePointColour);
-    amplitudeEditor->setCurveColour ((int) defaultSettings.colour (6).getARGB());
-    addAndMakeVisible (*amplitudeEditor);
-    amplitudeEditor->setEnvelope (&timing().amplitude);
-
-    pitchEditor->addChangeListener (this);
-    amplitudeEditor->addChangeListener (this);
-
     if (! fromTree)
         entry.writeIdentityAndSound();
 
@@ -99,9 +85,8 @@ void Gesture::initialise (bool fromTree, const juce::String& soundPath)
     entry.getState().addListener (this);
     addChildComponent (border);
     border.addChangeListener (this);
-    // The pointer may leave the gesture from one of these.
-    for (juce::Component* child : { (juce::Component*) &border, (juce::Component*) pitchEditor.get(), (juce::Component*) amplitudeEditor.get() })
-        child->addMouseListener (&childExits, false);
+    // The pointer may leave the gesture from the border or an editor.
+    border.addMouseListener (&childExits, false);
     showHoverParts();
     setCachedComponentImage (painter.createRestingImage());
 
@@ -121,6 +106,45 @@ void Gesture::initialise (bool fromTree, const juce::String& soundPath)
     soundBinding.createSource (entry.getTiming(), entry.getSynthMethod(), getOriginalFile());
 
     routeOwnSourceToTrack();
+}
+
+void Gesture::makeEditors()
+{
+    if (pitchEditor != nullptr)
+        return;
+
+    const DisplaySettings defaultSettings;
+    pitchEditor = std::make_unique<EnvelopeEditor> (pitchPointColour);
+    pitchEditor->setCurveColour ((int) defaultSettings.colour (5).getARGB());
+    amplitudeEditor = std::make_unique<EnvelopeEditor> (amplitudePointColour);
+    amplitudeEditor->setCurveColour ((int) defaultSettings.colour (6).getARGB());
+
+    // Below the border, as if made with the gesture.
+    addAndMakeVisible (*pitchEditor, 0);
+    pitchEditor->setEnvelope (&timing().pitch);
+    addAndMakeVisible (*amplitudeEditor, 1);
+    amplitudeEditor->setEnvelope (&timing().amplitude);
+
+    for (auto* editor : { pitchEditor.get(), amplitudeEditor.get() })
+    {
+        editor->addChangeListener (this);
+        editor->setLocked (! isEditing);
+        editor->setBounds (getLocalBounds());
+        editor->addMouseListener (&childExits, false);
+    }
+    showHoverParts();
+}
+
+EnvelopeEditor* Gesture::getPitchEditor()
+{
+    makeEditors();
+    return pitchEditor.get();
+}
+
+EnvelopeEditor* Gesture::getAmplitudeEditor()
+{
+    makeEditors();
+    return amplitudeEditor.get();
 }
 
 void Gesture::routeToTrack (int track)
@@ -315,7 +339,15 @@ void Gesture::placeAt (juce::Rectangle<int> bounds)
     }
     if (bounds != getBounds())
         setBounds (bounds);
+    makeEditors();
     setVisible (true);
+}
+
+void Gesture::visibilityChanged()
+{
+    // A parent that is no canvas shows the gesture as it is: with its editors.
+    if (isVisible() && canvas == nullptr && getParentComponent() != nullptr)
+        makeEditors();
 }
 
 void Gesture::updateBounds()
@@ -456,7 +488,9 @@ void Gesture::paint (juce::Graphics& g)
 
 bool Gesture::paintsAtRest() const
 {
-    return ! isHovered && ! isDragOver && ! border.isVisible() && pitchEditor != nullptr && pitchEditor->isLocked()
+    // Editors not made yet would be locked unless editing, and hidden unless hovered.
+    const bool locked = pitchEditor != nullptr ? pitchEditor->isLocked() : ! isEditing;
+    return ! isHovered && ! isDragOver && ! border.isVisible() && locked
            && (amplitudeEditor == nullptr || ! amplitudeEditor->isVisible());
 }
 

@@ -36,7 +36,7 @@ class GestureCanvas;
 //
 // The gesture creates its GestureAudioSource, which the player owns; without a
 // player the gesture has no source. It is also the gesture's component on the
-// drawing view, holding its two curve editors.
+// drawing view, holding its two curve editors, made when it is first shown.
 //
 // It joins the parts that do its jobs: its data and tree (GestureEntry), its
 // sound and audio source (GestureSound), what the pointer does to it
@@ -120,8 +120,9 @@ public:
 
     Curve& getPitchEnvelope() { return timing().pitch; }
     Curve& getAmplitudeEnvelope() { return timing().amplitude; }
-    EnvelopeEditor* getPitchEditor() const { return pitchEditor.get(); }
-    EnvelopeEditor* getAmplitudeEditor() const { return amplitudeEditor.get(); }
+    // The curve editors, made when the gesture is first shown or asked for them.
+    EnvelopeEditor* getPitchEditor();
+    EnvelopeEditor* getAmplitudeEditor();
     GestureAudioSource* getAudioSource() const;
 
     //==============================================================================
@@ -177,6 +178,7 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void parentHierarchyChanged() override;
+    void visibilityChanged() override;
 
     // At rest (not hovered, edited or a drop target) a gesture shows only its
     // name, selection mark and pitch curve. A canvas that draws the gestures at
@@ -215,6 +217,9 @@ private:
     void setEditing (bool shouldEdit);
 
     void initialise (bool fromTree, const juce::String& soundPath);
+    // Makes the two curve editors unless they exist: a gesture never shown
+    // (thousands lie outside the view) costs none.
+    void makeEditors();
     void routeOwnSourceToTrack();
     void refreshUnlessSoundIsPending();
 

@@ -21,6 +21,22 @@ double readNumber (const juce::ValueTree& tree, const juce::Identifier& key, dou
     return std::isfinite (value) ? value : fallback;
 }
 
+// A number property of an entry read from a file; the fallback when it is
+// absent or not finite, and then also written in place of a non-finite one, so
+// that the tree holds what is used and a save never writes "nan" or "inf".
+double takeNumber (juce::ValueTree& tree, const juce::Identifier& key, double fallback, juce::UndoManager* undo)
+{
+    const auto* stored = tree.getPropertyPointer (key);
+    if (stored == nullptr)
+        return fallback;
+
+    const auto value = (double) *stored;
+    if (std::isfinite (value))
+        return value;
+    tree.setProperty (key, fallback, undo);
+    return fallback;
+}
+
 double hertzToMidics (double hertz)
 {
     return 69.0 + 12.0 * std::log2 (hertz / 440.0);
@@ -95,19 +111,19 @@ GestureEntry::GestureEntry (const juce::ValueTree& tree)
 
     const auto amplitudeChild = state.getChildWithName (Keys::Amplitude);
     if (amplitudeChild.isValid() && ! timing->amplitude.isWritingToTree)
-        timing->amplitude.readFromTree (amplitudeChild);
+        timing->amplitude.readFromTreeMendingNumbers (amplitudeChild, undo);
 
     const auto pitchChild = state.getChildWithName (Keys::Pitch);
     if (pitchChild.isValid() && ! timing->pitch.isWritingToTree)
-        timing->pitch.readFromTree (pitchChild);
+        timing->pitch.readFromTreeMendingNumbers (pitchChild, undo);
 
     displayName = state[Keys::DisplayName].toString();
-    timing->cueTime = readNumber (state, Keys::CueTime, 0.0);
-    timing->cueLength = readNumber (state, Keys::CueLength, 0.0);
+    timing->cueTime = takeNumber (state, Keys::CueTime, 0.0, undo);
+    timing->cueLength = takeNumber (state, Keys::CueLength, 0.0, undo);
 
-    const auto displayed = state.getChildWithName (Keys::DisplayedMidics);
-    timing->minMidics = readNumber (state, Keys::MinMidics, readNumber (displayed, Keys::Start, 0.0));
-    timing->maxMidics = readNumber (state, Keys::MaxMidics, readNumber (displayed, Keys::End, 0.0));
+    auto displayed = state.getChildWithName (Keys::DisplayedMidics);
+    timing->minMidics = takeNumber (state, Keys::MinMidics, takeNumber (displayed, Keys::Start, 0.0, undo), undo);
+    timing->maxMidics = takeNumber (state, Keys::MaxMidics, takeNumber (displayed, Keys::End, 0.0, undo), undo);
 
     if (state.hasProperty (Keys::TimeStretch))
     {

@@ -311,6 +311,7 @@ void AudioTrackGraph::completeDefaultChain()
     }
 
     // Otherwise the whole chain is made aside and swapped in, as a graph read from a file.
+    const bool wasUnchanged = ! differsFromUnchanged();
     auto built = std::make_unique<AudioTrack>();
     chainOrder.clear();
     addMissingEnds (*built);
@@ -319,6 +320,10 @@ void AudioTrackGraph::completeDefaultChain()
     connectChain (*built);
     installTrack (std::move (built));
     changed();
+
+    // The chain the graph was begun with is no change of it.
+    if (wasUnchanged)
+        markUnchanged();
 }
 
 void AudioTrackGraph::addPlugin (const juce::PluginDescription& description, juce::Point<double> position)
@@ -638,6 +643,16 @@ std::unique_ptr<juce::XmlElement> AudioTrackGraph::toXml (int trackNumber) const
     }
 
     return xml;
+}
+
+void AudioTrackGraph::markUnchanged()
+{
+    unchangedText = toXml (trackId)->toString();
+}
+
+bool AudioTrackGraph::differsFromUnchanged() const
+{
+    return unchangedText.isEmpty() || toXml (trackId)->toString() != unchangedText;
 }
 
 bool AudioTrackGraph::isTrusted (const juce::PluginDescription& description) const

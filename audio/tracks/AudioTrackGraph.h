@@ -157,6 +157,14 @@ public:
     // juce::ChangeListener: the track's graph changed its nodes or connections.
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
+    // The graph as a save writes it is taken for the unchanged one (the document
+    // marks it at a load, a save or a new project); the default chain arriving
+    // into a graph unchanged since joins it.
+    void markUnchanged();
+    // Whether a save would write the graph otherwise than when it was marked
+    // (always when it never was).
+    bool differsFromUnchanged() const;
+
     // Whether a plug-in named by a file may be created: internal, compiled or known.
     bool isTrusted (const juce::PluginDescription& description) const;
 
@@ -209,6 +217,7 @@ private:
     std::vector<Arrival> defaultArrivals;
     int defaultPluginsAwaited = 0;
     bool listeningToTrack = false;
+    juce::String unchangedText; // empty until marked
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AudioTrackGraph)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioTrackGraph)

@@ -134,7 +134,7 @@ std::unique_ptr<juce::XmlElement> ProjectFile::createXml (AudioMediator& documen
     return xml;
 }
 
-bool ProjectFile::save (AudioMediator& document, const juce::File& file, juce::String& error, juce::String* writtenText)
+bool ProjectFile::save (AudioMediator& document, const juce::File& file, juce::String& error)
 {
     auto xml = createXml (document);
     if (xml == nullptr)
@@ -167,8 +167,6 @@ bool ProjectFile::save (AudioMediator& document, const juce::File& file, juce::S
         error = TRANS ("The project could not be written to") + " " + file.getFullPathName();
         return false;
     }
-    if (writtenText != nullptr)
-        *writtenText = text;
     return true;
 }
 

@@ -12,9 +12,7 @@ public:
     // the project filter never matches) and replaces the target only when the
     // whole write succeeded; on failure the old file stays whole and error says
     // why. Leftovers of earlier saves to the target go first.
-    // The text written goes to writtenText when it is given.
-    static bool save (AudioMediator& document, const juce::File& file, juce::String& error,
-                      juce::String* writtenText = nullptr);
+    static bool save (AudioMediator& document, const juce::File& file, juce::String& error);
 
     // Parses and checks the file (well-formed, "Gestures" and "ProjectSettings"
     // under its root) before it changes anything; on success the gestures,

@@ -276,6 +276,50 @@ TEST_F (MainContent, QuitAsksFirstWhenTheProjectHasUnsavedChanges)
     EXPECT_EQ (quits, 5);
 }
 
+// With the views of the main window: an undone edit, and a project opened
+// (with what the views then write from it), leave nothing to ask at quit.
+TEST_F (MainContent, QuitAsksNothingAfterAnUndoneEditOrAnOpening)
+{
+    int quits = 0;
+    content->setQuitAction ([&quits] { ++quits; });
+    const auto settle = [this]
+    {
+        for (int i = 0; i < 2000 && document.isSettling(); ++i)
+            pumpMessages (10);
+        pumpMessages (50);
+        return ! document.isSettling();
+    };
+    ASSERT_TRUE (settle());
+
+    document.createGestureFromDrawing (sine, points (1.0f));
+    perform (MainCommands::undo);
+    perform (MainCommands::quit);
+    EXPECT_EQ (quits, 1);
+    EXPECT_TRUE (ctx.dialogs.shown.isEmpty());
+
+    const auto folder = ctx.documents.getFile();
+    document.createGestureFromDrawing (sine, points (1.0f));
+    document.setDisplaySetting ("vertLinesPerSec", 3);
+    document.setAutomataSetting ("HowManyElements", 30);
+    ctx.dialogs.files.push_back (folder.getChildFile ("piece"));
+    perform (MainCommands::saveProjectAs);
+    document.newProject();
+    ASSERT_TRUE (settle());
+    ctx.dialogs.files.push_back (folder.getChildFile ("piece.yarvxml"));
+    perform (MainCommands::openProject);
+    ASSERT_EQ (document.getGestures().size(), 1);
+    ASSERT_TRUE (settle());
+    ctx.dialogs.shown.clear();
+    perform (MainCommands::quit);
+    EXPECT_EQ (quits, 2);
+    EXPECT_TRUE (ctx.dialogs.shown.isEmpty());
+
+    // Left alone, the document's undo timer stops: the program rests.
+    for (int i = 0; i < 2000 && document.isTimerRunning(); ++i)
+        pumpMessages (10);
+    EXPECT_FALSE (document.isTimerRunning());
+}
+
 TEST_F (MainContent, OpenReplacesTheProjectOnlyWhenTheFileLoads)
 {
     auto folder = ctx.documents.getFile();

@@ -171,25 +171,30 @@ TEST (AudioMediator, GestureObjectsFollowTheirEntriesThroughUndoAndRedo)
     doc.document.removeChangeListener (&changes);
 }
 
+// The timer that cuts the history into steps runs only from a change of the
+// tree until it has cut the step: an idle document wakes nothing.
 TEST (AudioMediator, UndoStepsAreNotCutWhileAMouseButtonIsHeld)
 {
     Document doc;
     bool buttonHeld = false;
     doc.document.setMouseButtonQuery ([&] { return buttonHeld; });
-    doc.document.stopTimer();
     auto& undo = doc.document.getUndoManager();
     auto tree = doc.document.getProjectTree();
+    EXPECT_FALSE (doc.document.isTimerRunning());
 
     undo.clearUndoHistory();
-    doc.document.timerCallback();
     buttonHeld = true;
     tree.setProperty ("a", 1, &undo);
+    EXPECT_TRUE (doc.document.isTimerRunning());
     doc.document.timerCallback(); // a drag: no new step
     tree.setProperty ("a", 2, &undo);
     doc.document.timerCallback();
+    EXPECT_TRUE (doc.document.isTimerRunning());
     buttonHeld = false;
     doc.document.timerCallback(); // released: the step ends
+    EXPECT_FALSE (doc.document.isTimerRunning());
     tree.setProperty ("a", 3, &undo);
+    EXPECT_TRUE (doc.document.isTimerRunning());
 
     ASSERT_TRUE (undo.undo());
     EXPECT_EQ ((int) tree["a"], 2);

@@ -336,6 +336,44 @@ TEST (EnvelopeTree, ReadKeepsOrderAndDefaults)
     curve.removeChangeListener (&counter);
 }
 
+// Text from a file reads as the framework reads it (non-finite as 0), and
+// a file's non-finite numbers are mended in the tree when asked to.
+TEST (EnvelopeTree, TextReadsAsTheFrameworkReadsIt)
+{
+    const char* const texts[] = {
+        "0", "-0", "0.0", "-0.0", "-.0", "-0e5", "000.000", "1", "-1", "0.5", ".5", "5.", "-.25", "3.14159265358979", "0.30000000000000004",
+        "12345678901234567", "123456789012345678", "0.000012345678901234567", "1e5", "1.5E-7", "-2e+10", "1e99",
+        "1e-99", "1e100", "1e-310", "1e999", "-1e999", "+1", " 1", "1 ", "1.5abc", "0x10", "abc", "", "-", ".",
+        "e5", "1e", "1e+", "nan", "NaN", "inf", "-inf", "Infinity", "1..2", "1.2.3", "--1",
+    };
+    const auto expected = [] (const char* text)
+    {
+        const auto d = (double) juce::var (juce::String (text));
+        return std::isfinite (d) ? d : 0.0;
+    };
+    const auto same = [] (double a, double b) { return a == b && std::signbit (a) == std::signbit (b); };
+
+    for (bool mend : { false, true })
+    {
+        juce::ValueTree tree ("Points");
+        for (auto* text : texts)
+            tree.appendChild (juce::ValueTree (Keys::Point, { { Keys::time, juce::String (text) }, { Keys::value, 0.5 } }), nullptr);
+
+        Curve curve (1);
+        if (mend)
+            curve.readFromTreeMendingNumbers (tree, nullptr);
+        else
+            curve.readFromTree (tree);
+        ASSERT_EQ (curve.points.size(), std::size (texts));
+        for (size_t i = 0; i < std::size (texts); ++i)
+        {
+            EXPECT_TRUE (same (curve.points[i].first, expected (texts[i]))) << "\"" << texts[i] << "\": " << curve.points[i].first;
+            const auto stored = (double) tree.getChild ((int) i)[Keys::time];
+            EXPECT_EQ (std::isfinite (stored), mend || std::isfinite ((double) juce::var (juce::String (texts[i])))) << texts[i];
+        }
+    }
+}
+
 TEST (EnvelopeSimplify, KeepsOnlyWhatTheToleranceNeeds)
 {
     Curve line (1);

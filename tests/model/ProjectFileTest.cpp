@@ -11,6 +11,7 @@
 #include "model/project/ProjectFile.h"
 
 #include <csignal>
+#include <functional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -354,6 +355,106 @@ TEST_F (ProjectFileTest, UnsavedChangesAreWhatASaveWouldWriteDifferently)
     draw (1.0f, 2.0f);
     ASSERT_TRUE (settle());
     EXPECT_TRUE (document.hasUnsavedChanges());
+}
+
+// From a saved project: each edit is a change until it is undone; a change
+// made without undo (settings, a track, its chain, its plug-ins) is one too.
+TEST_F (ProjectFileTest, EditsAreChangesUntilUndoneAndChangesWithoutUndoAreChanges)
+{
+    for (int i = 0; i < 2000 && document.isSettling(); ++i)
+        pumpMessages (10);
+    ASSERT_FALSE (document.isSettling());
+    draw (1.0f, 2.0f);
+    const auto first = [this] { return document.getGestures().getFirst(); };
+    auto* graph = player.getTrackGraphs()[1];
+
+    struct Case { const char* name; std::function<void()> edit; bool undoable; };
+    const Case cases[] = {
+        { "moved", [&] { first()->moveBy (0.5, 2.0); }, true },
+        { "renamed twice in one step", [&] { first()->setDisplayName ("A"); first()->setDisplayName ("B"); }, true },
+        { "grouped", [&] { first()->setGroup (4); }, true },
+        { "put on another track", [&] { first()->assignToTrack (1); }, true },
+        { "its curve edited", [&]
+          {
+              first()->getAmplitudeEnvelope().addPoint (0.5, 0.25);
+              first()->changeListenerCallback (first()->getAmplitudeEditor());
+          }, true },
+        { "copied", [&] { document.pasteGestures ({ first()->getState() }, 10.0); }, true },
+        { "deleted", [&] { document.deleteSelectedGestures ({ first() }); }, true },
+        { "drawn", [&] { draw (6.0f, 1.0f); }, true },
+        { "display setting", [&] { document.setDisplaySetting (Keys::vertLinesPerSec, 5); }, false },
+        { "automaton setting", [&] { document.setAutomataSetting ("HowManyElements", 9); }, false },
+        { "track switched off", [&] { document.setTrackProperty (Keys::TrackOnOff, false); }, false },
+        { "plug-in parameter", [&] { gainOf (0)->setValueNotifyingHost (0.3f); }, false },
+        { "plug-in node moved", [&] { graph->getTrack().getNodeForId (AudioTrackGraph::NodeID (2))->properties.set ("x", 150.0); }, false },
+        { "plug-in added", [&]
+          {
+              graph->addPlugin (*InternalPluginFormat().findDescription ("Reverb"), { 200, 0 });
+              for (int i = 0; i < 2000 && document.isSettling(); ++i)
+                  pumpMessages (10);
+          }, false },
+    };
+
+    const auto file = folder.getChildFile ("edited.yarvxml");
+    juce::String error;
+    for (auto& c : cases)
+    {
+        ASSERT_TRUE (document.saveProject (file, error)) << error;
+        ASSERT_FALSE (document.hasUnsavedChanges()) << c.name;
+        c.edit();
+        EXPECT_TRUE (document.hasUnsavedChanges()) << c.name;
+        if (c.undoable)
+        {
+            document.getUndoManager().undo();
+            EXPECT_FALSE (document.hasUnsavedChanges()) << c.name << ", then undone";
+        }
+    }
+}
+
+// Numbers of a gesture that are no finite number read as if missing, and are
+// written so: a save writes no "nan" or "inf".
+TEST_F (ProjectFileTest, NonFiniteGestureNumbersAreNeverWrittenBack)
+{
+    const auto file = folder.getChildFile ("nonfinite.yarvxml");
+    file.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
+<Sondrel>
+  <ProjectSettings Version="3.0.1"/>
+  <Gestures>
+    <Gesture UUID="{6f1c2a55-0f53-4b8e-9a43-3e2b8d1c0a01}" DisplayName="A" CueTime="NaN" CueLength="inf"
+             MinMidics="-inf" MaxMidics="1e999" GestureSynthMethod="BasicOscillator"
+             OriginalFile="Basic\Sine.txt" OriginalLocation="Synth">
+      <Pitch><Point time="0" value="nan"/><Point time="INF" value="0.5"/></Pitch>
+      <Amplitude><Point time="0" value="1"/><Point time="1" value="-Inf"/></Amplitude>
+    </Gesture>
+    <Gesture UUID="{6f1c2a55-0f53-4b8e-9a43-3e2b8d1c0a02}" DisplayName="B" CueTime="2" CueLength="1"
+             GestureSynthMethod="BasicOscillator" OriginalFile="Basic\Sine.txt" OriginalLocation="Synth">
+      <DisplayedMidics Start="nan" End="64"/>
+    </Gesture>
+  </Gestures>
+</Sondrel>)");
+    juce::String error;
+    ASSERT_TRUE (document.loadProject (file, error)) << error;
+    ASSERT_EQ (document.getGestures().size(), 2);
+    auto* a = document.getGestures()[0];
+    EXPECT_EQ (a->getCueTime(), 0.0);
+    EXPECT_EQ (a->getCueLength(), 0.0);
+    EXPECT_EQ (a->getMinMidics(), 0.0);
+    EXPECT_EQ (a->getMaxMidics(), 0.0);
+    EXPECT_EQ (a->getPitchEnvelope().getValueAt (0.0), 0.0);
+    auto* b = document.getGestures()[1];
+    EXPECT_EQ (b->getMinMidics(), 0.0);
+    EXPECT_EQ (b->getMaxMidics(), 64.0);
+
+    const auto saved = folder.getChildFile ("saved.yarvxml");
+    ASSERT_TRUE (document.saveProject (saved, error)) << error;
+    const auto text = saved.loadFileAsString().toLowerCase();
+    for (auto* value : { "\"nan\"", "\"inf\"", "\"-inf\"", "1e999" })
+        EXPECT_FALSE (text.contains (value)) << value;
+
+    // Read again, the project is the same.
+    ASSERT_TRUE (document.loadProject (saved, error)) << error;
+    ASSERT_TRUE (document.saveProject (saved, error)) << error;
+    EXPECT_EQ (saved.loadFileAsString().toLowerCase(), text);
 }
 
 TEST_F (ProjectFileTest, LoadingAndNewProjectsWhileTheAudioThreadPlays)
