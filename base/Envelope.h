@@ -406,14 +406,14 @@ private:
             return 0.0;
         };
 
-        std::vector<Point> points ((size_t) tree.getNumChildren());
-        for (size_t i = 0; i < points.size(); ++i)
+        std::vector<Point> readPoints ((size_t) tree.getNumChildren());
+        for (size_t i = 0; i < readPoints.size(); ++i)
         {
             auto child = tree.getChild ((int) i);
-            points[i] = Point { (X) read (child, Keys::time), (Y) read (child, Keys::value) };
+            readPoints[i] = Point { (X) read (child, Keys::time), (Y) read (child, Keys::value) };
         }
 
-        setPoints (std::move (points));
+        setPoints (std::move (readPoints));
         sendChangeMessage();
     }
 
