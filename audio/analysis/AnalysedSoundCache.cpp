@@ -61,7 +61,9 @@ void AnalysedSoundCache::changeListenerCallback (juce::ChangeBroadcaster* source
         const int problem = mosaic->getProblem();
         listenedTo.removeObject (mosaic);
         if (problem != AudioMosaic::problemNone)
-            tellOnce (path, problem == AudioMosaic::problemDamaged ? Trouble::damaged : Trouble::noAudio);
+            tellOnce (path, problem == AudioMosaic::problemDamaged   ? Trouble::damaged
+                            : problem == AudioMosaic::problemTooLong ? Trouble::tooLong
+                                                                     : Trouble::noAudio);
         return;
     }
 }
@@ -83,6 +85,10 @@ void AnalysedSoundCache::tellOnce (const juce::String& placeholderPath, Trouble 
         case Trouble::noAudio:
             title = TRANS ("No audio in the file");
             text = TRANS ("The file holds no audio that can be read: it stays silent.");
+            break;
+        case Trouble::tooLong:
+            title = TRANS ("Sound file too long");
+            text = TRANS ("The sound is longer than can be analysed on this machine: it stays silent.");
             break;
         case Trouble::missing:
             title = TRANS ("Missing sound file");

@@ -29,7 +29,7 @@ public:
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
-    enum class Trouble { damaged, noAudio, missing, notAFile };
+    enum class Trouble { damaged, noAudio, tooLong, missing, notAFile };
     void tellOnce (const juce::String& placeholderPath, Trouble trouble);
 
     juce::HashMap<juce::String, AudioMosaic::Ptr> sounds { 101 };

@@ -60,9 +60,9 @@ public:
 
     // What the user is to hear of the file, set before the analysis ends:
     // damaged (shorter than its header says: only what it holds is analysed),
-    // or no audio (nothing to analyse, or no sound its decoder can read: the
-    // analysis fails).
-    enum Problem { problemNone = 0, problemDamaged = 1, problemNoAudio = 2 };
+    // no audio (nothing to analyse, or no sound its decoder can read: the
+    // analysis fails), or too long (more than can be analysed here: it fails).
+    enum Problem { problemNone = 0, problemDamaged = 1, problemNoAudio = 2, problemTooLong = 3 };
     int getProblem() const { return problem.load(); }
 
     // The sound's length in samples at its sample rate; 0 until it has been read.

@@ -26,6 +26,7 @@ juce::ThreadPoolJob::JobStatus AudioMosaicJob::runJob()
         }
         catch (const std::bad_alloc&)
         {
+            mosaic.problem = AudioMosaic::problemTooLong;
             read = false;
         }
 
@@ -143,7 +144,10 @@ bool AudioMosaicJob::readAndResample()
     const auto channels = (int) reader->numChannels;
     const auto limit = longestReadableLength (channels, reader->sampleRate, mosaic.sampleRate);
     if (limit < 0)
+    {
+        mosaic.problem = AudioMosaic::problemNoAudio;
         return false;
+    }
 
     // Only what the file holds is analysed: not the silence a reader puts
     // where a file cut short has no data, nor what a decoder makes of bytes
@@ -152,7 +156,10 @@ bool AudioMosaicJob::readAndResample()
     juce::AudioBuffer<float> source;
     const auto contents = CheckedSoundReader::readWhole (*reader, source, limit);
     if (contents.problem == CheckedSoundReader::Problem::tooLong)
+    {
+        mosaic.problem = AudioMosaic::problemTooLong;
         return false;
+    }
     if (contents.problem == CheckedSoundReader::Problem::undecodable)
     {
         mosaic.problem = AudioMosaic::problemNoAudio;

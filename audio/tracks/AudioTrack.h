@@ -23,7 +23,7 @@ public:
     AudioTrack();
     ~AudioTrack() override;
 
-    void setCallbackLock (const juce::CriticalSection* callbackLock) { audioThreadLock.set (callbackLock); }
+    void setCallbackLock (const juce::CriticalSection* lock) { audioThreadLock.set (lock); }
     const juce::CriticalSection* getCallbackLock() const { return audioThreadLock.get(); }
     const AudioThreadLock& getAudioThreadLock() const { return audioThreadLock; }
 

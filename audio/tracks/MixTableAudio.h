@@ -22,7 +22,7 @@ public:
     MixTableAudio();
     ~MixTableAudio() override;
 
-    void setCallbackLock (const juce::CriticalSection* callbackLock) { audioThreadLock.set (callbackLock); }
+    void setCallbackLock (const juce::CriticalSection* lock) { audioThreadLock.set (lock); }
 
     // Appends a track (not owned); null or an already listed track does nothing.
     // When the mix is prepared the track is prepared first, outside the lock.

@@ -426,7 +426,10 @@ TEST_F (AudioMosaicTest, SoundsAreAnalysedAtTheProjectRate)
     }
 }
 
-TEST_F (AudioMosaicTest, SoundsThatCannotBeReadFailWithoutAMessage)
+// A sound without a reader fails without a word (whoever made it says why);
+// one its reader cannot give whole fails and says why: too long to analyse
+// here, or no sound (no channels, no rate).
+TEST_F (AudioMosaicTest, SoundsThatCannotBeReadFailAndSayWhy)
 {
     {
         Analysis analysis (nullptr, cdRate);
@@ -446,14 +449,14 @@ TEST_F (AudioMosaicTest, SoundsThatCannotBeReadFailWithoutAMessage)
         EXPECT_EQ (grain.getMagnitude (0, 7200), 0.0f);
     }
 
-    struct Case { const char* name; juce::int64 length; int channels; double rate; };
+    struct Case { const char* name; juce::int64 length; int channels; double rate; int problem; };
     const std::vector<Case> refused {
-        { "2^31 samples", juce::int64 (1) << 31, 1, cdRate },
-        { "more than the memory", juce::int64 (1) << 30, 64, cdRate },
-        { "no channels", 1000, 0, cdRate },
-        { "rate 0", 1000, 1, 0.0 },
-        { "rate NaN", 1000, 1, std::numeric_limits<double>::quiet_NaN() },
-        { "rate so low the length overflows", 1000000, 1, 1.0e-3 },
+        { "2^31 samples", juce::int64 (1) << 31, 1, cdRate, AudioMosaic::problemTooLong },
+        { "more than the memory", juce::int64 (1) << 30, 64, cdRate, AudioMosaic::problemTooLong },
+        { "rate so low the length overflows", 1000000, 1, 1.0e-3, AudioMosaic::problemTooLong },
+        { "no channels", 1000, 0, cdRate, AudioMosaic::problemNoAudio },
+        { "rate 0", 1000, 1, 0.0, AudioMosaic::problemNoAudio },
+        { "rate NaN", 1000, 1, std::numeric_limits<double>::quiet_NaN(), AudioMosaic::problemNoAudio },
     };
 
     for (const auto& c : refused)
@@ -461,7 +464,8 @@ TEST_F (AudioMosaicTest, SoundsThatCannotBeReadFailWithoutAMessage)
         SCOPED_TRACE (c.name);
         Analysis analysis (std::make_unique<ClaimingReader> (c.length, c.channels, c.rate), cdRate);
         EXPECT_EQ (analysis.finish(), AudioMosaic::stateFailed);
-        EXPECT_EQ (analysis.messages, 0);
+        EXPECT_EQ (analysis.mosaic->getProblem(), c.problem);
+        EXPECT_EQ (analysis.messages, 1);
     }
 }
 
