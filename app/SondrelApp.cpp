@@ -48,6 +48,8 @@ void SondrelApp::initialise (const juce::String&)
     juce::SharedResourcePointer<SharedAudioFormatManager> sharedFormats;
 
     createUserFolders();
+    // Killed programs could not remove their temporary folders.
+    removeAbandonedTempFolders();
     // Saves cut short by the end of an earlier run left their hidden files there.
     ProjectFile::removeLeftoversOfSavesIn (getProjectFilesFolder());
 

@@ -1,7 +1,11 @@
 #include "base/Folders.h"
 #include "base/AppContext.h"
 
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -39,6 +43,8 @@ namespace
 {
 // The process's own temporary folder: named once, made on first need, and
 // removed with the process (by shutdown, or at exit whatever path led there).
+// While it lives the process holds a lock on it, which the system lets go
+// when the process ends, however it ends: a folder nobody holds is abandoned.
 struct TempFolder
 {
     ~TempFolder() { remove(); }
@@ -48,10 +54,19 @@ struct TempFolder
         if (created)
             folder.deleteRecursively();
         created = false;
+        unlock();
+    }
+
+    void unlock()
+    {
+        if (lock >= 0)
+            ::close (lock);
+        lock = -1;
     }
 
     juce::File folder;
     bool created = false;
+    int lock = -1;
 };
 
 TempFolder& tempFolderState()
@@ -60,10 +75,26 @@ TempFolder& tempFolderState()
     return state;
 }
 
+const juce::String tempFolderPrefix ("Sondrel-");
+
 juce::File newTempFolderName()
 {
     return juce::File::getSpecialLocation (juce::File::tempDirectory)
-        .getChildFile ("Sondrel-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+        .getChildFile (tempFolderPrefix + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+}
+
+// An open descriptor of the folder holding its lock, or -1 when another process holds it.
+int lockFolder (const juce::String& path)
+{
+    const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::flock (fd, LOCK_EX | LOCK_NB) != 0)
+    {
+        ::close (fd);
+        return -1;
+    }
+    return fd;
 }
 } // namespace
 
@@ -82,23 +113,66 @@ juce::File createTempFolder()
         return state.folder;
 
     state.created = false;
+    state.unlock();
     getTempFolder().getParentDirectory().createDirectory();
-    // mkdir fails when the name is taken: a folder that is not ours is never used.
+    // Made and locked under a hidden name, then shown under its own, so that no
+    // other process ever sees it unlocked. mkdir and rename fail when the name
+    // is taken: a folder that is not ours is never used.
     for (int attempt = 0; attempt < 8; ++attempt)
     {
         const auto path = state.folder.getFullPathName();
-        if (::mkdir (path.toRawUTF8(), 0700) == 0)
+        const auto hidden = state.folder.getSiblingFile ("." + state.folder.getFileName()).getFullPathName();
+        if (::mkdir (hidden.toRawUTF8(), 0700) == 0)
         {
             // The process's umask may have taken bits away.
-            ::chmod (path.toRawUTF8(), 0700);
-            state.created = true;
-            return state.folder;
+            ::chmod (hidden.toRawUTF8(), 0700);
+            state.lock = lockFolder (hidden);
+            if (state.lock >= 0 && ::renameat2 (AT_FDCWD, hidden.toRawUTF8(), AT_FDCWD, path.toRawUTF8(), RENAME_NOREPLACE) == 0)
+            {
+                state.created = true;
+                return state.folder;
+            }
+            const int error = errno;
+            state.unlock();
+            ::rmdir (hidden.toRawUTF8());
+            if (error != EEXIST)
+                break;
         }
-        if (errno != EEXIST)
+        else if (errno != EEXIST)
+        {
             break;
+        }
         state.folder = newTempFolderName();
     }
     return {};
+}
+
+void removeAbandonedTempFolders()
+{
+    const auto own = tempFolderState().folder;
+    const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    juce::Array<juce::File> candidates;
+    for (const auto& entry : juce::RangedDirectoryIterator (temp, false, tempFolderPrefix + "*", juce::File::findDirectories))
+        candidates.add (entry.getFile());
+
+    for (const auto& folder : candidates)
+    {
+        if (folder == own || ! folder.getFileName().startsWith (tempFolderPrefix))
+            continue;
+
+        // Only a real folder of this user's, never through a link.
+        const auto path = folder.getFullPathName();
+        struct stat info;
+        if (::lstat (path.toRawUTF8(), &info) != 0 || ! S_ISDIR (info.st_mode) || info.st_uid != ::geteuid())
+            continue;
+
+        // Held while its program runs.
+        const int lock = lockFolder (path);
+        if (lock < 0)
+            continue;
+        folder.deleteRecursively (false);
+        ::close (lock);
+    }
 }
 
 void createUserFolders()

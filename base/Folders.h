@@ -21,7 +21,12 @@ juce::File getTempFolder();
 // Makes the temporary folder when this process has not made it yet, and
 // returns it; juce::File() when it cannot be made. The folder this process
 // made is removed at exit, when deleteTempFolder has not removed it before.
+// The process holds a lock on it while it lives.
 juce::File createTempFolder();
+// Removes the temporary folders of this user's programs that ended without
+// removing theirs (killed): those in the system's temporary folder that no
+// running program holds. Another running program's folder is never touched.
+void removeAbandonedTempFolders();
 
 // Creates the project-files, recorded-sounds, temporary and user-sounds folders; failures are ignored.
 void createUserFolders();

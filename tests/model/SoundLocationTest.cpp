@@ -8,7 +8,10 @@
 #include "base/SoundLocation.h"
 
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 TEST (SoundLocation, PlaceholderPathsParseAndWriteBack)
 {
@@ -297,4 +300,66 @@ TEST (Folders, UserFoldersAndPrivateTemporaryFolder)
     temp.getChildFile ("left-by-someone.txt").replaceWithText ("x");
     deleteTempFolder();
     EXPECT_FALSE (temp.exists());
+}
+
+// A killed program leaves its temporary folder; the next start removes every
+// such folder that no running program holds, and nothing else.
+TEST (Folders, AbandonedTemporaryFoldersAreRemovedAndHeldOnesKept)
+{
+    Libraries libs;
+    const auto own = getTempFolder();
+    ASSERT_TRUE (own.isDirectory());
+
+    // The system's temporary folder of the test's own.
+    juce::TemporaryFile sandbox;
+    const auto tmp = sandbox.getFile();
+    tmp.createDirectory();
+    const juce::String previous (getenv ("TMPDIR") != nullptr ? getenv ("TMPDIR") : "");
+    const bool hadPrevious = getenv ("TMPDIR") != nullptr;
+    setenv ("TMPDIR", tmp.getFullPathName().toRawUTF8(), 1);
+
+    auto make = [&] (const juce::String& name)
+    {
+        auto folder = tmp.getChildFile (name);
+        folder.getChildFile ("inner").createDirectory();
+        folder.getChildFile ("inner").getChildFile ("graph.filtergraph").replaceWithText ("x");
+        return folder;
+    };
+    const auto abandoned = make ("Sondrel-1f2e3d"), abandonedEmpty = tmp.getChildFile ("Sondrel-9");
+    abandonedEmpty.createDirectory();
+    const auto held = make ("Sondrel-4c5b6a"), other = make ("Other-1f2e3d");
+    const auto outside = make ("outside");
+    const auto link = tmp.getChildFile ("Sondrel-link");
+    ASSERT_EQ (::symlink (outside.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+    const auto plainFile = tmp.getChildFile ("Sondrel-file");
+    plainFile.replaceWithText ("x");
+
+    // Another running program holds its folder.
+    const int holder = ::open (held.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE (holder, 0);
+    ASSERT_EQ (::flock (holder, LOCK_EX | LOCK_NB), 0);
+
+    removeAbandonedTempFolders();
+
+    EXPECT_FALSE (abandoned.exists());
+    EXPECT_FALSE (abandonedEmpty.exists());
+    EXPECT_TRUE (held.getChildFile ("inner").getChildFile ("graph.filtergraph").existsAsFile());
+    EXPECT_TRUE (other.getChildFile ("inner").isDirectory());
+    EXPECT_TRUE (outside.getChildFile ("inner").getChildFile ("graph.filtergraph").existsAsFile());
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_TRUE (plainFile.existsAsFile());
+
+    // This process holds its own folder as long as it lives.
+    const int probe = ::open (own.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE (probe, 0);
+    EXPECT_NE (::flock (probe, LOCK_EX | LOCK_NB), 0);
+    ::close (probe);
+    EXPECT_TRUE (own.isDirectory());
+
+    ::close (holder);
+    if (hadPrevious)
+        setenv ("TMPDIR", previous.toRawUTF8(), 1);
+    else
+        unsetenv ("TMPDIR");
+    tmp.deleteRecursively();
 }
