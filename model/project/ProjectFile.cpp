@@ -170,11 +170,20 @@ bool ProjectFile::save (AudioMediator& document, const juce::File& file, juce::S
     return true;
 }
 
-bool ProjectFile::load (AudioMediator& document, const juce::File& file, juce::String& error)
+namespace
 {
-    // Everything is checked before the open project changes. The root's name is
-    // not: older projects may carry another.
-    auto xml = SafeXml::load (file, error);
+// What a project file holds, read and checked, before anything of the open project changes.
+struct ReadProject
+{
+    juce::ValueTree settings;
+    std::vector<juce::ValueTree> entries; // the gestures' entries, converted from older forms
+    std::unique_ptr<juce::XmlElement> filterGraphs;
+};
+
+bool readProject (const juce::File& file, ReadProject& read, juce::String& error)
+{
+    // The root's name is not checked: older projects may carry another.
+    auto xml = SafeXml::load (file, ProjectFile::maximumFileSize, error);
     if (xml == nullptr)
         return false;
 
@@ -199,9 +208,46 @@ bool ProjectFile::load (AudioMediator& document, const juce::File& file, juce::S
         }
     }
 
-    const auto settings = juce::ValueTree::fromXml (*settingsElement);
-    auto entries = juce::ValueTree::fromXml (*gesturesElement);
-    const bool isOldProject = ! settings.hasProperty (Keys::Version);
+    read.settings = juce::ValueTree::fromXml (*settingsElement);
+
+    // Each entry's element goes once it is converted: the file's gestures are
+    // never held twice.
+    while (auto* entry = gesturesElement->getFirstChildElement())
+    {
+        if (entry->hasTagName (Keys::Gesture))
+        {
+            read.entries.push_back (juce::ValueTree::fromXml (*entry));
+            LegacyProjectConversion::convertGestureEntry (read.entries.back(), nullptr);
+        }
+        gesturesElement->removeChildElement (entry, true);
+    }
+
+    if (auto* filterGraphs = xml->getChildByName ("FilterGraphs"))
+    {
+        xml->removeChildElement (filterGraphs, false);
+        read.filterGraphs.reset (filterGraphs);
+    }
+    return true;
+}
+} // namespace
+
+bool ProjectFile::load (AudioMediator& document, const juce::File& file, juce::String& error)
+{
+    // Everything is read and checked before the open project changes; running
+    // out of memory meanwhile leaves it as it was.
+    ReadProject read;
+    try
+    {
+        if (! readProject (file, read, error))
+            return false;
+    }
+    catch (const std::bad_alloc&)
+    {
+        error = SafeXml::outOfMemoryMessage (file);
+        return false;
+    }
+
+    const bool isOldProject = ! read.settings.hasProperty (Keys::Version);
 
     auto* player = DocumentContext::getSoundsPlayer();
     if (player != nullptr)
@@ -214,24 +260,16 @@ bool ProjectFile::load (AudioMediator& document, const juce::File& file, juce::S
 
     auto& projectTree = document.getProjectTree();
     projectTree.removeChild (projectTree.getChildWithName (Keys::ProjectSettings), nullptr);
-    projectTree.addChild (settings, 0, nullptr);
+    projectTree.addChild (read.settings, 0, nullptr);
 
     if (isOldProject)
         document.resetTracks();
 
-    // The file's entries move into the project as they are (the parsed tree is not kept).
-    juce::Array<juce::ValueTree> loaded;
-    for (auto entry : entries)
-        if (entry.hasType (Keys::Gesture))
-            loaded.add (entry);
-    entries.removeAllChildren (nullptr);
-
+    // The file's entries move into the project as they are.
     auto target = document.getGesturesTree();
-    for (auto& entry : loaded)
-    {
-        LegacyProjectConversion::convertGestureEntry (entry, nullptr);
+    for (auto& entry : read.entries)
         target.appendChild (entry, nullptr);
-    }
+    read.entries.clear();
 
     if (isOldProject)
     {
@@ -243,9 +281,9 @@ bool ProjectFile::load (AudioMediator& document, const juce::File& file, juce::S
     {
         // The curves first, then the graphs whose parameters they drive.
         document.createParamEnvelopeEditorsFromProject();
-        if (auto* filterGraphs = xml->getChildByName ("FilterGraphs"); filterGraphs != nullptr && player != nullptr)
+        if (read.filterGraphs != nullptr && player != nullptr)
             for (int j = 0; j < player->getTrackGraphs().size(); ++j)
-                player->getTrackGraphs()[j]->loadFromProject (*filterGraphs, j);
+                player->getTrackGraphs()[j]->loadFromProject (*read.filterGraphs, j);
     }
 
     document.getUndoManager().clearUndoHistory();

@@ -1,3 +1,4 @@
+#include "common/LoadLimits.h"
 #include "common/PipeWatchdog.h"
 #include <sys/stat.h>
 #include "common/DeviceThread.h"
@@ -218,6 +219,71 @@ TEST_F (ProjectFileTest, FilesThatDoNotLoadLeaveTheProjectItsTitleAndItsTracksAl
     }
     EXPECT_TRUE (events.files.isEmpty());
     EXPECT_EQ (events.replaced, 0);
+}
+
+// A file larger than any project is refused unread, with its size and the
+// bound; one that runs out of memory while it loads is refused too. Either way
+// the open project, its tracks, its unsaved changes and its history stay.
+TEST_F (ProjectFileTest, FilesTooLargeOrRunningOutOfMemoryLeaveTheProjectAsItWas)
+{
+    draw (1.0f, 2.0f);
+    draw (4.0f, 2.0f);
+    const auto file = folder.getChildFile ("piece.yarvxml");
+    juce::String error;
+    ASSERT_TRUE (document.saveProject (file, error)) << error;
+    draw (8.0f, 2.0f)->routeToTrack (1);
+    pumpMessages (30);
+    events.files.clear();
+
+    const auto state = [this]
+    {
+        juce::StringArray items;
+        for (auto* gesture : document.getGestures())
+            items.add (gesture->getUuid().toString());
+        items.add (document.getProjectTree().toXmlString());
+        items.add (chain (0) + " / " + chain (1));
+        items.add (document.hasUnsavedChanges() ? "unsaved" : "saved");
+        items.add (document.getUndoManager().canUndo() ? "undo" : "no undo");
+        return items;
+    };
+    const auto before = state();
+    ASSERT_EQ (before.size(), 7);
+    ASSERT_EQ (before[5], "unsaved");
+
+    // One byte over the bound: what the file holds is never looked at.
+    const auto large = folder.getChildFile ("large.yarvxml");
+    ASSERT_TRUE (file.copyFileTo (large));
+    ASSERT_TRUE (loadlimits::resize (large, ProjectFile::maximumFileSize + 1));
+    EXPECT_FALSE (document.loadProject (large, error));
+    EXPECT_TRUE (error.contains ("holds 256.0 MB (268435457 bytes)")) << error;
+    EXPECT_TRUE (error.contains ("at most 256.0 MB (268435456 bytes)")) << error;
+    EXPECT_EQ (state(), before);
+
+    // Three gigabytes: refused at once, without the memory their text would take.
+    ASSERT_TRUE (loadlimits::resize (large, (juce::int64) 3 << 30));
+    const auto peak = loadlimits::peakResidentBytes();
+    EXPECT_FALSE (document.loadProject (large, error));
+    EXPECT_TRUE (error.contains ("(3221225472 bytes)")) << error;
+    EXPECT_LT (loadlimits::peakResidentBytes() - peak, 64 << 20);
+    EXPECT_EQ (state(), before);
+
+    // Out of memory at the root, among the gestures, in the tracks' graphs.
+    for (int built : { 0, 5, 40 })
+    {
+        SCOPED_TRACE (built);
+        const loadlimits::ScopedOutOfMemory outOfMemory (built);
+        EXPECT_FALSE (document.loadProject (file, error));
+        EXPECT_EQ (error, SafeXml::outOfMemoryMessage (file));
+        EXPECT_EQ (state(), before);
+    }
+    EXPECT_TRUE (events.files.isEmpty());
+    EXPECT_EQ (events.replaced, 0);
+
+    // At the bound (the saved text, then zero bytes the text ends at) it opens.
+    ASSERT_TRUE (loadlimits::resize (file, ProjectFile::maximumFileSize));
+    ASSERT_TRUE (document.loadProject (file, error)) << error;
+    EXPECT_EQ (document.getGestures().size(), 2);
+    EXPECT_EQ (events.files.joinIntoString (" "), "piece.yarvxml");
 }
 
 TEST_F (ProjectFileTest, ASaveThatFailsKeepsTheOldFileWholeAndLeavesNoTemporaryFile)
