@@ -925,7 +925,11 @@ bool AudioTrackGraph::loadFromProject (const juce::XmlElement& filterGraphs, int
     if (! element->writeTo (temporary))
         return false;
 
-    return loadFrom (temporary, false, false).wasOk();
+    const auto result = loadFrom (temporary, false, false);
+    if (result.getErrorMessage() == SafeXml::outOfMemoryMessage (temporary))
+        warn (TRANS ("Some plugins were not loaded"),
+              TRANS ("There was not enough memory for the plugins of a track of the project: that track keeps its own."));
+    return result.wasOk();
 }
 
 bool AudioTrackGraph::hasTemporaryFile() const

@@ -231,15 +231,60 @@ bool readProject (const juce::File& file, ReadProject& read, juce::String& error
 }
 } // namespace
 
+namespace
+{
+// The open project's settings and gesture entries, to put back should the
+// change to another run out of memory. The entries are the very trees, so the
+// undo history still finds them.
+struct OpenProject
+{
+    juce::ValueTree settings;
+    int settingsIndex = 0;
+    std::vector<juce::ValueTree> entries;
+    bool unchanged = false;
+
+    explicit OpenProject (AudioMediator& document)
+        : settings (document.getProjectTree().getChildWithName (Keys::ProjectSettings)),
+          settingsIndex (document.getProjectTree().indexOf (settings)),
+          unchanged (! document.hasUnsavedChanges())
+    {
+        for (auto entry : document.getGesturesTree())
+            entries.push_back (entry);
+    }
+
+    // The gestures built for the other project go first, which gives back the
+    // memory the open project's need again.
+    void putBack (AudioMediator& document) const
+    {
+        document.clearGestures (false);
+        document.deleteAllParamEnvelopeEditors();
+
+        auto& projectTree = document.getProjectTree();
+        projectTree.removeChild (projectTree.getChildWithName (Keys::ProjectSettings), nullptr);
+        projectTree.addChild (settings, settingsIndex, nullptr);
+
+        auto target = document.getGesturesTree();
+        for (auto& entry : entries)
+            target.appendChild (entry, nullptr);
+        document.createParamEnvelopeEditorsFromProject();
+
+        if (unchanged)
+            document.markUnchanged();
+    }
+};
+} // namespace
+
 bool ProjectFile::load (AudioMediator& document, const juce::File& file, juce::String& error)
 {
     // Everything is read and checked before the open project changes; running
     // out of memory meanwhile leaves it as it was.
     ReadProject read;
+    std::unique_ptr<OpenProject> previous;
     try
     {
         if (! readProject (file, read, error))
             return false;
+        previous = std::make_unique<OpenProject> (document);
     }
     catch (const std::bad_alloc&)
     {
@@ -255,31 +300,43 @@ bool ProjectFile::load (AudioMediator& document, const juce::File& file, juce::S
 
     // The history goes at the end: nothing here needs to be undoable.
     const AudioMediator::ScopedBatch batch (document);
-    document.clearGestures (false);
-    document.deleteAllParamEnvelopeEditors();
+    try
+    {
+        document.clearGestures (false);
+        document.deleteAllParamEnvelopeEditors();
 
-    auto& projectTree = document.getProjectTree();
-    projectTree.removeChild (projectTree.getChildWithName (Keys::ProjectSettings), nullptr);
-    projectTree.addChild (read.settings, 0, nullptr);
+        auto& projectTree = document.getProjectTree();
+        projectTree.removeChild (projectTree.getChildWithName (Keys::ProjectSettings), nullptr);
+        projectTree.addChild (read.settings, 0, nullptr);
 
-    if (isOldProject)
-        document.resetTracks();
-
-    // The file's entries move into the project as they are.
-    auto target = document.getGesturesTree();
-    for (auto& entry : read.entries)
-        target.appendChild (entry, nullptr);
-    read.entries.clear();
+        // The file's entries move into the project as they are.
+        auto target = document.getGesturesTree();
+        for (auto& entry : read.entries)
+            target.appendChild (entry, nullptr);
+        read.entries.clear();
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Building the file's gestures took more memory than there is: the
+        // open project comes back (the tracks were not touched yet).
+        read = {};
+        previous->putBack (document);
+        error = SafeXml::outOfMemoryMessage (file);
+        return false;
+    }
+    previous = nullptr;
 
     if (isOldProject)
     {
-        // Old projects know no tracks: every gesture plays on the first.
+        // Old projects know no tracks: two new ones, every gesture on the first.
+        document.resetTracks();
         for (auto* gesture : document.getGestures())
             gesture->routeToTrack (0);
     }
     else
     {
-        // The curves first, then the graphs whose parameters they drive.
+        // The curves first, then the graphs whose parameters they drive. A
+        // graph that runs out of memory leaves its track's own and says so.
         document.createParamEnvelopeEditorsFromProject();
         if (read.filterGraphs != nullptr && player != nullptr)
             for (int j = 0; j < player->getTrackGraphs().size(); ++j)

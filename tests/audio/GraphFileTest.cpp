@@ -204,15 +204,19 @@ TEST_F (GraphFileTest, FilesTooLargeOrRunningOutOfMemoryLeaveTheTrackAsItWas)
         graph->setChangedFlag (false);
         return heard;
     };
-    const bool hearing = hearsChanges();
-    const auto expectUnchanged = [&]
+    ASSERT_TRUE (hearsChanges());
+    // Warned: what the one warning shown says; none shown when empty.
+    const auto expectUnchanged = [&] (const juce::String& warned)
     {
         pumpMessages (10);
         EXPECT_EQ (names (*graph), defaultChain);
         EXPECT_FLOAT_EQ (passThrough (*graph), 0.5f);
         EXPECT_EQ (graph->getFile(), juce::File());
-        EXPECT_EQ (hearsChanges(), hearing);
-        EXPECT_TRUE (ctx.dialogs.shown.isEmpty()) << ctx.dialogs.shown.joinIntoString ("\n");
+        EXPECT_TRUE (hearsChanges());
+        EXPECT_EQ (ctx.dialogs.shown.size(), warned.isEmpty() ? 0 : 1) << ctx.dialogs.shown.joinIntoString ("\n");
+        if (warned.isNotEmpty())
+            EXPECT_TRUE (ctx.dialogs.shown.joinIntoString ("\n").contains (warned)) << ctx.dialogs.shown.joinIntoString ("\n");
+        ctx.dialogs.shown.clear();
     };
 
     for (auto size : { GraphFileCheck::maximumFileSize + 1, (juce::int64) 3 << 30 })
@@ -226,7 +230,7 @@ TEST_F (GraphFileTest, FilesTooLargeOrRunningOutOfMemoryLeaveTheTrackAsItWas)
         EXPECT_TRUE (result.getErrorMessage().contains ("(" + juce::String (size) + " bytes)")) << result.getErrorMessage();
         EXPECT_TRUE (result.getErrorMessage().contains ("at most 256.0 MB (268435456 bytes)")) << result.getErrorMessage();
         EXPECT_LT (loadlimits::peakResidentBytes() - peak, 64 << 20);
-        expectUnchanged();
+        expectUnchanged ({});
     }
 
     ASSERT_TRUE (xml->writeTo (file));
@@ -240,12 +244,12 @@ TEST_F (GraphFileTest, FilesTooLargeOrRunningOutOfMemoryLeaveTheTrackAsItWas)
             const auto result = graph->loadFrom (file, false, false);
             EXPECT_EQ (result.getErrorMessage(), SafeXml::outOfMemoryMessage (file));
         }
-        expectUnchanged();
+        expectUnchanged ({});
         {
             const loadlimits::ScopedOutOfMemory outOfMemory (built);
             EXPECT_FALSE (graph->loadFromProject (filterGraphs, 0));
         }
-        expectUnchanged();
+        expectUnchanged ("There was not enough memory for the plugins of a track of the project");
     }
 
     ASSERT_TRUE (loadlimits::resize (file, GraphFileCheck::maximumFileSize));
