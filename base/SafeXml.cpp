@@ -439,14 +439,14 @@ std::unique_ptr<juce::XmlElement> SafeXml::parse (const juce::String& text, juce
 }
 
 std::unique_ptr<juce::XmlElement> SafeXml::load (const juce::File& file, juce::int64 maximumBytes, juce::String& error,
-                                                 const juce::String& expectedRoot, Failure* failure)
+                                                 const juce::String& expectedRoot, Outcome* outcome)
 {
-    if (failure != nullptr)
-        *failure = Failure::none;
-    const auto fail = [failure] (Failure why) -> std::unique_ptr<juce::XmlElement>
+    Outcome unused;
+    auto& told = outcome != nullptr ? *outcome : unused;
+    told = {};
+    const auto fail = [&told] (Failure why) -> std::unique_ptr<juce::XmlElement>
     {
-        if (failure != nullptr)
-            *failure = why;
+        told.failure = why;
         return nullptr;
     };
 
@@ -474,6 +474,7 @@ std::unique_ptr<juce::XmlElement> SafeXml::load (const juce::File& file, juce::i
 
     // The size of what was opened: a larger file costs no read.
     const auto size = stream->getTotalLength();
+    told.size = size;
     if (size > maximumBytes)
     {
         const auto describe = [] (juce::int64 bytes)

@@ -24,12 +24,19 @@ struct SafeXml
     // Why load gave no element.
     enum class Failure { none, unreadable, tooLarge, notWellFormed };
 
+    // What a load tells besides the element.
+    struct Outcome
+    {
+        Failure failure = Failure::none;
+        juce::int64 size = 0; // of the file as opened; 0 when it was not
+    };
+
     // Reads and parses a regular file. A file of more than maximumBytes is
     // refused before any of it is read, with a message for the user naming its
     // size and the bound; the size is the opened file's, and no more than that
     // is read, so a file put in its place or grown meanwhile changes nothing.
     static std::unique_ptr<juce::XmlElement> load (const juce::File& file, juce::int64 maximumBytes, juce::String& error,
-                                                   const juce::String& expectedRoot = {}, Failure* failure = nullptr);
+                                                   const juce::String& expectedRoot = {}, Outcome* outcome = nullptr);
 
     // The user's message for a load that ran out of memory: the file was not
     // read, and what is open stays as it was.

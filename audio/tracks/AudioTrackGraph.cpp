@@ -954,11 +954,11 @@ juce::Result AudioTrackGraph::loadDocument (const juce::File& file)
     try
     {
         juce::String error;
-        SafeXml::Failure failure;
+        SafeXml::Outcome outcome;
         const auto expectedRoot = "FILTERGRAPH" + juce::String (trackId);
-        auto xml = SafeXml::load (file, GraphFileCheck::maximumFileSize, error, expectedRoot, &failure);
+        auto xml = SafeXml::load (file, GraphFileCheck::maximumFileSize, error, expectedRoot, &outcome);
         if (xml == nullptr)
-            return juce::Result::fail (failure == SafeXml::Failure::tooLarge ? error : TRANS ("Not a valid graph file"));
+            return juce::Result::fail (outcome.failure == SafeXml::Failure::tooLarge ? error : TRANS ("Not a valid graph file"));
         if (auto checked = GraphFileCheck::check (*xml); checked.failed())
             return checked;
 

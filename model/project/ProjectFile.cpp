@@ -5,6 +5,7 @@
 #include "model/AudioMediator.h"
 #include "model/Gesture.h"
 #include "base/Keys.h"
+#include "base/MemoryHeadroom.h"
 #include "base/SafeXml.h"
 #include "model/project/LegacyProjectConversion.h"
 
@@ -172,20 +173,34 @@ bool ProjectFile::save (AudioMediator& document, const juce::File& file, juce::S
 
 namespace
 {
+// What a project's parts take in memory, measured in the program with its
+// views (gestures of 2 to 200 points): the entries as value trees up to 4.3
+// bytes for each byte of the file's text; each gesture built about 9.4 KB (its
+// sound source, its views) and 27 bytes a point, less than the point's text.
+// The room asked for before each part keeps a margin over these.
+constexpr juce::int64 entryBytesPerTextByte = 5;
+constexpr juce::int64 bytesPerGestureBuilt = 12 * 1024;
+
 // What a project file holds, read and checked, before anything of the open project changes.
 struct ReadProject
 {
     juce::ValueTree settings;
     std::vector<juce::ValueTree> entries; // the gestures' entries, converted from older forms
     std::unique_ptr<juce::XmlElement> filterGraphs;
+    juce::int64 size = 0; // of the file's text
+
+    // The room building the gestures will take.
+    juce::int64 roomToBuild() const { return (juce::int64) entries.size() * bytesPerGestureBuilt + size; }
 };
 
 bool readProject (const juce::File& file, ReadProject& read, juce::String& error)
 {
     // The root's name is not checked: older projects may carry another.
-    auto xml = SafeXml::load (file, ProjectFile::maximumFileSize, error);
+    SafeXml::Outcome outcome;
+    auto xml = SafeXml::load (file, ProjectFile::maximumFileSize, error, {}, &outcome);
     if (xml == nullptr)
         return false;
+    read.size = outcome.size;
 
     auto* gesturesElement = xml->getChildByName (Keys::Gestures);
     auto* settingsElement = xml->getChildByName (Keys::ProjectSettings);
@@ -208,6 +223,7 @@ bool readProject (const juce::File& file, ReadProject& read, juce::String& error
         }
     }
 
+    MemoryHeadroom::ensure (read.size * entryBytesPerTextByte);
     read.settings = juce::ValueTree::fromXml (*settingsElement);
 
     // Each entry's element goes once it is converted: the file's gestures are
@@ -285,6 +301,7 @@ bool ProjectFile::load (AudioMediator& document, const juce::File& file, juce::S
         if (! readProject (file, read, error))
             return false;
         previous = std::make_unique<OpenProject> (document);
+        MemoryHeadroom::ensure (read.roomToBuild());
     }
     catch (const std::bad_alloc&)
     {

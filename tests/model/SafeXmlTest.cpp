@@ -141,10 +141,11 @@ TEST (SafeXml, RefusesAFileOverItsBoundUnreadNamingItsSizeAndTheBound)
     {
         SCOPED_TRACE (c.bound);
         juce::String error;
-        SafeXml::Failure failure;
-        auto xml = SafeXml::load (temp.getFile(), c.bound, error, "AutomataSettings", &failure);
+        SafeXml::Outcome outcome;
+        auto xml = SafeXml::load (temp.getFile(), c.bound, error, "AutomataSettings", &outcome);
         EXPECT_EQ (xml != nullptr, c.read) << error;
-        EXPECT_EQ (failure, c.read ? SafeXml::Failure::none : SafeXml::Failure::tooLarge);
+        EXPECT_EQ (outcome.failure, c.read ? SafeXml::Failure::none : SafeXml::Failure::tooLarge);
+        EXPECT_EQ (outcome.size, size);
         if (! c.read)
         {
             EXPECT_TRUE (error.contains (temp.getFile().getFullPathName())) << error;
@@ -157,19 +158,20 @@ TEST (SafeXml, RefusesAFileOverItsBoundUnreadNamingItsSizeAndTheBound)
     ASSERT_TRUE (loadlimits::resize (temp.getFile(), (juce::int64) 3 << 30));
     const auto peak = loadlimits::peakResidentBytes();
     juce::String error;
-    SafeXml::Failure failure;
-    EXPECT_EQ (SafeXml::load (temp.getFile(), (juce::int64) 256 << 20, error, {}, &failure), nullptr);
-    EXPECT_EQ (failure, SafeXml::Failure::tooLarge);
+    SafeXml::Outcome outcome;
+    EXPECT_EQ (SafeXml::load (temp.getFile(), (juce::int64) 256 << 20, error, {}, &outcome), nullptr);
+    EXPECT_EQ (outcome.failure, SafeXml::Failure::tooLarge);
+    EXPECT_EQ (outcome.size, (juce::int64) 3 << 30);
     EXPECT_TRUE (error.contains ("holds 3.0 GB (3221225472 bytes)")) << error;
     EXPECT_TRUE (error.contains ("at most 256.0 MB (268435456 bytes).")) << error;
     EXPECT_LT (loadlimits::peakResidentBytes() - peak, 64 << 20);
 
     // The other failures tell themselves apart from a size.
-    EXPECT_EQ (SafeXml::load (temp.getFile().getSiblingFile ("absent.xml"), unbounded, error, {}, &failure), nullptr);
-    EXPECT_EQ (failure, SafeXml::Failure::unreadable);
+    EXPECT_EQ (SafeXml::load (temp.getFile().getSiblingFile ("absent.xml"), unbounded, error, {}, &outcome), nullptr);
+    EXPECT_EQ (outcome.failure, SafeXml::Failure::unreadable);
     ASSERT_TRUE (temp.getFile().replaceWithText ("not xml"));
-    EXPECT_EQ (SafeXml::load (temp.getFile(), unbounded, error, {}, &failure), nullptr);
-    EXPECT_EQ (failure, SafeXml::Failure::notWellFormed);
+    EXPECT_EQ (SafeXml::load (temp.getFile(), unbounded, error, {}, &outcome), nullptr);
+    EXPECT_EQ (outcome.failure, SafeXml::Failure::notWellFormed);
 }
 
 TEST (SafeXml, RunningOutOfMemoryThrowsAndLeavesNothingBehind)
