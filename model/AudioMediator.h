@@ -216,6 +216,10 @@ public:
     bool hasUnsavedChanges();
     // Takes the project as it stands for the one begun, opened or saved.
     void markUnchanged();
+    // The same for the tree alone (gestures and settings), the tracks' graphs
+    // left out: a load that put the tree back says it as it was.
+    bool treeHasUnsavedChanges() { return unsavedChanges.hasChanges(); }
+    void markTreeUnchanged() { unsavedChanges.markUnchanged(); }
     // Whether plug-ins of the tracks' default chains are still on their way.
     bool isSettling() const;
     // Begins a new step of the undo history (see UnsavedChanges::beginNewStep).

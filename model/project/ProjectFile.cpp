@@ -251,7 +251,7 @@ namespace
 {
 // The open project's settings and gesture entries, to put back should the
 // change to another run out of memory. The entries are the very trees, so the
-// undo history still finds them.
+// undo history still finds them; the tracks' graphs are not touched before.
 struct OpenProject
 {
     juce::ValueTree settings;
@@ -262,7 +262,7 @@ struct OpenProject
     explicit OpenProject (AudioMediator& document)
         : settings (document.getProjectTree().getChildWithName (Keys::ProjectSettings)),
           settingsIndex (document.getProjectTree().indexOf (settings)),
-          unchanged (! document.hasUnsavedChanges())
+          unchanged (! document.treeHasUnsavedChanges())
     {
         for (auto entry : document.getGesturesTree())
             entries.push_back (entry);
@@ -285,7 +285,7 @@ struct OpenProject
         document.createParamEnvelopeEditorsFromProject();
 
         if (unchanged)
-            document.markUnchanged();
+            document.markTreeUnchanged();
     }
 };
 } // namespace
