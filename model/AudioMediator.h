@@ -196,11 +196,11 @@ public:
     juce::ValueTree loadAutomataSettings (const juce::File& file, juce::String& error);
 
     // The largest automaton settings file that is read. It holds fifteen
-    // settings, twice (the root's and its child's): numbers, names, and three
-    // texts typed in, the suite and the two seeds, lists of integers. The
-    // automaton makes at most 10,000 elements, and 10,000 integers of eleven
-    // characters with their separators are 120 KB, so a file of three such
-    // lists, twice, stays under 1 MB; four times that is kept.
+    // settings (and an empty child): numbers, names, and three texts typed in,
+    // the suite and the two seeds, lists of integers. The automaton makes at
+    // most 10,000 elements, and 10,000 integers of eleven characters with their
+    // separators are 120 KB, so a file of three such lists stays under 400 KB;
+    // ten times that is kept.
     static constexpr juce::int64 maximumAutomataSettingsFileSize = (juce::int64) 4 << 20;
 
     //==============================================================================

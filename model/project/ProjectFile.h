@@ -14,14 +14,14 @@ public:
     // why. Leftovers of earlier saves to the target go first.
     static bool save (AudioMediator& document, const juce::File& file, juce::String& error);
 
-    // The largest project file that is read. A gesture keeps a drawn point only
-    // every few pixels rightwards, so even one drawn across a wide screen holds
-    // some 500 points (about 30 KB saved), most far fewer: the hour of 5,000
-    // twenty-point gestures that bench/ProjectFileBench opens is 5.7 MB, and ten
-    // such hours, or an hour of screen-wide strokes, stay under 60 MB. The
-    // tracks' graphs come on top, each within GraphFileCheck::maximumFileSize:
-    // plug-in states of a few KB, a few plug-ins holding samples in theirs.
-    // More than four times 60 MB is kept, and the bound equals the graph
+    // The largest project file that is read. A drawn stroke keeps a point only
+    // when it lies over 3 pixels right of the last, so a gesture holds a few
+    // hundred points at most: one drawn across a 1920-pixel screen about 480,
+    // 34 KB saved at 70 bytes a point. The 5,000 twenty-point gestures that
+    // bench/ProjectFileBench opens take 8.4 MB; ten times as many (85 MB), or
+    // 2,000 screen-wide strokes (70 MB), with the tracks' graphs (a few KB
+    // each, more with plug-ins that keep samples in their state) stay under
+    // 100 MB, and the bound keeps more than twice that. It equals the graph
     // file's, so every graph a project that loads holds loads on its own too
     // (written alone, a graph is shorter than inside its project).
     static constexpr juce::int64 maximumFileSize = (juce::int64) 256 << 20;
