@@ -174,10 +174,10 @@ bool ProjectFile::save (AudioMediator& document, const juce::File& file, juce::S
 namespace
 {
 // What a project's parts take in memory, measured in the program with its
-// views (gestures of 2 to 200 points): the entries as value trees up to 4.3
-// bytes for each byte of the file's text; each gesture built about 9.4 KB (its
-// sound source, its views) and 27 bytes a point, less than the point's text.
-// The room asked for before each part keeps a margin over these.
+// views (files of gestures of 2 to 200 points): the entries as value trees up
+// to 4.3 bytes for each byte of the file's text; each gesture built about
+// 9.4 KB, and 27 bytes a point, less than the point's text. The room asked for
+// before each part keeps a margin over these.
 constexpr juce::int64 entryBytesPerTextByte = 5;
 constexpr juce::int64 bytesPerGestureBuilt = 12 * 1024;
 
