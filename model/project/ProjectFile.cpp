@@ -245,10 +245,7 @@ bool readProject (const juce::File& file, ReadProject& read, juce::String& error
     }
     return true;
 }
-} // namespace
 
-namespace
-{
 // The open project's settings and gesture entries, to put back should the
 // change to another run out of memory. The entries are the very trees, so the
 // undo history still finds them; the tracks' graphs are not touched before.
