@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -139,13 +140,11 @@ public:
             XML_ParserFree (parser);
     }
 
+    // Throws std::bad_alloc when memory runs out, in a handler or in expat.
     std::unique_ptr<juce::XmlElement> parse (juce::String& error)
     {
         if (parser == nullptr)
-        {
-            error = "The XML parser could not be made";
-            return nullptr;
-        }
+            throw std::bad_alloc();
 
         if (length > (size_t) INT_MAX)
         {
@@ -155,6 +154,8 @@ public:
 
         if (XML_Parse (parser, text, (int) length, XML_TRUE) != XML_STATUS_OK)
         {
+            if (outOfMemory || XML_GetErrorCode (parser) == XML_ERROR_NO_MEMORY)
+                throw std::bad_alloc();
             error = refusal.isNotEmpty() ? refusal : describeError();
             return nullptr;
         }
@@ -186,8 +187,24 @@ private:
     bool insideCdata = false;
     XML_Index cdataStart = 0;
     juce::String refusal;
+    bool outOfMemory = false;
 
-    static TreeBuilder& of (void* userData) { return *static_cast<TreeBuilder*> (userData); }
+    // Runs a handler for expat. No exception may pass through expat's C code:
+    // running out of memory stops the parse, and parse() throws once expat returns.
+    template <typename Handler>
+    static void handle (void* userData, Handler&& handler)
+    {
+        auto& builder = *static_cast<TreeBuilder*> (userData);
+        try
+        {
+            handler (builder);
+        }
+        catch (const std::bad_alloc&)
+        {
+            builder.outOfMemory = true;
+            XML_StopParser (builder.parser, XML_FALSE);
+        }
+    }
 
     juce::String where() const
     {
@@ -214,7 +231,7 @@ private:
     }
 
     // Once stopped, expat may still report the end of the element it was in.
-    bool stopped() const { return refusal.isNotEmpty(); }
+    bool stopped() const { return refusal.isNotEmpty() || outOfMemory; }
 
     void refuse (const juce::String& reason)
     {
@@ -272,93 +289,106 @@ private:
 
     static void XMLCALL startElement (void* userData, const XML_Char* name, const XML_Char** attributes)
     {
-        auto& builder = of (userData);
-        if (builder.stopped())
-            return;
-
-        builder.flushText();
-
-        if ((int) builder.open.size() >= maximumNesting)
+        handle (userData, [=] (TreeBuilder& builder)
         {
-            builder.refuse ("The document nests its elements too deeply");
-            return;
-        }
+            if (builder.stopped())
+                return;
 
-        int count = 0;
-        while (attributes[2 * count] != nullptr)
-        {
-            if (++count > maximumAttributes)
+            builder.flushText();
+
+            if ((int) builder.open.size() >= maximumNesting)
             {
-                builder.refuse ("An element of the document has too many attributes");
+                builder.refuse ("The document nests its elements too deeply");
                 return;
             }
-        }
 
-        auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (name));
-        builder.setAttributes (*element, attributes, count);
-        builder.open.push_back ({ std::move (element), {} });
+            int count = 0;
+            while (attributes[2 * count] != nullptr)
+            {
+                if (++count > maximumAttributes)
+                {
+                    builder.refuse ("An element of the document has too many attributes");
+                    return;
+                }
+            }
+
+            if (auto* hook = SafeXml::elementBuilt.load())
+                hook();
+
+            auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (name));
+            builder.setAttributes (*element, attributes, count);
+            builder.open.push_back ({ std::move (element), {} });
+        });
     }
 
     static void XMLCALL endElement (void* userData, const XML_Char*)
     {
-        auto& builder = of (userData);
-        if (builder.stopped() || builder.open.empty())
-            return;
+        handle (userData, [] (TreeBuilder& builder)
+        {
+            if (builder.stopped() || builder.open.empty())
+                return;
 
-        builder.flushText();
+            builder.flushText();
 
-        auto level = std::move (builder.open.back());
-        builder.open.pop_back();
+            auto level = std::move (builder.open.back());
+            builder.open.pop_back();
 
-        // Prepending takes no walk along the list.
-        for (auto child = level.children.rbegin(); child != level.children.rend(); ++child)
-            level.element->prependChildElement (child->release());
+            // Prepending takes no walk along the list.
+            for (auto child = level.children.rbegin(); child != level.children.rend(); ++child)
+                level.element->prependChildElement (child->release());
 
-        if (builder.open.empty())
-            builder.root = std::move (level.element);
-        else
-            builder.addChild (std::move (level.element));
+            if (builder.open.empty())
+                builder.root = std::move (level.element);
+            else
+                builder.addChild (std::move (level.element));
+        });
     }
 
     static void XMLCALL characters (void* userData, const XML_Char* s, int len)
     {
-        auto& builder = of (userData);
-        if (! builder.insideCdata)
-            builder.pendingText.append (s, (size_t) len);
+        handle (userData, [=] (TreeBuilder& builder)
+        {
+            if (! builder.insideCdata && ! builder.stopped())
+                builder.pendingText.append (s, (size_t) len);
+        });
     }
 
     static void XMLCALL processingInstruction (void* userData, const XML_Char*, const XML_Char*)
     {
-        of (userData).flushText();
+        handle (userData, [] (TreeBuilder& builder) { builder.flushText(); });
     }
 
     static void XMLCALL startCdata (void* userData)
     {
-        auto& builder = of (userData);
-        builder.flushText();
-        builder.insideCdata = true;
-        builder.cdataStart = XML_GetCurrentByteIndex (builder.parser) + XML_GetCurrentByteCount (builder.parser);
+        handle (userData, [] (TreeBuilder& builder)
+        {
+            builder.flushText();
+            builder.insideCdata = true;
+            builder.cdataStart = XML_GetCurrentByteIndex (builder.parser) + XML_GetCurrentByteCount (builder.parser);
+        });
     }
 
     // Taken as written: expat would turn its line breaks into '\n'.
     static void XMLCALL endCdata (void* userData)
     {
-        auto& builder = of (userData);
-        builder.insideCdata = false;
-        if (builder.stopped() || builder.open.empty())
-            return;
+        handle (userData, [] (TreeBuilder& builder)
+        {
+            builder.insideCdata = false;
+            if (builder.stopped() || builder.open.empty())
+                return;
 
-        const auto end = XML_GetCurrentByteIndex (builder.parser);
-        juce::String content;
-        if (builder.cdataStart >= 0 && end >= builder.cdataStart && (size_t) end <= builder.length)
-            content = juce::String::fromUTF8 (builder.text + builder.cdataStart, (int) (end - builder.cdataStart));
+            const auto end = XML_GetCurrentByteIndex (builder.parser);
+            juce::String content;
+            if (builder.cdataStart >= 0 && end >= builder.cdataStart && (size_t) end <= builder.length)
+                content = juce::String::fromUTF8 (builder.text + builder.cdataStart, (int) (end - builder.cdataStart));
 
-        builder.addChild (std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (content)));
+            builder.addChild (std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (content)));
+        });
     }
 
     static void XMLCALL startDoctype (void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int)
     {
-        of (userData).refuse ("Documents with a DOCTYPE are not accepted");
+        handle (userData, [] (TreeBuilder& builder) { builder.refuse ("Documents with a DOCTYPE are not accepted"); });
     }
 
     JUCE_DECLARE_NON_COPYABLE (TreeBuilder)
@@ -408,13 +438,22 @@ std::unique_ptr<juce::XmlElement> SafeXml::parse (const juce::String& text, juce
     return element;
 }
 
-std::unique_ptr<juce::XmlElement> SafeXml::load (const juce::File& file, juce::String& error,
-                                                 const juce::String& expectedRoot)
+std::unique_ptr<juce::XmlElement> SafeXml::load (const juce::File& file, juce::int64 maximumBytes, juce::String& error,
+                                                 const juce::String& expectedRoot, Outcome* outcome)
 {
+    Outcome unused;
+    auto& told = outcome != nullptr ? *outcome : unused;
+    told = {};
+    const auto fail = [&told] (Failure why) -> std::unique_ptr<juce::XmlElement>
+    {
+        told.failure = why;
+        return nullptr;
+    };
+
     if (! file.existsAsFile())
     {
         error = "The file " + file.getFullPathName() + " does not exist";
-        return nullptr;
+        return fail (Failure::unreadable);
     }
 
     // A pipe would wait for a writer for ever and a device may never end, also
@@ -423,15 +462,54 @@ std::unique_ptr<juce::XmlElement> SafeXml::load (const juce::File& file, juce::S
     if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
     {
         error = "The file " + file.getFullPathName() + " is not a regular file";
-        return nullptr;
+        return fail (Failure::unreadable);
     }
 
     auto stream = RegularFileInputStream::open (file);
     if (stream == nullptr)
     {
         error = "The file " + file.getFullPathName() + " cannot be read";
-        return nullptr;
+        return fail (Failure::unreadable);
     }
 
-    return parse (stream->readEntireStreamAsString(), error, expectedRoot);
+    // The size of what was opened: a larger file costs no read.
+    const auto size = stream->getTotalLength();
+    told.size = size;
+    if (size > maximumBytes)
+    {
+        const auto describe = [] (juce::int64 bytes)
+        {
+            return juce::File::descriptionOfSizeInBytes (bytes) + " (" + juce::String (bytes) + " " + TRANS ("bytes") + ")";
+        };
+        error = TRANS ("The file FLNM is too large to be opened: it holds SIZE, and a file of its kind holds at most LIMIT.")
+                    .replace ("SIZE", describe (size))
+                    .replace ("LIMIT", describe (maximumBytes))
+                    .replace ("FLNM", file.getFullPathName());
+        return fail (Failure::tooLarge);
+    }
+
+    if (size >= INT_MAX)
+    {
+        error = "The document is too large";
+        return fail (Failure::tooLarge);
+    }
+
+    // No more than was sized is read, should the file grow meanwhile; the zero
+    // after the bytes read ends the text.
+    juce::String text;
+    {
+        juce::HeapBlock<char, true> bytes ((size_t) size + 1, true);
+        const int got = stream->read (bytes, (int) size);
+        stream.reset();
+        text = juce::String::createStringFromData (bytes, juce::jmax (0, got));
+    }
+
+    auto element = parse (text, error, expectedRoot);
+    return element != nullptr ? std::move (element) : fail (Failure::notWellFormed);
+}
+
+juce::String SafeXml::outOfMemoryMessage (const juce::File& file)
+{
+    return TRANS ("There is not enough memory to open the file FLNM: nothing was changed.")
+        .replace ("FLNM", file.getFullPathName());
 }

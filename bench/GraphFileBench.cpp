@@ -11,6 +11,7 @@
 #include "SynthesisSupport.h"
 #include "base/Folders.h"
 #include "base/SafeXml.h"
+#include "model/project/ProjectFile.h"
 #include "tests/common/GraphXml.h"
 
 #include <malloc.h>
@@ -84,7 +85,7 @@ void loadGraphFile (benchmark::State& state)
         juce::String error;
         setup.document->saveProject (file, error);
         juce::String unused;
-        auto project = SafeXml::load (file, unused);
+        auto project = SafeXml::load (file, ProjectFile::maximumFileSize, unused);
         auto* filterGraphs = project != nullptr ? project->getChildByName ("FilterGraphs") : nullptr;
         if (filterGraphs == nullptr)
         {

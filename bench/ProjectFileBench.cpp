@@ -15,6 +15,7 @@
 #include "app/MainContentComponent.h"
 #include "app/canvas/DisplayArea.h"
 #include "base/SafeXml.h"
+#include "model/project/ProjectFile.h"
 
 namespace
 {
@@ -103,7 +104,7 @@ void parseOnly (benchmark::State& state)
     for (auto _ : state)
     {
         juce::String error;
-        auto xml = SafeXml::load (f.file, error);
+        auto xml = SafeXml::load (f.file, ProjectFile::maximumFileSize, error);
         auto tree = xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
         benchmark::DoNotOptimize (tree);
     }
@@ -167,7 +168,7 @@ void openHourOnTwoTracks (benchmark::State& state)
         const auto parseStart = juce::Time::getMillisecondCounterHiRes();
         {
             juce::String error;
-            auto xml = SafeXml::load (file, error);
+            auto xml = SafeXml::load (file, ProjectFile::maximumFileSize, error);
             auto tree = xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
             benchmark::DoNotOptimize (tree);
         }

@@ -537,14 +537,22 @@ void AudioMediator::setAutomataSetting (const juce::Identifier& name, const juce
 
 juce::ValueTree AudioMediator::loadAutomataSettings (const juce::File& file, juce::String& error)
 {
-    auto xml = SafeXml::load (file, error, Keys::AutomataSettings.toString());
-    if (xml == nullptr)
-        return {};
+    try
+    {
+        auto xml = SafeXml::load (file, maximumAutomataSettingsFileSize, error, Keys::AutomataSettings.toString());
+        if (xml == nullptr)
+            return {};
 
-    auto tree = juce::ValueTree::fromXml (*xml);
-    if (! tree.getChildWithName (Keys::AutomataSettings).isValid())
-        tree.appendChild (juce::ValueTree (Keys::AutomataSettings), nullptr);
-    return tree;
+        auto tree = juce::ValueTree::fromXml (*xml);
+        if (! tree.getChildWithName (Keys::AutomataSettings).isValid())
+            tree.appendChild (juce::ValueTree (Keys::AutomataSettings), nullptr);
+        return tree;
+    }
+    catch (const std::bad_alloc&)
+    {
+        error = SafeXml::outOfMemoryMessage (file);
+        return {};
+    }
 }
 
 //==============================================================================

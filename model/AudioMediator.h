@@ -191,8 +191,17 @@ public:
     void setAutomataSetting (const juce::Identifier& name, const juce::var& value);
     // The settings tree of an automaton settings file (root "AutomataSettings", with an
     // "AutomataSettings" child added when missing); invalid, with the reason in error, when
-    // the file does not load.
+    // the file does not load: larger than maximumAutomataSettingsFileSize, not well-formed,
+    // or more than the memory left can hold.
     juce::ValueTree loadAutomataSettings (const juce::File& file, juce::String& error);
+
+    // The largest automaton settings file that is read. It holds fifteen
+    // settings (and an empty child): numbers, names, and three texts typed in,
+    // the suite and the two seeds, lists of integers. The automaton makes at
+    // most 10,000 elements, and 10,000 integers of eleven characters with their
+    // separators are 120 KB, so a file of three such lists stays under 400 KB;
+    // ten times that is kept.
+    static constexpr juce::int64 maximumAutomataSettingsFileSize = (juce::int64) 4 << 20;
 
     //==============================================================================
     // Project files (see ProjectFile); listeners hear of the file after a success.
@@ -207,6 +216,10 @@ public:
     bool hasUnsavedChanges();
     // Takes the project as it stands for the one begun, opened or saved.
     void markUnchanged();
+    // The same for the tree alone (gestures and settings), the tracks' graphs
+    // left out: a load that put the tree back says it as it was.
+    bool treeHasUnsavedChanges() { return unsavedChanges.hasChanges(); }
+    void markTreeUnchanged() { unsavedChanges.markUnchanged(); }
     // Whether plug-ins of the tracks' default chains are still on their way.
     bool isSettling() const;
     // Begins a new step of the undo history (see UnsavedChanges::beginNewStep).

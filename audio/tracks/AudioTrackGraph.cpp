@@ -925,7 +925,11 @@ bool AudioTrackGraph::loadFromProject (const juce::XmlElement& filterGraphs, int
     if (! element->writeTo (temporary))
         return false;
 
-    return loadFrom (temporary, false, false).wasOk();
+    const auto result = loadFrom (temporary, false, false);
+    if (result.getErrorMessage() == SafeXml::outOfMemoryMessage (temporary))
+        warn (TRANS ("Some plugins were not loaded"),
+              TRANS ("There was not enough memory for the plugins of a track of the project: that track keeps its own."));
+    return result.wasOk();
 }
 
 bool AudioTrackGraph::hasTemporaryFile() const
@@ -944,17 +948,30 @@ juce::String AudioTrackGraph::getDocumentTitle()
 
 juce::Result AudioTrackGraph::loadDocument (const juce::File& file)
 {
-    juce::String error;
-    const auto expectedRoot = "FILTERGRAPH" + juce::String (trackId);
-    auto xml = SafeXml::load (file, error, expectedRoot);
-    if (xml == nullptr)
-        return juce::Result::fail (TRANS ("Not a valid graph file"));
-    if (auto checked = GraphFileCheck::check (*xml); checked.failed())
-        return checked;
+    // Running out of memory is a refusal: the new track is built aside, so the
+    // one in place stays until the swap.
+    const bool wasListening = listeningToTrack;
+    try
+    {
+        juce::String error;
+        SafeXml::Outcome outcome;
+        const auto expectedRoot = "FILTERGRAPH" + juce::String (trackId);
+        auto xml = SafeXml::load (file, GraphFileCheck::maximumFileSize, error, expectedRoot, &outcome);
+        if (xml == nullptr)
+            return juce::Result::fail (outcome.failure == SafeXml::Failure::tooLarge ? error : TRANS ("Not a valid graph file"));
+        if (auto checked = GraphFileCheck::check (*xml); checked.failed())
+            return checked;
 
-    listenToTrack (false);
-    LoadProblems problems;
-    fromXml (*xml, problems);
+        listenToTrack (false);
+        LoadProblems problems;
+        fromXml (*xml, problems);
+    }
+    catch (const std::bad_alloc&)
+    {
+        listenToTrack (wasListening);
+        return juce::Result::fail (SafeXml::outOfMemoryMessage (file));
+    }
+
     settleAfterLoading();
     return juce::Result::ok();
 }

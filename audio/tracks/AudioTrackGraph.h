@@ -138,7 +138,8 @@ public:
     void fromXml (const juce::XmlElement& graph, LoadProblems& problems);
     // Loads this track's element ("FILTERGRAPH<index>") of a project's
     // "FilterGraphs" through a temporary file in the private temporary folder;
-    // false, leaving the graph as it was, when there is no such element.
+    // false, leaving the graph as it was, when there is no such element or
+    // it does not load (running out of memory is said in a warning).
     bool loadFromProject (const juce::XmlElement& filterGraphs, int trackIndex);
     // Whether the document's file is one of the temporary files made for loading.
     bool hasTemporaryFile() const;

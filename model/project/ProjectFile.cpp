@@ -5,6 +5,7 @@
 #include "model/AudioMediator.h"
 #include "model/Gesture.h"
 #include "base/Keys.h"
+#include "base/MemoryHeadroom.h"
 #include "base/SafeXml.h"
 #include "model/project/LegacyProjectConversion.h"
 
@@ -170,13 +171,36 @@ bool ProjectFile::save (AudioMediator& document, const juce::File& file, juce::S
     return true;
 }
 
-bool ProjectFile::load (AudioMediator& document, const juce::File& file, juce::String& error)
+namespace
 {
-    // Everything is checked before the open project changes. The root's name is
-    // not: older projects may carry another.
-    auto xml = SafeXml::load (file, error);
+// What a project's parts take in memory, measured in the program with its
+// views (files of gestures of 2 to 200 points): the entries as value trees up
+// to 4.3 bytes for each byte of the file's text; each gesture built about
+// 9.4 KB, and 27 bytes a point, less than the point's text. The room asked for
+// before each part keeps a margin over these.
+constexpr juce::int64 entryBytesPerTextByte = 5;
+constexpr juce::int64 bytesPerGestureBuilt = 12 * 1024;
+
+// What a project file holds, read and checked, before anything of the open project changes.
+struct ReadProject
+{
+    juce::ValueTree settings;
+    std::vector<juce::ValueTree> entries; // the gestures' entries, converted from older forms
+    std::unique_ptr<juce::XmlElement> filterGraphs;
+    juce::int64 size = 0; // of the file's text
+
+    // The room building the gestures will take.
+    juce::int64 roomToBuild() const { return (juce::int64) entries.size() * bytesPerGestureBuilt + size; }
+};
+
+bool readProject (const juce::File& file, ReadProject& read, juce::String& error)
+{
+    // The root's name is not checked: older projects may carry another.
+    SafeXml::Outcome outcome;
+    auto xml = SafeXml::load (file, ProjectFile::maximumFileSize, error, {}, &outcome);
     if (xml == nullptr)
         return false;
+    read.size = outcome.size;
 
     auto* gesturesElement = xml->getChildByName (Keys::Gestures);
     auto* settingsElement = xml->getChildByName (Keys::ProjectSettings);
@@ -199,9 +223,90 @@ bool ProjectFile::load (AudioMediator& document, const juce::File& file, juce::S
         }
     }
 
-    const auto settings = juce::ValueTree::fromXml (*settingsElement);
-    auto entries = juce::ValueTree::fromXml (*gesturesElement);
-    const bool isOldProject = ! settings.hasProperty (Keys::Version);
+    MemoryHeadroom::ensure (read.size * entryBytesPerTextByte);
+    read.settings = juce::ValueTree::fromXml (*settingsElement);
+
+    // Each entry's element goes once it is converted: the file's gestures are
+    // never held twice.
+    while (auto* entry = gesturesElement->getFirstChildElement())
+    {
+        if (entry->hasTagName (Keys::Gesture))
+        {
+            read.entries.push_back (juce::ValueTree::fromXml (*entry));
+            LegacyProjectConversion::convertGestureEntry (read.entries.back(), nullptr);
+        }
+        gesturesElement->removeChildElement (entry, true);
+    }
+
+    if (auto* filterGraphs = xml->getChildByName ("FilterGraphs"))
+    {
+        xml->removeChildElement (filterGraphs, false);
+        read.filterGraphs.reset (filterGraphs);
+    }
+    return true;
+}
+
+// The open project's settings and gesture entries, to put back should the
+// change to another run out of memory. The entries are the very trees, so the
+// undo history still finds them; the tracks' graphs are not touched before.
+struct OpenProject
+{
+    juce::ValueTree settings;
+    int settingsIndex = 0;
+    std::vector<juce::ValueTree> entries;
+    bool unchanged = false;
+
+    explicit OpenProject (AudioMediator& document)
+        : settings (document.getProjectTree().getChildWithName (Keys::ProjectSettings)),
+          settingsIndex (document.getProjectTree().indexOf (settings)),
+          unchanged (! document.treeHasUnsavedChanges())
+    {
+        for (auto entry : document.getGesturesTree())
+            entries.push_back (entry);
+    }
+
+    // The gestures built for the other project go first, which gives back the
+    // memory the open project's need again.
+    void putBack (AudioMediator& document) const
+    {
+        document.clearGestures (false);
+        document.deleteAllParamEnvelopeEditors();
+
+        auto& projectTree = document.getProjectTree();
+        projectTree.removeChild (projectTree.getChildWithName (Keys::ProjectSettings), nullptr);
+        projectTree.addChild (settings, settingsIndex, nullptr);
+
+        auto target = document.getGesturesTree();
+        for (auto& entry : entries)
+            target.appendChild (entry, nullptr);
+        document.createParamEnvelopeEditorsFromProject();
+
+        if (unchanged)
+            document.markTreeUnchanged();
+    }
+};
+} // namespace
+
+bool ProjectFile::load (AudioMediator& document, const juce::File& file, juce::String& error)
+{
+    // Everything is read and checked before the open project changes; running
+    // out of memory meanwhile leaves it as it was.
+    ReadProject read;
+    std::unique_ptr<OpenProject> previous;
+    try
+    {
+        if (! readProject (file, read, error))
+            return false;
+        previous = std::make_unique<OpenProject> (document);
+        MemoryHeadroom::ensure (read.roomToBuild());
+    }
+    catch (const std::bad_alloc&)
+    {
+        error = SafeXml::outOfMemoryMessage (file);
+        return false;
+    }
+
+    const bool isOldProject = ! read.settings.hasProperty (Keys::Version);
 
     auto* player = DocumentContext::getSoundsPlayer();
     if (player != nullptr)
@@ -209,43 +314,47 @@ bool ProjectFile::load (AudioMediator& document, const juce::File& file, juce::S
 
     // The history goes at the end: nothing here needs to be undoable.
     const AudioMediator::ScopedBatch batch (document);
-    document.clearGestures (false);
-    document.deleteAllParamEnvelopeEditors();
-
-    auto& projectTree = document.getProjectTree();
-    projectTree.removeChild (projectTree.getChildWithName (Keys::ProjectSettings), nullptr);
-    projectTree.addChild (settings, 0, nullptr);
-
-    if (isOldProject)
-        document.resetTracks();
-
-    // The file's entries move into the project as they are (the parsed tree is not kept).
-    juce::Array<juce::ValueTree> loaded;
-    for (auto entry : entries)
-        if (entry.hasType (Keys::Gesture))
-            loaded.add (entry);
-    entries.removeAllChildren (nullptr);
-
-    auto target = document.getGesturesTree();
-    for (auto& entry : loaded)
+    try
     {
-        LegacyProjectConversion::convertGestureEntry (entry, nullptr);
-        target.appendChild (entry, nullptr);
+        document.clearGestures (false);
+        document.deleteAllParamEnvelopeEditors();
+
+        auto& projectTree = document.getProjectTree();
+        projectTree.removeChild (projectTree.getChildWithName (Keys::ProjectSettings), nullptr);
+        projectTree.addChild (read.settings, 0, nullptr);
+
+        // The file's entries move into the project as they are.
+        auto target = document.getGesturesTree();
+        for (auto& entry : read.entries)
+            target.appendChild (entry, nullptr);
+        read.entries.clear();
     }
+    catch (const std::bad_alloc&)
+    {
+        // Building the file's gestures took more memory than there is: the
+        // open project comes back (the tracks were not touched yet).
+        read = {};
+        previous->putBack (document);
+        error = SafeXml::outOfMemoryMessage (file);
+        return false;
+    }
+    previous = nullptr;
 
     if (isOldProject)
     {
-        // Old projects know no tracks: every gesture plays on the first.
+        // Old projects know no tracks: two new ones, every gesture on the first.
+        document.resetTracks();
         for (auto* gesture : document.getGestures())
             gesture->routeToTrack (0);
     }
     else
     {
-        // The curves first, then the graphs whose parameters they drive.
+        // The curves first, then the graphs whose parameters they drive. A
+        // graph that runs out of memory leaves its track's own and says so.
         document.createParamEnvelopeEditorsFromProject();
-        if (auto* filterGraphs = xml->getChildByName ("FilterGraphs"); filterGraphs != nullptr && player != nullptr)
+        if (read.filterGraphs != nullptr && player != nullptr)
             for (int j = 0; j < player->getTrackGraphs().size(); ++j)
-                player->getTrackGraphs()[j]->loadFromProject (*filterGraphs, j);
+                player->getTrackGraphs()[j]->loadFromProject (*read.filterGraphs, j);
     }
 
     document.getUndoManager().clearUndoHistory();

@@ -1,8 +1,10 @@
 #include "MainWindowFixture.h"
 #include "app/MainCommands.h"
 #include "common/DeviceThread.h"
+#include "common/LoadLimits.h"
 #include "base/Folders.h"
 #include "base/Keys.h"
+#include "model/project/ProjectFile.h"
 
 namespace
 {
@@ -353,6 +355,47 @@ TEST_F (MainContent, OpenReplacesTheProjectOnlyWhenTheFileLoads)
     ASSERT_EQ (document.getGestures().size(), 1);
     EXPECT_NEAR (document.getGestures()[0]->getCueTime(), 3.0, 1e-4);
     EXPECT_EQ (document.getGestures()[0]->getParentComponent(), &view());
+}
+
+// A project file too large to be one, or one that runs out of memory while it
+// opens, is refused with a message that says why; the open project keeps its
+// gestures, its path and its unsaved changes.
+TEST_F (MainContent, OpenRefusesFilesTooLargeOrOutOfMemoryAndKeepsTheProject)
+{
+    auto folder = ctx.documents.getFile();
+    document.createGestureFromDrawing (sine, points (3.0f));
+    ctx.dialogs.files.push_back (folder.getChildFile ("first"));
+    perform (MainCommands::saveProjectAs);
+    document.createGestureFromDrawing (sine, points (8.0f));
+    const auto path = folder.getChildFile ("first.yarvxml");
+    ASSERT_EQ (content->getCurrentProjectFile(), path.getFullPathName());
+    ASSERT_TRUE (document.hasUnsavedChanges());
+
+    const auto large = folder.getChildFile ("large.yarvxml");
+    ASSERT_TRUE (path.copyFileTo (large));
+    ASSERT_TRUE (loadlimits::resize (large, ProjectFile::maximumFileSize + 1));
+
+    struct Case { juce::File file; bool outOfMemory; juce::String said; };
+    for (auto& c : { Case { large, false, "at most 256.0 MB (268435456 bytes)" },
+                     Case { path, true, SafeXml::outOfMemoryMessage (path) } })
+    {
+        SCOPED_TRACE (c.file.getFileName());
+        ctx.dialogs.shown.clear();
+        ctx.dialogs.answers.push_back (true);
+        ctx.dialogs.files.push_back (c.file);
+        {
+            std::unique_ptr<loadlimits::ScopedOutOfMemory> outOfMemory;
+            if (c.outOfMemory)
+                outOfMemory = std::make_unique<loadlimits::ScopedOutOfMemory>();
+            perform (MainCommands::openProject);
+        }
+        const auto said = ctx.dialogs.shown[ctx.dialogs.shown.size() - 1];
+        EXPECT_TRUE (said.startsWith ("The project could not be opened")) << said;
+        EXPECT_TRUE (said.contains (c.said)) << said;
+        EXPECT_EQ (document.getGestures().size(), 2);
+        EXPECT_EQ (content->getCurrentProjectFile(), path.getFullPathName());
+        EXPECT_TRUE (document.hasUnsavedChanges());
+    }
 }
 
 TEST_F (MainContent, CopyAndPastePutSelectedCopiesAtThePlayheadAsOneUndoStep)

@@ -1,5 +1,6 @@
 #include "TrackGraphFixture.h"
 #include "common/GraphXml.h"
+#include "common/LoadLimits.h"
 
 #include "audio/tracks/AudioTrackGraph.h"
 #include "audio/tracks/GraphFileCheck.h"
@@ -180,6 +181,82 @@ TEST_F (GraphFileTest, DamagedOrCostlyFilesLoadBoundedOrAreRefusedWithAMessage)
             }
         }
     }
+    deleteTempFolder();
+}
+
+// A graph file larger than the program writes is refused unread, naming its
+// size and the bound; a graph that runs out of memory while it loads, from a
+// file or from a project, is refused too; a file at the bound loads. The track
+// keeps its chain, its file and its listening to changes until a load succeeds.
+TEST_F (GraphFileTest, FilesTooLargeOrRunningOutOfMemoryLeaveTheTrackAsItWas)
+{
+    auto graph = makeGraph();
+    auto xml = graph->toXml (0);
+    chainGains (*xml, 2);
+    const auto file = ctx.documents.getFile().getChildFile ("graphs/track0.filtergraph");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    // Whether a change of the track marks the graph changed.
+    const auto hearsChanges = [&]
+    {
+        graph->setChangedFlag (false);
+        graph->getTrack().sendSynchronousChangeMessage();
+        const bool heard = graph->hasChangedSinceSaved();
+        graph->setChangedFlag (false);
+        return heard;
+    };
+    ASSERT_TRUE (hearsChanges());
+    // Warned: what the one warning shown says; none shown when empty.
+    const auto expectUnchanged = [&] (const juce::String& warned)
+    {
+        pumpMessages (10);
+        EXPECT_EQ (names (*graph), defaultChain);
+        EXPECT_FLOAT_EQ (passThrough (*graph), 0.5f);
+        EXPECT_EQ (graph->getFile(), juce::File());
+        EXPECT_TRUE (hearsChanges());
+        EXPECT_EQ (ctx.dialogs.shown.size(), warned.isEmpty() ? 0 : 1) << ctx.dialogs.shown.joinIntoString ("\n");
+        if (warned.isNotEmpty())
+            EXPECT_TRUE (ctx.dialogs.shown.joinIntoString ("\n").contains (warned)) << ctx.dialogs.shown.joinIntoString ("\n");
+        ctx.dialogs.shown.clear();
+    };
+
+    for (auto size : { GraphFileCheck::maximumFileSize + 1, (juce::int64) 3 << 30 })
+    {
+        SCOPED_TRACE (size);
+        ASSERT_TRUE (xml->writeTo (file));
+        ASSERT_TRUE (loadlimits::resize (file, size));
+        const auto peak = loadlimits::peakResidentBytes();
+        const auto result = graph->loadFrom (file, false, false);
+        EXPECT_TRUE (result.failed());
+        EXPECT_TRUE (result.getErrorMessage().contains ("(" + juce::String (size) + " bytes)")) << result.getErrorMessage();
+        EXPECT_TRUE (result.getErrorMessage().contains ("at most 256.0 MB (268435456 bytes)")) << result.getErrorMessage();
+        EXPECT_LT (loadlimits::peakResidentBytes() - peak, 64 << 20);
+        expectUnchanged ({});
+    }
+
+    ASSERT_TRUE (xml->writeTo (file));
+    juce::XmlElement filterGraphs ("FilterGraphs");
+    filterGraphs.addChildElement (new juce::XmlElement (*xml));
+    for (int built : { 0, 12 })
+    {
+        SCOPED_TRACE (built);
+        {
+            const loadlimits::ScopedOutOfMemory outOfMemory (built);
+            const auto result = graph->loadFrom (file, false, false);
+            EXPECT_EQ (result.getErrorMessage(), SafeXml::outOfMemoryMessage (file));
+        }
+        expectUnchanged ({});
+        {
+            const loadlimits::ScopedOutOfMemory outOfMemory (built);
+            EXPECT_FALSE (graph->loadFromProject (filterGraphs, 0));
+        }
+        expectUnchanged ("There was not enough memory for the plugins of a track of the project");
+    }
+
+    ASSERT_TRUE (loadlimits::resize (file, GraphFileCheck::maximumFileSize));
+    const auto result = graph->loadFrom (file, false, false);
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+    pumpMessages (10);
+    EXPECT_EQ (names (*graph), "Audio Input:1 GainPlugin:10 GainPlugin:11 Audio Output:4");
     deleteTempFolder();
 }
 

@@ -1,4 +1,5 @@
 #include "AutomataFixture.h"
+#include "common/LoadLimits.h"
 
 namespace
 {
@@ -262,6 +263,60 @@ TEST_F (AutomataPanel, RefusedSettingsFilesChangeNothing)
         EXPECT_EQ (panel->getSettingsTree(), tree) << text;
         EXPECT_TRUE (tree.isEquivalentTo (copy)) << text;
     }
+}
+
+// A settings file larger than the program writes is refused unread, naming its
+// size and the bound; one that runs out of memory while it loads is refused
+// too; one at the bound is read.
+TEST_F (AutomataPanel, SettingsFilesTooLargeOrRunningOutOfMemoryChangeNothing)
+{
+    const auto values = valueTexts (*panel);
+    const auto tree = panel->getSettingsTree();
+    const auto copy = tree.createCopy();
+    const auto file = ctx.documents.getFile().getChildFile ("large.ayarvxml");
+    const juce::String text ("<?xml version=\"1.0\"?>\r\n<AutomataSettings ChoosenLine=\"7\" Suite=\"1 2 3\">"
+                            "<AutomataSettings/></AutomataSettings>");
+    const auto bound = AudioMediator::maximumAutomataSettingsFileSize;
+
+    const auto expectUnchanged = [&]
+    {
+        pumpMessages (10);
+        EXPECT_EQ (valueTexts (*panel), values);
+        EXPECT_EQ (panel->getSettingsTree(), tree);
+        EXPECT_TRUE (tree.isEquivalentTo (copy));
+    };
+
+    for (auto size : { bound + 1, (juce::int64) 3 << 30 })
+    {
+        SCOPED_TRACE (size);
+        ASSERT_TRUE (file.replaceWithText (text));
+        ASSERT_TRUE (loadlimits::resize (file, size));
+        const auto peak = loadlimits::peakResidentBytes();
+        juce::String error;
+        EXPECT_FALSE (panel->openSettingsFile (file, error));
+        EXPECT_TRUE (error.contains ("(" + juce::String (size) + " bytes)")) << error;
+        EXPECT_TRUE (error.contains ("at most 4.0 MB (4194304 bytes)")) << error;
+        EXPECT_LT (loadlimits::peakResidentBytes() - peak, 64 << 20);
+        expectUnchanged();
+    }
+
+    ASSERT_TRUE (file.replaceWithText (text));
+    for (int built : { 0, 1 })
+    {
+        SCOPED_TRACE (built);
+        const loadlimits::ScopedOutOfMemory outOfMemory (built);
+        juce::String error;
+        EXPECT_FALSE (panel->openSettingsFile (file, error));
+        EXPECT_EQ (error, SafeXml::outOfMemoryMessage (file));
+        expectUnchanged();
+    }
+
+    ASSERT_TRUE (loadlimits::resize (file, bound));
+    juce::String error;
+    ASSERT_TRUE (panel->openSettingsFile (file, error)) << error;
+    pumpMessages (10);
+    EXPECT_EQ ((int) panel->getValue (Data::choosenLineSetting).getValue(), 7);
+    EXPECT_EQ (panel->getValue (Data::suiteSetting).toString(), "1 2 3");
 }
 
 TEST_F (AutomataPanel, SettingsFilesAreReadAsThePanelShowsThem)

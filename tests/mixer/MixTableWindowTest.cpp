@@ -1,5 +1,7 @@
 #include "MixerFixture.h"
+#include "common/LoadLimits.h"
 
+#include "audio/tracks/GraphFileCheck.h"
 #include "mixer/AvailablePluginListWindow.h"
 #include "model/Gesture.h"
 
@@ -182,6 +184,41 @@ TEST_F (MixTableWindowTest, ADroppedGraphFileLoadsIntoTheSelectedTrackOnly)
     mixer->filesDropped ({ file.getFullPathName() }, 300, 100);
     settle();
     EXPECT_EQ (chain (0), "Audio Input, GainPlugin, PanPlugin, Audio Output");
+}
+
+// A dropped graph file too large to be one, or one that runs out of memory
+// while it loads, is refused with one message that says why; the track keeps
+// its chain and blocks, the window its title.
+TEST_F (MixTableWindowTest, ADroppedGraphFileTooLargeOrOutOfMemoryIsRefused)
+{
+    const auto file = scratchFile ("track0.filtergraph");
+    const auto large = scratchFile ("large.filtergraph");
+    auto xml = graph (0).toXml (0);
+    ASSERT_TRUE (xml->writeTo (file));
+    ASSERT_TRUE (xml->writeTo (large));
+    ASSERT_TRUE (loadlimits::resize (large, GraphFileCheck::maximumFileSize + 1));
+    mixer->setSelectedTrack (0);
+    const auto blocksBefore = blocks (0);
+
+    struct Case { juce::File file; bool outOfMemory; juce::String said; };
+    for (auto& c : { Case { large, false, "at most 256.0 MB (268435456 bytes)" },
+                     Case { file, true, SafeXml::outOfMemoryMessage (file) } })
+    {
+        SCOPED_TRACE (c.file.getFileName());
+        ctx.dialogs.shown.clear();
+        graph (0).setChangedFlag (false);
+        std::unique_ptr<loadlimits::ScopedOutOfMemory> outOfMemory;
+        if (c.outOfMemory)
+            outOfMemory = std::make_unique<loadlimits::ScopedOutOfMemory>();
+        mixer->filesDropped ({ c.file.getFullPathName() }, 300, 100);
+        outOfMemory = nullptr;
+        settle();
+        ASSERT_EQ (ctx.dialogs.shown.size(), 1);
+        EXPECT_TRUE (ctx.dialogs.shown[0].contains (c.said)) << ctx.dialogs.shown[0];
+        EXPECT_EQ (chain (0), "Audio Input, GainPlugin, PanPlugin, Audio Output");
+        EXPECT_EQ (blocks (0), blocksBefore);
+        EXPECT_EQ (mixer->getName(), "Plugin Tracks");
+    }
 }
 
 TEST_F (MixTableWindowTest, SelectingATrackClearsItsOverlayAndTellsTheDocument)

@@ -1,3 +1,4 @@
+#include "common/LoadLimits.h"
 #include "common/PipeWatchdog.h"
 #include <sys/stat.h>
 #include "common/DeviceThread.h"
@@ -8,6 +9,7 @@
 #include "model/AudioMediator.h"
 #include "model/Gesture.h"
 #include "base/Keys.h"
+#include "base/SafeXml.h"
 #include "model/project/ProjectFile.h"
 
 #include <csignal>
@@ -218,6 +220,146 @@ TEST_F (ProjectFileTest, FilesThatDoNotLoadLeaveTheProjectItsTitleAndItsTracksAl
     }
     EXPECT_TRUE (events.files.isEmpty());
     EXPECT_EQ (events.replaced, 0);
+}
+
+// A file larger than any project is refused unread, with its size and the
+// bound; one that runs out of memory while it loads is refused too, whether
+// reading it or building its gestures (the open project is then put back).
+// Either way the open project, its tracks, its unsaved changes (or their
+// absence) and its history stay.
+TEST_F (ProjectFileTest, FilesTooLargeOrRunningOutOfMemoryLeaveTheProjectAsItWas)
+{
+    draw (1.0f, 2.0f);
+    draw (4.0f, 2.0f);
+    const auto file = folder.getChildFile ("piece.yarvxml");
+    juce::String error;
+    ASSERT_TRUE (document.saveProject (file, error)) << error;
+    draw (8.0f, 2.0f)->routeToTrack (1);
+    pumpMessages (30);
+
+    const auto large = folder.getChildFile ("large.yarvxml");
+    ASSERT_TRUE (file.copyFileTo (large));
+
+    // A view that runs out of memory as it answers the k-th gesture built.
+    struct FailingView : AudioMediator::Listener
+    {
+        int left = -1;
+        void gestureAdded (Gesture&) override
+        {
+            if (left >= 0 && left-- == 0)
+                throw std::bad_alloc();
+        }
+    } failingView;
+    document.addListener (&failingView);
+
+    const auto state = [this]
+    {
+        juce::StringArray items;
+        for (auto* gesture : document.getGestures())
+            items.add (gesture->getUuid().toString());
+        items.add (document.getProjectTree().toXmlString());
+        items.add (chain (0) + " / " + chain (1));
+        items.add (document.hasUnsavedChanges() ? "unsaved" : "saved");
+        items.add (document.getUndoManager().canUndo() ? "undo" : "no undo");
+        return items;
+    };
+
+    for (const bool saved : { false, true })
+    {
+        SCOPED_TRACE (saved ? "saved" : "unsaved");
+        if (saved)
+            ASSERT_TRUE (document.saveProject (folder.getChildFile ("open.yarvxml"), error)) << error;
+        events.files.clear();
+        const auto before = state();
+        ASSERT_EQ (before.size(), 7);
+        ASSERT_EQ (before[5], saved ? "saved" : "unsaved");
+
+        // One byte over the bound: what the file holds is never looked at.
+        ASSERT_TRUE (loadlimits::resize (large, ProjectFile::maximumFileSize + 1));
+        EXPECT_FALSE (document.loadProject (large, error));
+        EXPECT_TRUE (error.contains ("holds 256.0 MB (268435457 bytes)")) << error;
+        EXPECT_TRUE (error.contains ("at most 256.0 MB (268435456 bytes)")) << error;
+        EXPECT_EQ (state(), before);
+
+        // Three gigabytes: refused at once, without the memory their text would take.
+        ASSERT_TRUE (loadlimits::resize (large, (juce::int64) 3 << 30));
+        const auto peak = loadlimits::peakResidentBytes();
+        EXPECT_FALSE (document.loadProject (large, error));
+        EXPECT_TRUE (error.contains ("(3221225472 bytes)")) << error;
+        EXPECT_LT (loadlimits::peakResidentBytes() - peak, 64 << 20);
+        EXPECT_EQ (state(), before);
+
+        // Out of memory reading the root, the gestures, the tracks' graphs.
+        for (int built : { 0, 5, 40 })
+        {
+            SCOPED_TRACE (built);
+            const loadlimits::ScopedOutOfMemory outOfMemory (built);
+            EXPECT_FALSE (document.loadProject (file, error));
+            EXPECT_EQ (error, SafeXml::outOfMemoryMessage (file));
+            EXPECT_EQ (state(), before);
+        }
+
+        // Out of memory building the first or the last of the file's gestures.
+        for (int built : { 0, 1 })
+        {
+            SCOPED_TRACE (built);
+            failingView.left = built;
+            EXPECT_FALSE (document.loadProject (file, error));
+            EXPECT_EQ (failingView.left, -1);
+            EXPECT_EQ (error, SafeXml::outOfMemoryMessage (file));
+            EXPECT_EQ (state(), before);
+        }
+        EXPECT_TRUE (events.files.isEmpty());
+        EXPECT_EQ (events.replaced, 0);
+    }
+    document.removeListener (&failingView);
+
+    // At the bound (the saved text, then zero bytes the text ends at) it opens.
+    ASSERT_TRUE (loadlimits::resize (file, ProjectFile::maximumFileSize));
+    ASSERT_TRUE (document.loadProject (file, error)) << error;
+    EXPECT_EQ (document.getGestures().size(), 2);
+    EXPECT_EQ (events.files.joinIntoString (" "), "piece.yarvxml");
+}
+
+// A track's graph that runs out of memory as a project opens leaves the track
+// its own chain, and says so; the rest of the project opens.
+TEST_F (ProjectFileTest, AGraphThatRunsOutOfMemoryKeepsItsTracksChain)
+{
+    draw (1.0f, 2.0f);
+    player.getTrackGraphs()[1]->addPlugin (*InternalPluginFormat().findDescription ("Reverb"), { 200, 0 });
+    pumpMessages (30);
+    const auto file = folder.getChildFile ("piece.yarvxml");
+    juce::String error;
+    ASSERT_TRUE (document.saveProject (file, error)) << error;
+    document.newProject();
+    pumpMessages (30);
+    ASSERT_EQ (chain (1), "Audio Input GainPlugin PanPlugin Audio Output");
+
+    // The project's own elements are read; the first graph read after them runs out.
+    std::function<int (const juce::XmlElement&)> count = [&count] (const juce::XmlElement& element)
+    {
+        int n = 1;
+        for (auto* child : element.getChildIterator())
+            n += child->isTextElement() ? 0 : count (*child);
+        return n;
+    };
+    const int elements = count (*SafeXml::load (file, ProjectFile::maximumFileSize, error));
+    ctx.dialogs.shown.clear();
+    {
+        const loadlimits::ScopedOutOfMemory outOfMemory (elements);
+        ASSERT_TRUE (document.loadProject (file, error)) << error;
+    }
+    pumpMessages (30);
+    EXPECT_EQ (document.getGestures().size(), 1);
+    EXPECT_EQ (chain (0), "Audio Input GainPlugin PanPlugin Audio Output");
+    EXPECT_EQ (chain (1), "Audio Input GainPlugin PanPlugin Audio Output");
+    ASSERT_EQ (ctx.dialogs.shown.size(), 2);
+    for (auto& shown : ctx.dialogs.shown)
+        EXPECT_TRUE (shown.contains ("There was not enough memory for the plugins of a track")) << shown;
+
+    ASSERT_TRUE (document.loadProject (file, error)) << error;
+    pumpMessages (30);
+    EXPECT_EQ (chain (1), "Audio Input GainPlugin PanPlugin Reverb Audio Output");
 }
 
 TEST_F (ProjectFileTest, ASaveThatFailsKeepsTheOldFileWholeAndLeavesNoTemporaryFile)

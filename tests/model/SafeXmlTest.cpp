@@ -1,8 +1,10 @@
+#include "common/LoadLimits.h"
 #include "common/TestContext.h"
 #include "base/SafeXml.h"
 
 #include <condition_variable>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -64,6 +66,9 @@ std::unique_ptr<juce::XmlElement> parseOrGiveUp (const juce::String& text, juce:
     return std::move (shared->result);
 }
 
+// A bound no file of the tests comes near.
+constexpr juce::int64 unbounded = std::numeric_limits<juce::int64>::max();
+
 juce::File sample (const char* name)
 {
     return juce::File (SONDREL_XML_SAMPLES).getChildFile (name);
@@ -102,15 +107,15 @@ TEST (SafeXml, LoadsFilesAndReportsMissingOnes)
     juce::TemporaryFile temp (".xml");
     temp.getFile().replaceWithText ("<FILTERGRAPH0/>");
     juce::String error;
-    EXPECT_NE (SafeXml::load (temp.getFile(), error, "FILTERGRAPH0"), nullptr);
-    EXPECT_EQ (SafeXml::load (temp.getFile().getSiblingFile ("absent.xml"), error), nullptr);
+    EXPECT_NE (SafeXml::load (temp.getFile(), unbounded, error, "FILTERGRAPH0"), nullptr);
+    EXPECT_EQ (SafeXml::load (temp.getFile().getSiblingFile ("absent.xml"), unbounded, error), nullptr);
     EXPECT_TRUE (error.contains ("does not exist"));
 
     // A file of whitespace, or only a byte-order mark, holds no document.
     for (auto* bytes : { "\xef\xbb\xbf", "\xef\xbb\xbf \r\n", " " })
     {
         ASSERT_TRUE (temp.getFile().replaceWithData (bytes, std::strlen (bytes)));
-        EXPECT_EQ (SafeXml::load (temp.getFile(), error), nullptr);
+        EXPECT_EQ (SafeXml::load (temp.getFile(), unbounded, error), nullptr);
         EXPECT_TRUE (error.contains ("empty")) << error;
     }
 
@@ -120,8 +125,76 @@ TEST (SafeXml, LoadsFilesAndReportsMissingOnes)
     for (auto& special : { pipe.getFile(), juce::File ("/dev/zero") })
     {
         error.clear();
-        EXPECT_EQ (SafeXml::load (special, error), nullptr) << special.getFullPathName();
+        EXPECT_EQ (SafeXml::load (special, unbounded, error), nullptr) << special.getFullPathName();
         EXPECT_TRUE (error.isNotEmpty()) << special.getFullPathName();
+    }
+}
+
+TEST (SafeXml, RefusesAFileOverItsBoundUnreadNamingItsSizeAndTheBound)
+{
+    juce::TemporaryFile temp (".xml");
+    ASSERT_TRUE (temp.getFile().replaceWithText ("<AutomataSettings a=\"1\"/>  "));
+    const auto size = temp.getFile().getSize();
+
+    struct Case { juce::int64 bound; bool read; };
+    for (auto c : { Case { size + 1, true }, Case { size, true }, Case { size - 1, false }, Case { 0, false } })
+    {
+        SCOPED_TRACE (c.bound);
+        juce::String error;
+        SafeXml::Outcome outcome;
+        auto xml = SafeXml::load (temp.getFile(), c.bound, error, "AutomataSettings", &outcome);
+        EXPECT_EQ (xml != nullptr, c.read) << error;
+        EXPECT_EQ (outcome.failure, c.read ? SafeXml::Failure::none : SafeXml::Failure::tooLarge);
+        EXPECT_EQ (outcome.size, size);
+        if (! c.read)
+        {
+            EXPECT_TRUE (error.contains (temp.getFile().getFullPathName())) << error;
+            EXPECT_TRUE (error.contains ("holds " + juce::String (size) + " bytes (" + juce::String (size) + " bytes)")) << error;
+            EXPECT_TRUE (error.contains ("(" + juce::String (c.bound) + " bytes).")) << error;
+        }
+    }
+
+    // Three gigabytes are refused at once, without the memory their text would take.
+    ASSERT_TRUE (loadlimits::resize (temp.getFile(), (juce::int64) 3 << 30));
+    const auto peak = loadlimits::peakResidentBytes();
+    juce::String error;
+    SafeXml::Outcome outcome;
+    EXPECT_EQ (SafeXml::load (temp.getFile(), (juce::int64) 256 << 20, error, {}, &outcome), nullptr);
+    EXPECT_EQ (outcome.failure, SafeXml::Failure::tooLarge);
+    EXPECT_EQ (outcome.size, (juce::int64) 3 << 30);
+    EXPECT_TRUE (error.contains ("holds 3.0 GB (3221225472 bytes)")) << error;
+    EXPECT_TRUE (error.contains ("at most 256.0 MB (268435456 bytes).")) << error;
+    EXPECT_LT (loadlimits::peakResidentBytes() - peak, 64 << 20);
+
+    // The other failures tell themselves apart from a size.
+    EXPECT_EQ (SafeXml::load (temp.getFile().getSiblingFile ("absent.xml"), unbounded, error, {}, &outcome), nullptr);
+    EXPECT_EQ (outcome.failure, SafeXml::Failure::unreadable);
+    ASSERT_TRUE (temp.getFile().replaceWithText ("not xml"));
+    EXPECT_EQ (SafeXml::load (temp.getFile(), unbounded, error, {}, &outcome), nullptr);
+    EXPECT_EQ (outcome.failure, SafeXml::Failure::notWellFormed);
+}
+
+TEST (SafeXml, RunningOutOfMemoryThrowsAndLeavesNothingBehind)
+{
+    // Out of memory at the root, inside the tree, at the last element: the
+    // exception leaves the parser through its handlers, and the next parse is whole.
+    const juce::String text ("<a><b x=\"1\"><c/>text<![CDATA[raw]]><?pi?></b><d/></a>");
+    juce::TemporaryFile file (".xml");
+    ASSERT_TRUE (file.getFile().replaceWithText (text));
+    juce::String unused;
+    const auto whole = SafeXml::parse (text, unused)->toString();
+    for (int built : { 0, 2, 3 })
+    {
+        SCOPED_TRACE (built);
+        juce::String error;
+        {
+            const loadlimits::ScopedOutOfMemory outOfMemory (built);
+            EXPECT_THROW (SafeXml::parse (text, error), std::bad_alloc);
+            EXPECT_THROW (SafeXml::load (file.getFile(), unbounded, error), std::bad_alloc);
+        }
+        auto xml = SafeXml::load (file.getFile(), unbounded, error);
+        ASSERT_NE (xml, nullptr) << error;
+        EXPECT_EQ (xml->toString(), whole);
     }
 }
 
@@ -249,7 +322,7 @@ TEST (SafeXml, ReadsValidDocumentsAsTheFrameworkDoes)
     juce::TemporaryFile file (".yarvxml");
     ASSERT_TRUE (written.writeTo (file.getFile()));
     juce::String error;
-    auto loaded = SafeXml::load (file.getFile(), error, "Sondrel");
+    auto loaded = SafeXml::load (file.getFile(), unbounded, error, "Sondrel");
     ASSERT_NE (loaded, nullptr) << error;
     EXPECT_EQ (loaded->toString(), parsedByJuce (file.getFile().loadFileAsString())->toString());
 
@@ -274,7 +347,7 @@ TEST (SafeXml, ReadsValidDocumentsAsTheFrameworkDoes)
     // Every sample file, as the program reads it.
     for (const auto& entry : juce::RangedDirectoryIterator (juce::File (SONDREL_XML_SAMPLES), false))
     {
-        auto xml = SafeXml::load (entry.getFile(), error);
+        auto xml = SafeXml::load (entry.getFile(), unbounded, error);
         ASSERT_NE (xml, nullptr) << entry.getFile().getFileName() << ": " << error;
         auto expected = parsedByJuce (entry.getFile().loadFileAsString());
         ASSERT_NE (expected, nullptr);
