@@ -10,7 +10,7 @@ AnalysedSoundCache::~AnalysedSoundCache()
     for (auto* mosaic : listenedTo)
         mosaic->removeChangeListener (this);
     listenedTo.clear();
-    pool.removeAllJobs (true, 10000);
+    pool.removeAllJobs (true, -1); // every job is asked to stop first, then each is waited for
     sounds.clear();
 }
 
