@@ -14,6 +14,31 @@ AnalysedSoundCache::~AnalysedSoundCache()
     sounds.clear();
 }
 
+void AnalysedSoundCache::dropUnusedAnalyses()
+{
+    // Held here to the end, so that all are asked to stop before the first is waited for.
+    juce::ReferenceCountedArray<AudioMosaic> all;
+    juce::StringArray keys;
+    for (juce::HashMap<juce::String, AudioMosaic::Ptr>::Iterator i (sounds); i.next();)
+    {
+        keys.add (i.getKey());
+        all.add (i.getValue());
+    }
+
+    for (int i = 0; i < all.size(); ++i)
+    {
+        auto* mosaic = all.getObjectPointerUnchecked (i);
+        const int holders = 2 + (listenedTo.contains (mosaic) ? 1 : 0); // the cache, the list above, the listener's list
+        if (mosaic->getState() >= AudioMosaic::stateAnalysed || mosaic->getReferenceCount() > holders)
+            continue;
+
+        mosaic->removeChangeListener (this);
+        listenedTo.removeObject (mosaic);
+        mosaic->stopAnalysis();
+        sounds.remove (keys[i]);
+    }
+}
+
 AudioMosaic::Ptr AnalysedSoundCache::getOrCreate (const juce::String& placeholderPath, double sampleRate)
 {
     const auto key = placeholderPath + "@" + juce::String (sampleRate);

@@ -26,6 +26,12 @@ public:
     // samples at the analysis rate, so each rate has its own analysis.
     AudioMosaic::Ptr getOrCreate (const juce::String& placeholderPath, double sampleRate);
 
+    // Forgets the sounds that nothing else holds and whose analysis is queued
+    // or running, and stops those analyses (a new project, or one opened, has
+    // no use for them: their memory goes to its own sounds). Sounds analysed,
+    // or that failed, stay.
+    void dropUnusedAnalyses();
+
     int size() const { return sounds.size(); }
     juce::ThreadPool& getPool() { return pool; }
 
