@@ -201,7 +201,9 @@ bool AudioMosaicJob::mayRead (juce::int64 capacity, juce::int64 samplesToRead)
         // The most it holds from here on, for the samples it may read.
         const auto bytes = bytesToAnalyse (samplesToRead, channels, reader->sampleRate, mosaic.sampleRate,
                                            capacity < samplesToRead);
-        if (share.take (bytes, stop) != AnalysisMemoryBudget::Share::Outcome::granted)
+        const auto outcome = share.take (bytes, stop);
+        tooLargeForTheBudget = outcome == AnalysisMemoryBudget::Share::Outcome::tooLarge;
+        if (outcome != AnalysisMemoryBudget::Share::Outcome::granted)
             return false;
     }
 
@@ -236,7 +238,10 @@ AudioMosaicJob::Read AudioMosaicJob::readAndResample()
     switch (contents.problem)
     {
         case CheckedSoundReader::Problem::stopped:
-            return Read::stopped;
+            // The limit keeps a sound within the budget; one refused all the same is too long.
+            if (! tooLargeForTheBudget)
+                return Read::stopped;
+            [[fallthrough]];
         case CheckedSoundReader::Problem::tooLong:
             mosaic.problem = AudioMosaic::problemTooLong;
             return Read::failed;

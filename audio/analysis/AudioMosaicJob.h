@@ -110,6 +110,7 @@ private:
     AnalysisMemoryBudget& budget;
     AnalysisMemoryBudget::Share share;
     juce::int64 bufferCapacity = 0; // the read buffer's samples, once it has its share
+    bool tooLargeForTheBudget = false;
     const StopQuery stop;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioMosaicJob)
