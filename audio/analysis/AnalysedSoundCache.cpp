@@ -58,9 +58,12 @@ AudioMosaic::Ptr AnalysedSoundCache::getOrCreate (const juce::String& placeholde
     // again): a file that no format reads holds no audio.
     if (opened)
     {
-        // Its message comes later on this thread, whenever the analysis ends.
+        // Its message comes later on this thread, whenever the analysis ends;
+        // one that ended before we listened sent its message to no one.
         listenedTo.add (mosaic);
         mosaic->addChangeListener (this);
+        if (mosaic->getState() >= AudioMosaic::stateAnalysed)
+            changeListenerCallback (mosaic.get());
     }
     else
     {

@@ -693,6 +693,30 @@ TEST_F (AudioMosaicTest, TheUserIsToldOnceOfEachSoundThatCannotBeAnalysedWhole)
     EXPECT_EQ (shown, expected);
 }
 
+// An analysis may end before the cache listens to it (a file that its header
+// shows too long ends at once): the user is told of its sound all the same.
+TEST_F (AudioMosaicTest, SoundsWhoseAnalysisEndsAtOnceAreToldToo)
+{
+    const auto header = SoundFileBytes::wavDeclaring (0, 0xffffffff);
+    constexpr int count = 32;
+    AnalysedSoundCache cache;
+    juce::ReferenceCountedArray<AudioMosaic> sounds;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto file = getUserSoundsFolder().getChildFile ("holds-4GB-" + juce::String (i) + ".wav");
+        ASSERT_TRUE (file.replaceWithData (header.getData(), header.getSize()));
+        ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) (44 + (juce::int64) 0xffffffff)), 0);
+        sounds.add (cache.getOrCreate (SoundLocation (file.getFileName(), SoundLocation::userSounds).toPlaceholderPath(), cdRate));
+    }
+
+    const auto end = juce::Time::getMillisecondCounter() + 60000;
+    while ((cache.getPool().getNumJobs() > 0 || ctx.dialogs.shown.size() < count) && juce::Time::getMillisecondCounter() < end)
+        pumpMessages (5);
+    for (auto* sound : sounds)
+        EXPECT_EQ (sound->getProblem(), AudioMosaic::problemTooLong);
+    EXPECT_EQ (ctx.dialogs.shown.size(), count);
+}
+
 TEST_F (AudioMosaicTest, AnEmptySoundIsOneSilentSegment)
 {
     Analysis analysis (std::make_unique<ClaimingReader> (0, 1, cdRate), cdRate);
