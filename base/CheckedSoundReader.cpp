@@ -65,7 +65,8 @@ bool CheckedSoundReader::dataRanOut() const
 }
 
 CheckedSoundReader::Contents CheckedSoundReader::readWhole (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer,
-                                                           juce::int64 limit)
+                                                           juce::int64 limit,
+                                                           const std::function<bool (juce::int64 capacity)>& goOn)
 {
     auto* checked = dynamic_cast<CheckedSoundReader*> (&reader);
     const auto claimed = juce::jmax<juce::int64> (0, reader.lengthInSamples);
@@ -73,16 +74,37 @@ CheckedSoundReader::Contents CheckedSoundReader::readWhole (juce::AudioFormatRea
     limit = juce::jlimit<juce::int64> (0, std::numeric_limits<int>::max(), limit);
     const auto toRead = juce::jmin (claimed, limit);
 
+    const auto nothing = [&buffer, channels] (Problem problem)
+    {
+        buffer.setSize (channels, 1);
+        buffer.clear();
+        return Contents { 0, problem };
+    };
+    std::vector<float*> pointers ((size_t) channels);
+
     // Any other reader would fill its claim with silence past its data.
-    const bool unbounded = checked == nullptr && claimed > limit;
-    auto capacity = unbounded ? 0 : toRead;
+    if (checked == nullptr && claimed > limit)
+        return nothing (Problem::tooLong);
+
+    // Without compression, bytes that hold what the header claims hold a
+    // frame past the limit too: one frame read there tells it.
+    if (checked != nullptr && checked->uncompressed && claimed > limit && ! checked->claimedBeyondItsBytes)
+    {
+        juce::AudioBuffer<float> frame (channels, 1);
+        for (int c = 0; c < channels; ++c)
+            pointers[(size_t) c] = frame.getWritePointer (c);
+        checked->stream.forget();
+        if (reader.read (pointers.data(), channels, limit, 1) && ! checked->stream.cameShort)
+            return nothing (Problem::tooLong);
+    }
+
+    auto capacity = toRead;
     if (checked != nullptr && ! checked->uncompressed)
         capacity = juce::jmin<juce::int64> (capacity, firstCapacity);
-    buffer.setSize (channels, (int) juce::jmax<juce::int64> (1, capacity));
-    buffer.clear();
-
-    if (unbounded)
-        return { 0, Problem::tooLong };
+    capacity = juce::jmax<juce::int64> (1, capacity);
+    if (goOn != nullptr && ! goOn (capacity))
+        return nothing (Problem::stopped);
+    buffer.setSize (channels, (int) capacity); // written as it is read; the rest is cleared at the end
 
     if (checked != nullptr)
         checked->stream.forget(); // what opening the file did counts for nothing
@@ -90,15 +112,17 @@ CheckedSoundReader::Contents CheckedSoundReader::readWhole (juce::AudioFormatRea
     Contents contents { toRead, checked != nullptr && checked->claimedBeyondItsBytes ? Problem::shorterThanItsHeader
                                                                                       : Problem::none };
     bool ended = false; // before what the header claims
-    std::vector<float*> pointers ((size_t) channels);
     juce::int64 firstShortBlock = -1, lastSound = -1;
 
     for (juce::int64 start = 0; start < toRead; start += blockSize)
     {
         const int count = (int) juce::jmin<juce::int64> (blockSize, toRead - start);
         if (start + count > buffer.getNumSamples())
-            buffer.setSize (channels, (int) juce::jmin (toRead, juce::jmax (start + count, 2 * (juce::int64) buffer.getNumSamples())),
-                            true, true);
+            capacity = juce::jmin (toRead, juce::jmax (start + count, 2 * (juce::int64) buffer.getNumSamples()));
+        if (goOn != nullptr && ! goOn (capacity))
+            return nothing (Problem::stopped);
+        if (capacity > buffer.getNumSamples())
+            buffer.setSize (channels, (int) capacity, true, false, true);
         for (int c = 0; c < channels; ++c)
             pointers[(size_t) c] = buffer.getWritePointer (c, (int) start);
 
@@ -107,11 +131,7 @@ CheckedSoundReader::Contents CheckedSoundReader::readWhole (juce::AudioFormatRea
             // A decoder that fails before the file's last block reads something
             // that is no sound; in the last one, a file cut short.
             if (start + count < claimed)
-            {
-                buffer.clear();
-                return { 0, Problem::undecodable };
-            }
-            buffer.clear ((int) start, count);
+                return nothing (Problem::undecodable);
             contents = { start, Problem::shorterThanItsHeader };
             ended = true;
             break;
@@ -138,16 +158,14 @@ CheckedSoundReader::Contents CheckedSoundReader::readWhole (juce::AudioFormatRea
             else
                 contents.length = juce::jmax (firstShortBlock, lastSound + 1);
             contents.problem = Problem::shorterThanItsHeader;
-            buffer.clear ((int) contents.length, (int) (start + count - contents.length));
             ended = true;
             break;
         }
     }
 
     if (claimed > limit && ! ended)
-    {
-        buffer.clear();
-        return { 0, Problem::tooLong };
-    }
+        return nothing (Problem::tooLong);
+
+    buffer.clear ((int) contents.length, buffer.getNumSamples() - (int) contents.length);
     return contents;
 }

@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -51,7 +52,8 @@ public:
         none,
         shorterThanItsHeader, // the samples it holds are read, no further
         undecodable,          // its decoder failed before its end: nothing of it is used
-        tooLong               // it holds more than the limit: nothing of it is used
+        tooLong,              // it holds more than the limit: nothing of it is used
+        stopped               // the caller stopped the read: nothing of it is used
     };
 
     struct Contents
@@ -71,9 +73,15 @@ public:
     // At most limit samples are read, into a buffer that grows as they come,
     // so a claim beyond what the file holds costs nothing. A sound that goes on
     // past the limit is too long; so is, unread, one that claims more from any
-    // other reader, which cannot tell where its data ends.
+    // other reader, which cannot tell where its data ends, and one without
+    // compression whose bytes hold a frame past the limit (only that frame is
+    // read). Before it sizes the buffer, and before each block, it asks goOn
+    // (when given) with the samples the buffer is to hold then (its first size
+    // or a larger one); false stops it at once, its buffer emptied. What it
+    // returns without samples leaves a buffer of one silent sample.
     static Contents readWhole (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer,
-                               juce::int64 limit = std::numeric_limits<int>::max());
+                               juce::int64 limit = std::numeric_limits<int>::max(),
+                               const std::function<bool (juce::int64 capacity)>& goOn = nullptr);
 
     static constexpr int blockSize = 4096;
     // The buffer's first size for a compressed file that claims more, in samples.

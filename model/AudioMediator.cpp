@@ -571,6 +571,7 @@ bool AudioMediator::loadProject (const juce::File& file, juce::String& error)
     if (! ProjectFile::load (*this, file, error))
         return false;
 
+    analysedSounds.dropUnusedAnalyses();
     updateMaxPolyphony();
     sendProjectReplaced();
     listeners.call ([&file] (Listener& l) { l.projectFileChanged (file); });
@@ -629,6 +630,7 @@ void AudioMediator::newProject()
         player->setTransportState (SoundsPlayer::stopped);
 
     clearGestures (false);
+    analysedSounds.dropUnusedAnalyses();
     deleteAllParamEnvelopeEditors();
     resetTracks();
     undoManager.clearUndoHistory();

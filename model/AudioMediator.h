@@ -140,6 +140,7 @@ public:
     //==============================================================================
     // Empties the project: the player stops, the gestures, curves and tracks go,
     // tracks 0 and 1 come back with their default chains, and the undo history is cleared.
+    // The analyses of sounds that nothing uses any more stop (see AnalysedSoundCache).
     void newProject();
     // Replaces the player's tracks and the "Track" entries by tracks 0 and 1 with their default chains.
     void resetTracks() { tracks.reset(); }
@@ -205,6 +206,7 @@ public:
 
     //==============================================================================
     // Project files (see ProjectFile); listeners hear of the file after a success.
+    // A project opened stops the analyses of the sounds nothing uses any more.
     bool saveProject (const juce::File& file, juce::String& error);
     bool loadProject (const juce::File& file, juce::String& error);
 

@@ -10,8 +10,33 @@ AnalysedSoundCache::~AnalysedSoundCache()
     for (auto* mosaic : listenedTo)
         mosaic->removeChangeListener (this);
     listenedTo.clear();
-    pool.removeAllJobs (true, 10000);
+    pool.removeAllJobs (true, -1); // every job is asked to stop first, then each is waited for
     sounds.clear();
+}
+
+void AnalysedSoundCache::dropUnusedAnalyses()
+{
+    // Held here to the end, so that all are asked to stop before the first is waited for.
+    juce::ReferenceCountedArray<AudioMosaic> all;
+    juce::StringArray keys;
+    for (juce::HashMap<juce::String, AudioMosaic::Ptr>::Iterator i (sounds); i.next();)
+    {
+        keys.add (i.getKey());
+        all.add (i.getValue());
+    }
+
+    for (int i = 0; i < all.size(); ++i)
+    {
+        auto* mosaic = all.getObjectPointerUnchecked (i);
+        const int holders = 2 + (listenedTo.contains (mosaic) ? 1 : 0); // the cache, the list above, the listener's list
+        if (mosaic->getState() >= AudioMosaic::stateAnalysed || mosaic->getReferenceCount() > holders)
+            continue;
+
+        mosaic->removeChangeListener (this);
+        listenedTo.removeObject (mosaic);
+        mosaic->stopAnalysis();
+        sounds.remove (keys[i]);
+    }
 }
 
 AudioMosaic::Ptr AnalysedSoundCache::getOrCreate (const juce::String& placeholderPath, double sampleRate)
@@ -33,9 +58,12 @@ AudioMosaic::Ptr AnalysedSoundCache::getOrCreate (const juce::String& placeholde
     // again): a file that no format reads holds no audio.
     if (opened)
     {
-        // Its message comes later on this thread, whenever the analysis ends.
+        // Its message comes later on this thread, whenever the analysis ends;
+        // one that ended before we listened sent its message to no one.
         listenedTo.add (mosaic);
         mosaic->addChangeListener (this);
+        if (mosaic->getState() >= AudioMosaic::stateAnalysed)
+            changeListenerCallback (mosaic.get());
     }
     else
     {

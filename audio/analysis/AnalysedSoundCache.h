@@ -3,7 +3,8 @@
 #include "audio/analysis/AudioMosaic.h"
 
 // The analysed sounds of a project, one per sound path and sample rate, and
-// the pool their analyses run on (one thread per logical processor).
+// the pool their analyses run on (one thread per logical processor); the
+// analyses share the program's memory budget (AnalysisMemoryBudget).
 // Message thread only; the analyses publish through their own state.
 //
 // A sound that cannot be analysed whole is told to the user through the
@@ -16,13 +17,20 @@ class AnalysedSoundCache : private juce::ChangeListener
 {
 public:
     AnalysedSoundCache();
-    // Waits for the analyses that run, drops the queued ones.
+    // Drops the queued analyses and stops the running ones, waiting only the
+    // moment they take to stop.
     ~AnalysedSoundCache() override;
 
     // The analysed sound of a placeholder path at that rate, created (and
     // queued for analysis) on first use. Lengths and grain positions count in
     // samples at the analysis rate, so each rate has its own analysis.
     AudioMosaic::Ptr getOrCreate (const juce::String& placeholderPath, double sampleRate);
+
+    // Forgets the sounds that nothing else holds and whose analysis is queued
+    // or running, and stops those analyses (a new project, or one opened, has
+    // no use for them: their memory goes to its own sounds). Sounds analysed,
+    // or that failed, stay.
+    void dropUnusedAnalyses();
 
     int size() const { return sounds.size(); }
     juce::ThreadPool& getPool() { return pool; }

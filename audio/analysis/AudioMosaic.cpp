@@ -13,7 +13,7 @@ double usableRate (double rate)
 } // namespace
 
 AudioMosaic::AudioMosaic (const juce::String& path, std::unique_ptr<juce::AudioFormatReader> reader,
-                          juce::ThreadPool& threadPool, double rate)
+                          juce::ThreadPool& threadPool, double rate, AnalysisMemoryBudget& budget)
     : placeholderPath (path), sampleRate (usableRate (rate)), pool (threadPool)
 {
     if (reader == nullptr)
@@ -26,14 +26,21 @@ AudioMosaic::AudioMosaic (const juce::String& path, std::unique_ptr<juce::AudioF
     sourceSampleRate = reader->sampleRate;
     numChannels = (int) reader->numChannels;
 
-    job = std::make_unique<AudioMosaicJob> (*this, std::move (reader));
+    job = std::make_unique<AudioMosaicJob> (*this, std::move (reader), budget);
     pool.addJob (job.get(), false);
 }
 
 AudioMosaic::~AudioMosaic()
 {
+    // The job reads this sound's members: it must be out of the pool first.
     if (job != nullptr)
         pool.removeJob (job.get(), true, -1);
+}
+
+void AudioMosaic::stopAnalysis()
+{
+    if (job != nullptr)
+        pool.removeJob (job.get(), true, 0);
 }
 
 void AudioMosaic::publishAnalysis (juce::int64 lengthInSamplesToUse)

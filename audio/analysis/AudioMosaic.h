@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 #include "base/Envelope.h"
+#include "audio/analysis/AnalysisMemoryBudget.h"
 #include "audio/analysis/MosaicFrame.h"
 #include "audio/analysis/MosaicSegment.h"
 
@@ -15,12 +16,17 @@ class AudioMosaicJob;
 // cache, the gestures that use it and their audio sources.
 //
 // The constructor queues the analysis ("Analysis", an AudioMosaicJob) on the
-// given pool, which must outlive the sound. The job fills every member on a
-// pool thread and publishes by making the state analysed, after which nothing
-// changes any more; then it sends one change message (received on the message
-// thread). A failed analysis sends none, unless its file turned out to hold
-// no sound (getProblem says so then). Every reader tests isAnalysed before
-// it touches the segments, the pitch curve or the resampled sound.
+// given pool, which must outlive the sound, as must the memory budget it
+// shares with the other analyses. The job fills every member on a pool thread
+// and publishes by making the state analysed, after which nothing changes any
+// more; then it sends one change message (received on the message thread). A
+// failed analysis sends none, unless its file turned out to hold no sound
+// (getProblem says so then). Every reader tests isAnalysed before it touches
+// the segments, the pitch curve or the resampled sound.
+//
+// A sound that goes stops its analysis: the job, asked to stop, ends within a
+// block of its work (a wait for memory included), so that going never waits
+// for a read to end.
 //
 // Lengths, positions and the pitch curve count in samples at the sound's
 // sample rate (the project's when it was created), not the file's.
@@ -49,9 +55,15 @@ public:
     // reader (the file can't be opened) the sound fails at once and nothing
     // is queued.
     AudioMosaic (const juce::String& placeholderPath, std::unique_ptr<juce::AudioFormatReader> reader,
-                 juce::ThreadPool& pool, double sampleRate);
-    // Takes a queued or running analysis out of the pool, waiting for it.
+                 juce::ThreadPool& pool, double sampleRate,
+                 AnalysisMemoryBudget& budget = AnalysisMemoryBudget::forThisMachine());
+    // Takes a queued analysis out of the pool; stops a running one and waits
+    // the moment it takes to stop.
     ~AudioMosaic() override;
+
+    // Asks a queued or running analysis to stop, and returns at once (the
+    // sound is about to go: it stays unanalysed, and says nothing).
+    void stopAnalysis();
 
     const juce::String& getPlaceholderPath() const { return placeholderPath; }
     double getSampleRate() const { return sampleRate; }

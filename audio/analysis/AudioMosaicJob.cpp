@@ -3,14 +3,31 @@
 #include "base/CheckedSoundReader.h"
 
 #include <cmath>
+#include <limits>
 #include <new>
 
-AudioMosaicJob::AudioMosaicJob (AudioMosaic& mosaicToFill, std::unique_ptr<juce::AudioFormatReader> soundReader)
-    : juce::ThreadPoolJob ("Analysis"), mosaic (mosaicToFill), reader (std::move (soundReader))
+AudioMosaicJob::AudioMosaicJob (AudioMosaic& mosaicToFill, std::unique_ptr<juce::AudioFormatReader> soundReader,
+                                AnalysisMemoryBudget& budgetToUse)
+    : juce::ThreadPoolJob ("Analysis"),
+      mosaic (mosaicToFill),
+      reader (std::move (soundReader)),
+      budget (budgetToUse),
+      share (budgetToUse),
+      stop ([this] { return shouldExit(); })
 {
+    addListener (this);
 }
 
-AudioMosaicJob::~AudioMosaicJob() = default;
+AudioMosaicJob::~AudioMosaicJob()
+{
+    removeListener (this);
+}
+
+void AudioMosaicJob::exitSignalSent()
+{
+    // A wait for memory hears it.
+    budget.wakeWaiting();
+}
 
 juce::ThreadPoolJob::JobStatus AudioMosaicJob::runJob()
 {
@@ -19,7 +36,7 @@ juce::ThreadPoolJob::JobStatus AudioMosaicJob::runJob()
     int expected = AudioMosaic::stateNew;
     if (state.compare_exchange_strong (expected, AudioMosaic::stateReading))
     {
-        bool read = false;
+        auto read = Read::failed;
         try
         {
             read = readAndResample();
@@ -27,15 +44,15 @@ juce::ThreadPoolJob::JobStatus AudioMosaicJob::runJob()
         catch (const std::bad_alloc&)
         {
             mosaic.problem = AudioMosaic::problemTooLong;
-            read = false;
         }
 
         reader.reset();
-        state.exchange (read ? AudioMosaic::stateRead : AudioMosaic::stateFailed);
-        if (! read)
+        state.exchange (read == Read::done ? AudioMosaic::stateRead : AudioMosaic::stateFailed);
+        if (read != Read::done)
         {
-            // The user is told of a file that holds no sound.
-            if (mosaic.problem.load() != AudioMosaic::problemNone)
+            share.lowerTo (0);
+            // The user is told of a file that holds no sound; a stopped read says nothing.
+            if (read == Read::failed && mosaic.problem.load() != AudioMosaic::problemNone)
                 mosaic.sendChangeMessage();
             return jobHasFinished;
         }
@@ -45,18 +62,26 @@ juce::ThreadPoolJob::JobStatus AudioMosaicJob::runJob()
     if (state.load() > AudioMosaic::stateRead)
         return jobHasFinished;
     if (shouldExit() || state.load() != AudioMosaic::stateRead)
+    {
+        share.lowerTo (0);
         return jobNeedsRunningAgain;
+    }
 
+    bool analysed = false;
     try
     {
-        if (! analyse())
-            return jobNeedsRunningAgain; // asked to stop: the pool drops the job
+        analysed = analyse();
     }
     catch (const std::bad_alloc&)
     {
+        share.lowerTo (0);
         state.exchange (AudioMosaic::stateFailed);
         return jobHasFinished;
     }
+
+    share.lowerTo (0);
+    if (! analysed)
+        return jobNeedsRunningAgain; // asked to stop: the pool drops the job
 
     state.exchange (AudioMosaic::stateAnalysed);
     mosaic.sendChangeMessage();
@@ -65,24 +90,19 @@ juce::ThreadPoolJob::JobStatus AudioMosaicJob::runJob()
 
 bool AudioMosaicJob::analyse()
 {
-    auto frames = cutFrames (mosaic.resampled);
-    classifyFrames (frames);
-    buildSegments (frames);
-
-    if (! trackPitches())
-        return false;
-
-    fillNonTonalPitch();
-    buildPitchEnvelope();
-    return true;
+    auto frames = cutFrames (mosaic.resampled, stop);
+    return ! stop() && classifyFrames (frames, stop) && buildSegments (frames) && trackPitches()
+           && fillNonTonalPitch() && buildPitchEnvelope();
 }
 
-void AudioMosaicJob::classifyFrames (std::vector<MosaicFrame>& frames)
+bool AudioMosaicJob::classifyFrames (std::vector<MosaicFrame>& frames, const StopQuery& shouldStop)
 {
     std::vector<int> classes (frames.size());
     std::vector<double> rms (frames.size());
     for (size_t i = 0; i < frames.size(); ++i)
     {
+        if (i % framesBetweenStopChecks == 0 && shouldStop != nullptr && shouldStop())
+            return false;
         frames[i].measure();
         classes[i] = frames[i].frameClass;
         rms[i] = frames[i].rms;
@@ -92,6 +112,7 @@ void AudioMosaicJob::classifyFrames (std::vector<MosaicFrame>& frames)
     markAttacks (classes, rms);
     for (size_t i = 0; i < frames.size(); ++i)
         frames[i].frameClass = classes[i];
+    return true;
 }
 
 //==============================================================================
@@ -107,21 +128,54 @@ juce::int64 AudioMosaicJob::resampledLengthFor (juce::int64 sourceLength, int nu
     if (! (length <= (double) maximumLength))
         return -1;
 
-    // The file as read, the resampled sound and the frames cut from it, and
-    // one channel of it for the pitch tracker.
-    const double bytes = (double) sizeof (float)
-                         * ((double) numChannels * ((double) sourceLength + 2.0 * length) + length);
-    const double spare = (double) juce::SystemStats::getMemorySizeInMegabytes() * 1024.0 * 1024.0 / 2.0;
-    if (spare > 0.0 && bytes > spare)
-        return -1;
-
     return (juce::int64) length;
 }
 
-juce::int64 AudioMosaicJob::longestReadableLength (int numChannels, double sourceRate, double projectRate)
+AudioMosaicJob::Memory AudioMosaicJob::memoryFor (juce::int64 sourceLength, juce::int64 bufferLength, int numChannels,
+                                                  double sourceRate, double projectRate, bool bufferGrows)
+{
+    const auto length = (double) resampledLengthFor (sourceLength, numChannels, sourceRate, projectRate);
+    const double channels = numChannels;
+    const double sample = sizeof (float);
+
+    // Besides its samples, a frame costs its record (in the frames cut, and
+    // again in its segment's growing list), its samples' block and what it
+    // leaves behind: its class and RMS, a pitch, a track entry and a point of
+    // the pitch curve (kept twice by the curve), with their lists' growth.
+    const double perFrame = 3.0 * sizeof (MosaicFrame) + 64.0 + 16.0 * (channels + 1.0) + 128.0;
+    const double frames = std::floor (length / hop) + 2.0;
+
+    Memory memory;
+    const double buffer = sample * channels * (double) juce::jmax<juce::int64> (1, bufferLength);
+    memory.reading = bufferGrows ? 2.0 * buffer : buffer;
+    const double resampled = sample * channels * juce::jmax (1.0, length);
+    memory.resampling = buffer + resampled;
+    const double cut = frames * (sample * channels * frameSize + perFrame);
+    const double tracker = sample * (length + 3.0 * frameSize) + (1 << 20); // one channel, and the tracker's own
+    memory.analysing = resampled + cut + tracker;
+    return memory;
+}
+
+juce::int64 AudioMosaicJob::bytesToAnalyse (juce::int64 sourceLength, int numChannels, double sourceRate,
+                                            double projectRate, bool bufferGrows)
+{
+    if (resampledLengthFor (sourceLength, numChannels, sourceRate, projectRate) < 0)
+        return -1;
+
+    const auto memory = memoryFor (sourceLength, sourceLength, numChannels, sourceRate, projectRate, bufferGrows);
+    const double bytes = std::ceil (juce::jmax (memory.reading, memory.resampling, memory.analysing));
+    return bytes < (double) std::numeric_limits<juce::int64>::max() ? (juce::int64) bytes
+                                                                     : std::numeric_limits<juce::int64>::max();
+}
+
+juce::int64 AudioMosaicJob::longestReadableLength (int numChannels, double sourceRate, double projectRate,
+                                                   juce::int64 bytes)
 {
     const auto accepts = [&] (juce::int64 length)
-    { return resampledLengthFor (length, numChannels, sourceRate, projectRate) >= 1; };
+    {
+        const auto needed = bytesToAnalyse (length, numChannels, sourceRate, projectRate);
+        return needed >= 0 && needed <= bytes && resampledLengthFor (length, numChannels, sourceRate, projectRate) >= 1;
+    };
 
     if (! accepts (0))
         return -1;
@@ -136,35 +190,69 @@ juce::int64 AudioMosaicJob::longestReadableLength (int numChannels, double sourc
     return taken;
 }
 
-bool AudioMosaicJob::readAndResample()
+bool AudioMosaicJob::mayRead (juce::int64 capacity, juce::int64 samplesToRead)
 {
-    if (reader == nullptr)
+    if (shouldExit())
         return false;
 
     const auto channels = (int) reader->numChannels;
-    const auto limit = longestReadableLength (channels, reader->sampleRate, mosaic.sampleRate);
+    if (bufferCapacity == 0)
+    {
+        // The most it holds from here on, for the samples it may read.
+        const auto bytes = bytesToAnalyse (samplesToRead, channels, reader->sampleRate, mosaic.sampleRate,
+                                           capacity < samplesToRead);
+        const auto outcome = share.take (bytes, stop);
+        tooLargeForTheBudget = outcome == AnalysisMemoryBudget::Share::Outcome::tooLarge;
+        if (outcome != AnalysisMemoryBudget::Share::Outcome::granted)
+            return false;
+    }
+
+    // Its share has room for the buffer as it grows: the old and new blocks at once.
+    jassert ((double) share.getBytes()
+             >= sizeof (float) * (double) channels * (double) (bufferCapacity < capacity ? bufferCapacity + capacity : capacity));
+    bufferCapacity = capacity;
+    return true;
+}
+
+AudioMosaicJob::Read AudioMosaicJob::readAndResample()
+{
+    if (reader == nullptr)
+        return Read::failed;
+
+    const auto channels = (int) reader->numChannels;
+    const auto limit = longestReadableLength (channels, reader->sampleRate, mosaic.sampleRate, budget.getTotal());
     if (limit < 0)
     {
         mosaic.problem = AudioMosaic::problemNoAudio;
-        return false;
+        return Read::failed;
     }
 
     // Only what the file holds is analysed: not the silence a reader puts
     // where a file cut short has no data, nor what a decoder makes of bytes
     // that are no sound. A header that claims more than can be read is read
     // over what its file holds.
+    const auto samplesToRead = juce::jlimit<juce::int64> (0, limit, reader->lengthInSamples);
     juce::AudioBuffer<float> source;
-    const auto contents = CheckedSoundReader::readWhole (*reader, source, limit);
-    if (contents.problem == CheckedSoundReader::Problem::tooLong)
+    const auto contents = CheckedSoundReader::readWhole (*reader, source, limit, [&] (juce::int64 capacity)
+                                                         { return mayRead (capacity, samplesToRead); });
+    switch (contents.problem)
     {
-        mosaic.problem = AudioMosaic::problemTooLong;
-        return false;
+        case CheckedSoundReader::Problem::stopped:
+            // The limit keeps a sound within the budget; one refused all the same is too long.
+            if (! tooLargeForTheBudget)
+                return Read::stopped;
+            [[fallthrough]];
+        case CheckedSoundReader::Problem::tooLong:
+            mosaic.problem = AudioMosaic::problemTooLong;
+            return Read::failed;
+        case CheckedSoundReader::Problem::undecodable:
+            mosaic.problem = AudioMosaic::problemNoAudio;
+            return Read::failed;
+        case CheckedSoundReader::Problem::shorterThanItsHeader:
+        case CheckedSoundReader::Problem::none:
+            break;
     }
-    if (contents.problem == CheckedSoundReader::Problem::undecodable)
-    {
-        mosaic.problem = AudioMosaic::problemNoAudio;
-        return false;
-    }
+
     const auto length = contents.length;
     if (length == 0)
         mosaic.problem = AudioMosaic::problemNoAudio;
@@ -172,28 +260,61 @@ bool AudioMosaicJob::readAndResample()
         mosaic.problem = AudioMosaic::problemDamaged;
     const auto resampledLength = resampledLengthFor (length, channels, reader->sampleRate, mosaic.sampleRate);
 
-    for (int c = 0; c < channels; ++c)
-    {
-        auto* x = source.getWritePointer (c);
-        for (int i = 0; i < source.getNumSamples(); ++i)
-            if (! std::isfinite (x[i]))
-                x[i] = 0.0f;
-    }
+    // Read: what is left to hold is known.
+    const auto memory = memoryFor (length, source.getNumSamples(), channels, reader->sampleRate, mosaic.sampleRate, false);
+    share.lowerTo ((juce::int64) std::ceil (juce::jmax (memory.resampling, memory.analysing)));
 
+    if (! resample (source, length, resampledLength))
+        return Read::stopped;
+
+    source.setSize (0, 0);
+    share.lowerTo ((juce::int64) std::ceil (memory.analysing));
+    mosaic.lengthInSamples = resampledLength;
+    return Read::done;
+}
+
+bool AudioMosaicJob::resample (juce::AudioBuffer<float>& source, juce::int64 length, juce::int64 resampledLength)
+{
+    const int channels = source.getNumChannels();
+    const auto available = (int) length;
     const double ratio = reader->sampleRate / mosaic.sampleRate;
     mosaic.resampled.setSize (channels, (int) resampledLength);
+
     for (int c = 0; c < channels; ++c)
     {
-        juce::LagrangeInterpolator interpolator;
-        interpolator.process (ratio, source.getReadPointer (c), mosaic.resampled.getWritePointer (c),
-                              (int) resampledLength, (int) length, 0);
-    }
+        // Samples that are no number are read as silence.
+        auto* x = source.getWritePointer (c);
+        for (int i = 0; i < available; ++i)
+        {
+            if (i % samplesBetweenStopChecks == 0 && shouldExit())
+                return false;
+            if (! std::isfinite (x[i]))
+                x[i] = 0.0f;
+        }
 
-    mosaic.lengthInSamples = resampledLength;
+        // In pieces, each going on from where the one before it stopped, with
+        // zeros past the end of the sound.
+        juce::LagrangeInterpolator interpolator;
+        const float* in = source.getReadPointer (c);
+        auto* out = mosaic.resampled.getWritePointer (c);
+        int used = 0;
+        for (int done = 0; done < (int) resampledLength;)
+        {
+            if (shouldExit())
+                return false;
+
+            static const float silence = 0.0f;
+            const int count = juce::jmin (samplesBetweenStopChecks, (int) resampledLength - done);
+            const bool more = used < available;
+            used += interpolator.process (ratio, more ? in + used : &silence, out + done, count,
+                                          more ? available - used : 1, 0);
+            done += count;
+        }
+    }
     return true;
 }
 
-std::vector<MosaicFrame> AudioMosaicJob::cutFrames (const juce::AudioBuffer<float>& sound)
+std::vector<MosaicFrame> AudioMosaicJob::cutFrames (const juce::AudioBuffer<float>& sound, const StopQuery& shouldStop)
 {
     const int length = sound.getNumSamples();
     const int channels = sound.getNumChannels();
@@ -203,6 +324,9 @@ std::vector<MosaicFrame> AudioMosaicJob::cutFrames (const juce::AudioBuffer<floa
 
     for (int b = -frameSize; b < length; b += hop)
     {
+        if (frames.size() % framesBetweenStopChecks == 0 && shouldStop != nullptr && shouldStop())
+            break;
+
         MosaicFrame frame;
         frame.samples.setSize (channels, frameSize);
         frame.samples.clear();
@@ -269,18 +393,21 @@ void AudioMosaicJob::markAttacks (std::vector<int>& classes, const std::vector<d
 }
 
 //==============================================================================
-void AudioMosaicJob::buildSegments (std::vector<MosaicFrame>& frames)
+bool AudioMosaicJob::buildSegments (std::vector<MosaicFrame>& frames)
 {
     auto& segments = mosaic.segments;
     segments.clear();
     if (frames.empty())
-        return;
+        return true;
 
     const size_t count = frames.size();
     auto current = std::make_unique<MosaicSegment> (std::move (frames[0]));
 
     for (size_t i = 1; i < count; ++i)
     {
+        if (i % framesBetweenStopChecks == 0 && stop())
+            return false;
+
         auto& frame = frames[i];
 
         // The last frame joins the segment before it, whatever its class.
@@ -302,12 +429,11 @@ void AudioMosaicJob::buildSegments (std::vector<MosaicFrame>& frames)
     }
 
     segments.add (current.release());
+    return true;
 }
 
 bool AudioMosaicJob::trackPitches()
 {
-    const std::function<bool()> stop = [this] { return shouldExit(); };
-
     for (auto* segment : mosaic.segments)
     {
         if (! segment->trackPitch (mosaic.sampleRate, stop))
@@ -317,11 +443,11 @@ bool AudioMosaicJob::trackPitches()
     return true;
 }
 
-void AudioMosaicJob::fillNonTonalPitch()
+bool AudioMosaicJob::fillNonTonalPitch()
 {
     auto& segments = mosaic.segments;
     if (segments.isEmpty())
-        return;
+        return true;
 
     // The first segment of class 2 (segment 0 never is), else the last.
     auto* reference = segments.getLast();
@@ -334,6 +460,9 @@ void AudioMosaicJob::fillNonTonalPitch()
 
     for (auto* segment : segments)
     {
+        if (stop())
+            return false;
+
         // The reference's track as it stands, entries added here included.
         const double hertz = juce::jlimit (50.0, 2000.0, reference->getMeanTrackHertz());
         if (segment->getClass() == MosaicFrame::tonal)
@@ -342,9 +471,10 @@ void AudioMosaicJob::fillNonTonalPitch()
         for (int i = 0; i < segment->getNumFrames(); ++i)
             segment->addTrackEntry ((float) ((i + 1) * frameSize), (float) (int) hertz);
     }
+    return true;
 }
 
-void AudioMosaicJob::buildPitchEnvelope()
+bool AudioMosaicJob::buildPitchEnvelope()
 {
     // Built here and set whole, so the curve is edited once.
     using PitchCurve = Envelope<int, double>;
@@ -355,6 +485,9 @@ void AudioMosaicJob::buildPitchEnvelope()
 
     for (int s = 0; s < segments.size(); ++s)
     {
+        if (stop())
+            return false;
+
         const auto* segment = segments.getUnchecked (s);
 
         if (segment->getClass() != MosaicFrame::tonal)
@@ -390,4 +523,5 @@ void AudioMosaicJob::buildPitchEnvelope()
     }
 
     mosaic.pitchEnvelope.setPoints (std::move (points));
+    return true;
 }

@@ -1,6 +1,7 @@
 #include "AudioTestSupport.h"
 #include "common/PipeWatchdog.h"
 #include "common/SoundFileBytes.h"
+#include "common/StallingSound.h"
 
 #include "audio/analysis/AnalysedSoundCache.h"
 
@@ -16,6 +17,7 @@
 #include <limits>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -691,6 +693,30 @@ TEST_F (AudioMosaicTest, TheUserIsToldOnceOfEachSoundThatCannotBeAnalysedWhole)
     EXPECT_EQ (shown, expected);
 }
 
+// An analysis may end before the cache listens to it (a file that its header
+// shows too long ends at once): the user is told of its sound all the same.
+TEST_F (AudioMosaicTest, SoundsWhoseAnalysisEndsAtOnceAreToldToo)
+{
+    const auto header = SoundFileBytes::wavDeclaring (0, 0xffffffff);
+    constexpr int count = 32;
+    AnalysedSoundCache cache;
+    juce::ReferenceCountedArray<AudioMosaic> sounds;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto file = getUserSoundsFolder().getChildFile ("holds-4GB-" + juce::String (i) + ".wav");
+        ASSERT_TRUE (file.replaceWithData (header.getData(), header.getSize()));
+        ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) (44 + (juce::int64) 0xffffffff)), 0);
+        sounds.add (cache.getOrCreate (SoundLocation (file.getFileName(), SoundLocation::userSounds).toPlaceholderPath(), cdRate));
+    }
+
+    const auto end = juce::Time::getMillisecondCounter() + 60000;
+    while ((cache.getPool().getNumJobs() > 0 || ctx.dialogs.shown.size() < count) && juce::Time::getMillisecondCounter() < end)
+        pumpMessages (5);
+    for (auto* sound : sounds)
+        EXPECT_EQ (sound->getProblem(), AudioMosaic::problemTooLong);
+    EXPECT_EQ (ctx.dialogs.shown.size(), count);
+}
+
 TEST_F (AudioMosaicTest, AnEmptySoundIsOneSilentSegment)
 {
     Analysis analysis (std::make_unique<ClaimingReader> (0, 1, cdRate), cdRate);
@@ -727,6 +753,216 @@ TEST_F (AudioMosaicTest, SoundsDestroyedWhileTheirAnalysisIsQueuedOrRunning)
         juce::Thread::yield();
     running = nullptr;
     EXPECT_EQ (pool.getNumJobs(), 0);
+}
+
+namespace
+{
+// Waits (a minute at most) for the condition; whether it came.
+bool waitFor (const std::function<bool()>& condition)
+{
+    const auto end = juce::Time::getMillisecondCounter() + 60000;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::Thread::sleep (1);
+    }
+    return true;
+}
+
+// Reads silence; its first read waits until the test opens its gate.
+struct GatedReader : ClaimingReader
+{
+    struct Gate
+    {
+        std::atomic<bool> entered { false };
+        juce::WaitableEvent open { true };
+    };
+
+    GatedReader (juce::int64 length, Gate& gateToUse) : ClaimingReader (length, 1, cdRate), gate (gateToUse) {}
+
+    bool readSamples (int* const* dest, int numDest, int offset, juce::int64 start, int numSamples) override
+    {
+        if (! gate.entered.exchange (true))
+            gate.open.wait (-1);
+        return ClaimingReader::readSamples (dest, numDest, offset, start, numSamples);
+    }
+
+    Gate& gate;
+};
+
+// A stream that counts the bytes read through it.
+struct CountingStream : juce::InputStream
+{
+    CountingStream (std::unique_ptr<juce::InputStream> sourceToUse, std::atomic<juce::int64>& counter)
+        : source (std::move (sourceToUse)), bytesRead (counter)
+    {
+    }
+
+    juce::int64 getTotalLength() override { return source->getTotalLength(); }
+    bool isExhausted() override { return source->isExhausted(); }
+    int read (void* destination, int numBytes) override
+    {
+        const int got = source->read (destination, numBytes);
+        bytesRead += juce::jmax (0, got);
+        return got;
+    }
+    juce::int64 getPosition() override { return source->getPosition(); }
+    bool setPosition (juce::int64 position) override { return source->setPosition (position); }
+
+    std::unique_ptr<juce::InputStream> source;
+    std::atomic<juce::int64>& bytesRead;
+};
+} // namespace
+
+// The analyses running at once share one budget. A sound that fits it alone
+// but not beside another's analysis waits for that to end, then is analysed;
+// one larger than the whole budget is too long at once, waiting for nobody.
+TEST_F (AudioMosaicTest, AnalysesShareOneMemoryBudget)
+{
+    constexpr juce::int64 length = 100000;
+    const auto share = AudioMosaicJob::bytesToAnalyse (length, 1, cdRate, cdRate, false);
+    AnalysisMemoryBudget budget (share + share / 2);
+    juce::ThreadPool pool (3);
+
+    GatedReader::Gate gate;
+    const juce::ScopeGuard release { [&gate] { gate.open.signal(); } }; // before the sounds go, whatever fails
+    AudioMosaic::Ptr first (new AudioMosaic ("%UserSounds%/first", std::make_unique<GatedReader> (length, gate),
+                                             pool, cdRate, budget));
+    ASSERT_TRUE (waitFor ([&] { return gate.entered.load(); }));
+
+    AudioMosaic::Ptr second (new AudioMosaic ("%UserSounds%/second", std::make_unique<ClaimingReader> (length, 1, cdRate),
+                                              pool, cdRate, budget));
+    EXPECT_TRUE (waitFor ([&] { return budget.getNumWaiting() == 1; }));
+
+    AudioMosaic::Ptr tooLong (new AudioMosaic ("%UserSounds%/too-long", std::make_unique<ClaimingReader> (2 * length, 1, cdRate),
+                                               pool, cdRate, budget));
+    EXPECT_TRUE (waitFor ([&] { return tooLong->getState() == AudioMosaic::stateFailed; }));
+    EXPECT_EQ (tooLong->getProblem(), AudioMosaic::problemTooLong);
+    EXPECT_EQ (second->getState(), AudioMosaic::stateReading); // still waiting
+
+    gate.open.signal();
+    EXPECT_TRUE (waitFor ([&] { return pool.getNumJobs() == 0; }));
+    EXPECT_EQ (first->getState(), AudioMosaic::stateAnalysed);
+    EXPECT_EQ (second->getState(), AudioMosaic::stateAnalysed);
+    EXPECT_EQ (first->getProblem(), AudioMosaic::problemNone);
+    EXPECT_EQ (second->getProblem(), AudioMosaic::problemNone);
+    EXPECT_GE (budget.getMostHeld(), share);
+    EXPECT_LE (budget.getMostHeld(), budget.getTotal());
+    EXPECT_EQ (budget.getHeld(), 0);
+}
+
+// An analysis asked to stop (its sound goes) stops where it is: between two
+// blocks of its read, with thousands still to come, or while it waits for
+// memory, without reading anything.
+TEST_F (AudioMosaicTest, AnAnalysisAskedToStopStopsAtOnce)
+{
+    juce::ThreadPool pool (2);
+    {
+        AnalysisMemoryBudget budget (AudioMosaicJob::bytesToAnalyse (StallingSound::length, 1, 44100.0, cdRate));
+        StallingSound::counts().reset();
+        AudioMosaic::Ptr reading (new AudioMosaic ("%UserSounds%/stalling", std::make_unique<StallingSound::Reader>(),
+                                                   pool, cdRate, budget));
+        ASSERT_TRUE (waitFor ([] { return StallingSound::counts().waited == 1; }));
+        reading = nullptr;
+        EXPECT_EQ (StallingSound::counts().afterStop, 0);
+        EXPECT_FALSE (StallingSound::counts().gaveUp);
+        EXPECT_EQ (pool.getNumJobs(), 0);
+        EXPECT_EQ (budget.getHeld(), 0);
+    }
+
+    constexpr juce::int64 length = 100000;
+    const auto share = AudioMosaicJob::bytesToAnalyse (length, 1, cdRate, cdRate, false);
+    AnalysisMemoryBudget budget (share + share / 2);
+    GatedReader::Gate gate;
+    const juce::ScopeGuard release { [&gate] { gate.open.signal(); } }; // before the sounds go, whatever fails
+    AudioMosaic::Ptr first (new AudioMosaic ("%UserSounds%/first", std::make_unique<GatedReader> (length, gate),
+                                             pool, cdRate, budget));
+    ASSERT_TRUE (waitFor ([&] { return gate.entered.load(); }));
+
+    GatedReader::Gate neverOpened;
+    AudioMosaic::Ptr second (new AudioMosaic ("%UserSounds%/second", std::make_unique<GatedReader> (length, neverOpened),
+                                              pool, cdRate, budget));
+    ASSERT_TRUE (waitFor ([&] { return budget.getNumWaiting() == 1; }));
+    second = nullptr;
+    EXPECT_FALSE (neverOpened.entered);
+    EXPECT_EQ (budget.getNumWaiting(), 0);
+    EXPECT_EQ (pool.getNumJobs(), 1);
+
+    gate.open.signal();
+    EXPECT_TRUE (waitFor ([&] { return pool.getNumJobs() == 0; }));
+    EXPECT_EQ (first->getState(), AudioMosaic::stateAnalysed);
+}
+
+// A file without compression whose bytes hold the frames its header claims,
+// and that claims more than can be analysed, is too long at once: one frame
+// past the limit is read, no more, and no memory is taken for it. A claim a
+// few frames past the limit that its bytes do not reach is read over what it
+// holds, as any file cut short.
+TEST_F (AudioMosaicTest, AConsistentHeaderThatIsTooLongIsToldUnread)
+{
+    AnalysisMemoryBudget budget (16 << 20);
+    const auto limit = AudioMosaicJob::longestReadableLength (1, cdRate, cdRate, budget.getTotal());
+    ASSERT_GT (limit, 100000);
+
+    // A mono 16-bit header, then samples up to the given size of the whole file
+    // (sparse: nothing is written past the header).
+    const auto aiffClaiming = [] (juce::uint32 frames)
+    {
+        auto bytes = SoundFileBytes::aiff (1, 0, cdRate);
+        const auto count = juce::ByteOrder::swapIfLittleEndian (frames);
+        const auto chunk = juce::ByteOrder::swapIfLittleEndian ((juce::uint32) (8 + 2 * (juce::uint64) frames));
+        bytes.copyFrom (&count, 22, 4);
+        bytes.copyFrom (&chunk, 42, 4);
+        return bytes;
+    };
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock header;
+        juce::int64 fileSize;
+        int problem;
+        juce::int64 samplesHeld; // -1: nothing is read
+    };
+    const juce::int64 wavHeader = 44, aiffHeader = 54;
+    const Case cases[] = {
+        { "4GB.wav", SoundFileBytes::wavDeclaring (0, 0xffffffff), wavHeader + 0xffffffff, AudioMosaic::problemTooLong, -1 },
+        { "twice-the-limit.aiff", aiffClaiming ((juce::uint32) (2 * limit)), aiffHeader + 4 * limit,
+          AudioMosaic::problemTooLong, -1 },
+        { "cut-before-the-limit.wav", SoundFileBytes::wavDeclaring (0, (juce::uint32) (2 * (limit + 10))),
+          wavHeader + 2 * (limit - 5), AudioMosaic::problemDamaged, limit - 5 },
+    };
+
+    juce::ThreadPool pool (1);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = getUserSoundsFolder().getChildFile (c.name);
+        ASSERT_TRUE (file.replaceWithData (c.header.getData(), c.header.getSize()));
+        ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) c.fileSize), 0);
+
+        std::atomic<juce::int64> bytesRead { 0 };
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            formats->createReaderFor (std::make_unique<CountingStream> (std::make_unique<juce::FileInputStream> (file), bytesRead)));
+        ASSERT_NE (reader, nullptr);
+        bytesRead = 0; // what the header took
+
+        AudioMosaic::Ptr sound (new AudioMosaic ("%UserSounds%/" + juce::String (c.name), std::move (reader), pool, cdRate, budget));
+        ASSERT_TRUE (waitFor ([&] { return pool.getNumJobs() == 0; }));
+        EXPECT_EQ (sound->getProblem(), c.problem);
+        if (c.samplesHeld < 0)
+        {
+            EXPECT_EQ (sound->getState(), AudioMosaic::stateFailed);
+            EXPECT_LE (bytesRead.load(), 2);
+            EXPECT_EQ (budget.getMostHeld(), 0);
+        }
+        else
+        {
+            EXPECT_EQ (sound->getState(), AudioMosaic::stateAnalysed);
+            EXPECT_EQ (sound->getLengthInSamples(), c.samplesHeld + 1); // the analysis adds one sample
+        }
+        file.deleteFile();
+    }
 }
 
 TEST_F (AudioMosaicTest, EveryFactorySoundIsAnalysed)

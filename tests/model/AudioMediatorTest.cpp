@@ -1,7 +1,9 @@
+#include "common/StallingSound.h"
 #include "common/TestContext.h"
 #include "audio/SoundsPlayer.h"
 #include "model/AudioMediator.h"
 #include "model/Gesture.h"
+#include "base/Folders.h"
 #include "base/Keys.h"
 
 namespace
@@ -226,6 +228,59 @@ TEST (AudioMediator, AnalysedSoundsAreCachedByPathAndRate)
     EXPECT_EQ (doc.document.getOrCreateMosaic (path), at48k);
     EXPECT_EQ (at48k->getSampleRate(), 48000.0);
     doc.ctx.context.soundsPlayer = nullptr;
+}
+
+// New, Open and closing the document never wait for a read to end: the
+// analysis of a sound that nothing uses any more stops between two blocks of
+// its read, thousands of blocks before its end, and New and Open forget it.
+TEST (AudioMediator, NewOpenAndClosingStopTheReadsOfSoundsNoLongerUsed)
+{
+    juce::SharedResourcePointer<SharedAudioFormatManager> formats;
+    StallingSound::registerFormat (*formats);
+
+    const auto waitFor = [] (const std::function<bool()>& condition)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 60000;
+        while (! condition() && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep (1);
+        return condition();
+    };
+
+    for (const juce::String action : { "new", "open", "close" })
+    {
+        SCOPED_TRACE (action);
+        StallingSound::counts().reset();
+        TestContext ctx;
+        auto document = std::make_unique<AudioMediator>();
+        ctx.context.audioMediator = document.get();
+
+        const auto project = ctx.documents.getFile().getChildFile ("empty.yarvxml");
+        juce::String error;
+        ASSERT_TRUE (document->saveProject (project, error)) << error;
+
+        ASSERT_TRUE (getUserSoundsFolder().createDirectory());
+        ASSERT_TRUE (getUserSoundsFolder().getChildFile ("long.stall").replaceWithText ("STALLING"));
+        const juce::Array<juce::Point<float>> points { juce::Point<float> (0.0f, 60.0f), juce::Point<float> (0.5f, 63.0f),
+                                                       juce::Point<float> (1.0f, 61.0f) };
+        ASSERT_NE (document->createGestureFromDrawing ({ "long.stall", SoundLocation::userSounds }, points), nullptr);
+        ASSERT_TRUE (waitFor ([] { return StallingSound::counts().waited == 1; }));
+
+        if (action == "new")
+            document->newProject();
+        else if (action == "open")
+            ASSERT_TRUE (document->loadProject (project, error)) << error;
+        else
+            document = nullptr;
+
+        EXPECT_EQ (StallingSound::counts().afterStop, 0);
+        EXPECT_FALSE (StallingSound::counts().gaveUp);
+        if (document != nullptr)
+        {
+            EXPECT_EQ (document->getNumCachedSounds(), 0);
+            EXPECT_EQ (document->getAnalysisPool().getNumJobs(), 0);
+        }
+        ctx.context.audioMediator = nullptr;
+    }
 }
 
 TEST (AudioMediator, SelectedSoundAndGesturesContainer)
