@@ -108,8 +108,8 @@ void DisplayArea::startMarkerMoved()
     playheadStartTime = timeAtX (startMarker.getX());
     updatePlayheadDragger();
     repaint();
-    if (auto* player = DocumentContext::getSoundsPlayer())
-        player->setPlayheadSeconds (playheadStartTime);
+    if (auto* current = DocumentContext::getSoundsPlayer())
+        current->setPlayheadSeconds (playheadStartTime);
 }
 
 void DisplayArea::scrollToStart()
@@ -170,11 +170,11 @@ DisplayArea::Paging DisplayArea::pageFor (float t, float viewStart, float viewTi
 
 void DisplayArea::timerCallback()
 {
-    auto* player = DocumentContext::getSoundsPlayer();
-    if (player == nullptr || player->getTransportState() != SoundsPlayer::playing)
+    auto* current = DocumentContext::getSoundsPlayer();
+    if (current == nullptr || current->getTransportState() != SoundsPlayer::playing)
         return;
 
-    const float t = (float) player->getPlayheadSeconds();
+    const float t = (float) current->getPlayheadSeconds();
     playheadTime = t;
     drawingView->setPlayheadTime (t);
     parameterStrip->setPlayheadTime (t);
@@ -183,7 +183,7 @@ void DisplayArea::timerCallback()
     if (paging.moveView)
         setViewRange (paging.start, getViewLowestPitch(), paging.span, getViewPitchSpan());
     if (paging.stopPlayer)
-        player->stop ((int) playheadStartTime);
+        current->stop ((int) playheadStartTime);
 
     updatePlayheadDragger();
     drawingView->repaint();
