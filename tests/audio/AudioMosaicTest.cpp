@@ -471,15 +471,16 @@ TEST_F (AudioMosaicTest, SoundsThatCannotBeReadFailAndSayWhy)
 
 namespace
 {
-// A quarter of a second of a tone that is never silent, in the format's own
-// bytes, then as many zeros (digital silence) as asked.
-juce::MemoryBlock toneBytes (juce::AudioFormat& format, int silentFrames = 0)
+// A quarter of a second (or the frames asked) of a noisy tone that is never
+// silent, in the format's own bytes, then as many zeros (digital silence) as
+// asked. The noise keeps a lossy encoder from holding seconds in one page.
+juce::MemoryBlock toneBytes (juce::AudioFormat& format, int silentFrames = 0, int frames = 11025)
 {
-    const int frames = 11025;
     juce::AudioBuffer<float> buffer (1, frames + silentFrames);
     buffer.clear();
+    juce::Random noise (3);
     for (int i = 0; i < frames; ++i)
-        buffer.setSample (0, i, 0.5f + 0.25f * (float) std::sin (twoPi * 440.0 * i / cdRate));
+        buffer.setSample (0, i, 0.5f + 0.25f * (float) std::sin (twoPi * 440.0 * i / cdRate) + 0.1f * (noise.nextFloat() - 0.5f));
 
     juce::MemoryBlock bytes;
     {
@@ -499,18 +500,22 @@ juce::MemoryBlock randomBytes (size_t size)
 } // namespace
 
 // A file shorter than its header says is analysed over the samples it holds,
-// not padded with silence to the length its header claims, and is damaged.
+// not padded with silence to the length its header claims, and is damaged. An
+// Ogg Vorbis file cut short claims no more than it holds (its decoder takes the
+// length from the last whole page): its stream tells that it was cut.
 TEST_F (AudioMosaicTest, FilesCutShortAreAnalysedOverWhatTheyHold)
 {
     juce::WavAudioFormat wav;
     juce::AiffAudioFormat aiff;
     juce::FlacAudioFormat flac;
+    juce::OggVorbisAudioFormat ogg;
     struct Case
     {
         const char* name;
         juce::AudioFormat& format;
-        double dataKept; // of the samples' bytes (uncompressed) or of the whole file (FLAC)
+        double dataKept; // of the samples' bytes (uncompressed) or of the whole file (compressed)
         int silentFrames = 0;
+        size_t lastBytesDropped = 0; // then, from what is kept
     };
     const Case cases[] = {
         { "whole.wav", wav, 1.0 },
@@ -519,22 +524,28 @@ TEST_F (AudioMosaicTest, FilesCutShortAreAnalysedOverWhatTheyHold)
         { "half.aiff", aiff, 0.5 },
         { "whole.flac", flac, 1.0, 44100 }, // a second of digital silence at its end is its own
         { "half.flac", flac, 0.5 },
+        { "whole.ogg", ogg, 1.0 },
+        { "half.ogg", ogg, 0.5 },
+        { "all-but-the-last-byte.ogg", ogg, 1.0, 0, 1 },
     };
 
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto whole = toneBytes (c.format, c.silentFrames);
-        const int claimed = 11025 + c.silentFrames;
-        const bool uncompressed = &c.format != &flac;
+        // Ogg Vorbis holds a quarter of a second in one page: its sound lasts three seconds.
+        const int toneFrames = &c.format == &ogg ? 3 * 44100 : 11025;
+        const auto whole = toneBytes (c.format, c.silentFrames, toneFrames);
+        const int claimed = toneFrames + c.silentFrames;
+        const bool uncompressed = &c.format == &wav || &c.format == &aiff;
         const auto headerBytes = uncompressed ? whole.getSize() - (size_t) claimed * 2 : 0;
-        const auto keptBytes = headerBytes + (size_t) ((double) (whole.getSize() - headerBytes) * c.dataKept);
+        const auto keptBytes = headerBytes + (size_t) ((double) (whole.getSize() - headerBytes) * c.dataKept)
+                               - c.lastBytesDropped;
         getUserSoundsFolder().getChildFile (c.name).replaceWithData (whole.getData(), keptBytes);
 
         Analysis analysis (formats->createSoundReader ({ c.name, SoundLocation::userSounds }), cdRate);
         ASSERT_EQ (analysis.finish(), AudioMosaic::stateAnalysed);
         const auto length = analysis.mosaic->getLengthInSamples() - 1; // the analysis adds one sample
-        if (c.dataKept == 1.0)
+        if (keptBytes == whole.getSize())
         {
             EXPECT_EQ (length, claimed);
             EXPECT_EQ (analysis.mosaic->getProblem(), AudioMosaic::problemNone);
