@@ -582,6 +582,32 @@ TEST_F (AudioMosaicTest, FilesThatHoldNoSoundAreNotAnalysedAsSound)
     EXPECT_EQ (analysis.mosaic->getProblem(), AudioMosaic::problemNoAudio);
 }
 
+// Bytes that made a reader read or write outside its buffers (the sound-file
+// fuzz target found them; they are among its seeds). Whatever the file's name,
+// every format is tried on them: they are refused, or hold no audio.
+TEST_F (AudioMosaicTest, BytesThatBrokeAReaderAreRefusedOrHoldNoAudio)
+{
+    const juce::File found (SONDREL_FUZZ_SOUNDS);
+    const char* const faults[] = {
+        "mp3-istereo-last-band", // MP3 intensity stereo wrote past the end of a granule
+    };
+
+    for (auto* fault : faults)
+        for (auto* name : { "x.ogg", "x.wav" })
+        {
+            SCOPED_TRACE (juce::String (fault) + " as " + name);
+            const auto file = getUserSoundsFolder().getChildFile (name);
+            ASSERT_TRUE (found.getChildFile (fault).copyFileTo (file));
+
+            if (auto reader = formats->createSoundReader ({ name, SoundLocation::userSounds }))
+            {
+                Analysis analysis (std::move (reader), cdRate);
+                analysis.finish();
+                EXPECT_EQ (analysis.mosaic->getProblem(), AudioMosaic::problemNoAudio);
+            }
+        }
+}
+
 namespace
 {
 // A FLAC file's STREAMINFO with its count of samples (the low 36 bits of the
