@@ -582,29 +582,46 @@ TEST_F (AudioMosaicTest, FilesThatHoldNoSoundAreNotAnalysedAsSound)
     EXPECT_EQ (analysis.mosaic->getProblem(), AudioMosaic::problemNoAudio);
 }
 
-// Bytes that made a reader read or write outside its buffers (the sound-file
-// fuzz target found them; they are among its seeds). Whatever the file's name,
-// every format is tried on them: they are refused, or hold no audio.
+// Bytes that made a reader read or write outside its buffers, divide by zero,
+// hang, or ask for gigabytes (they are among the sound-file fuzz target's
+// seeds). Whatever the file's name, every format is tried on them: they are
+// refused, or hold no audio; the whole chained Ogg stream is read as sound.
 TEST_F (AudioMosaicTest, BytesThatBrokeAReaderAreRefusedOrHoldNoAudio)
 {
     const juce::File found (SONDREL_FUZZ_SOUNDS);
-    const char* const faults[] = {
-        "mp3-istereo-last-band", // MP3 intensity stereo wrote past the end of a granule
+    struct Case
+    {
+        const char* file;
+        const char* fault;
+        bool isSound = false;
+    };
+    const Case cases[] = {
+        { "mp3-istereo-last-band", "MP3 intensity stereo wrote past the end of a granule" },
+        { "ogg-link-set-up-twice", "libvorbis divided by zero decoding a link set up again after its setup failed" },
+        { "tone-chained.ogg", "a link with fewer channels than the first was read past the decoder's channels", true },
+        { "wav-list-past-the-end", "an \"adtl\" list that runs past the end was read there for ever" },
+        { "wav-bext-4GB", "a chunk was allocated at the 4 GB it claims" },
+        { "aiff-frame-of-no-bytes", "a frame of no bytes divided by zero" },
+        { "aiff-frame-past-the-buffer", "a frame larger than the reader's buffer read nothing, for ever" },
     };
 
-    for (auto* fault : faults)
+    for (const auto& c : cases)
         for (auto* name : { "x.ogg", "x.wav" })
         {
-            SCOPED_TRACE (juce::String (fault) + " as " + name);
-            const auto file = getUserSoundsFolder().getChildFile (name);
-            ASSERT_TRUE (found.getChildFile (fault).copyFileTo (file));
+            SCOPED_TRACE (juce::String (c.file) + " as " + name + ": " + c.fault);
+            ASSERT_TRUE (found.getChildFile (c.file).copyFileTo (getUserSoundsFolder().getChildFile (name)));
 
-            if (auto reader = formats->createSoundReader ({ name, SoundLocation::userSounds }))
+            auto reader = formats->createSoundReader ({ name, SoundLocation::userSounds });
+            if (reader == nullptr)
             {
-                Analysis analysis (std::move (reader), cdRate);
-                analysis.finish();
-                EXPECT_EQ (analysis.mosaic->getProblem(), AudioMosaic::problemNoAudio);
+                EXPECT_FALSE (c.isSound);
+                continue;
             }
+            Analysis analysis (std::move (reader), cdRate);
+            const auto state = analysis.finish();
+            if (c.isSound)
+                EXPECT_EQ (state, AudioMosaic::stateAnalysed);
+            EXPECT_EQ (analysis.mosaic->getProblem(), c.isSound ? AudioMosaic::problemNone : AudioMosaic::problemNoAudio);
         }
 }
 
