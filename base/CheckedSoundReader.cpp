@@ -1,5 +1,6 @@
 #include "base/CheckedSoundReader.h"
 
+#include <cstring>
 #include <vector>
 
 CheckedSoundReader::WatchedStream::WatchedStream (std::unique_ptr<juce::InputStream> sourceToUse)
@@ -49,6 +50,67 @@ CheckedSoundReader::CheckedSoundReader (std::unique_ptr<juce::AudioFormatReader>
             claimedBeyondItsBytes = true;
         }
     }
+
+    // Ogg Vorbis takes its length from the last whole page it finds: a file cut
+    // short claims what it holds, and only its stream tells that it was cut.
+    if (getFormatName() == juce::OggVorbisAudioFormat().getFormatName() && ! oggStreamEndsWhole (stream))
+        claimedBeyondItsBytes = true;
+}
+
+namespace
+{
+// Ogg's page checksum: CRC-32 with the polynomial 0x04c11db7, not reflected, from 0.
+juce::uint32 oggChecksum (const juce::uint8* data, size_t size)
+{
+    juce::uint32 crc = 0;
+    for (size_t i = 0; i < size; ++i)
+    {
+        crc ^= (juce::uint32) data[i] << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    return crc;
+}
+} // namespace
+
+bool CheckedSoundReader::oggStreamEndsWhole (juce::InputStream& stream)
+{
+    constexpr int headerSize = 27, longestPage = headerSize + 255 + 255 * 255;
+    const auto total = stream.getTotalLength();
+    if (total < 0)
+        return true; // nothing to tell it by
+
+    const auto size = (int) juce::jmin<juce::int64> (total, longestPage);
+    std::vector<juce::uint8> tail ((size_t) size);
+    const auto position = stream.getPosition();
+    const bool read = stream.setPosition (total - size) && stream.read (tail.data(), size) == size;
+    stream.setPosition (position);
+    if (! read)
+        return false;
+
+    // The last page ends where the bytes end; "OggS" may also lie in a page's data.
+    for (int at = size - headerSize; at >= 0; --at)
+    {
+        auto* page = tail.data() + at;
+        if (std::memcmp (page, "OggS", 4) != 0 || at + headerSize + page[26] > size)
+            continue;
+
+        int end = at + headerSize + page[26];
+        for (int i = 0; i < page[26]; ++i)
+            end += page[headerSize + i];
+        if (end != size)
+            continue;
+
+        juce::uint8 stored[4];
+        std::memcpy (stored, page + 22, 4);
+        std::memset (page + 22, 0, 4);
+        const bool whole = oggChecksum (page, (size_t) (end - at)) == juce::ByteOrder::littleEndianInt (stored)
+                           && (page[5] & 0x04) != 0; // the end of the stream
+        std::memcpy (page + 22, stored, 4);
+        if (whole)
+            return true;
+    }
+    return false;
 }
 
 CheckedSoundReader::~CheckedSoundReader() = default;

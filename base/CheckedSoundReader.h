@@ -14,7 +14,8 @@
 // when its data ran out, and readWhole reads a sound only as far as it goes.
 // A file without compression claims at most the frames its bytes could hold:
 // a longer (or negative) length is cut to that, for this reader and the
-// format's own.
+// format's own. An Ogg Vorbis file claims what its pages hold, cut or not: one
+// whose stream does not end with a whole last page is shorter than it says.
 class CheckedSoundReader : public juce::AudioFormatReader
 {
 public:
@@ -92,6 +93,10 @@ private:
     // gives short reads only at the end of its data; a decoder also reads short
     // at the end of a whole file, but seeks again only when its data broke off.
     bool dataRanOut() const;
+
+    // Whether the Ogg stream's bytes end with a whole, CRC-correct page that
+    // ends the stream; the stream's position is left where it was.
+    static bool oggStreamEndsWhole (juce::InputStream& stream);
 
     std::unique_ptr<juce::AudioFormatReader> source;
     WatchedStream& stream;

@@ -2,7 +2,7 @@
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs
 # every test; the tests run under a virtual display. Then the tests of every
 # program that drives the player run again built with ThreadSanitizer, and the
-# XML loader is fuzzed for a minute.
+# fuzz targets run for a minute each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -42,10 +42,11 @@ TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1:suppressions=$
 # The fuzz targets under libFuzzer, with the whole tree built for them by clang
 # apart from the rest: the XML loader for a minute from the sample files, then
 # the graph-file reader, which loads the compiled plug-ins and hands them the
-# states it lets through, for a minute from saved graphs. Inputs they find go to
-# build-fuzz/corpus-<target>, failures to build-fuzz/.
+# states it lets through, for a minute from saved graphs, then the sound-file
+# readers of every registered format for a minute from a short file of each.
+# Inputs they find go to build-fuzz/corpus-<target>, failures to build-fuzz/.
 cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DSONDREL_FUZZ=ON >/dev/null
-cmake --build build-fuzz --target safexml_fuzzer graphfile_fuzzer -j"$jobs"
+cmake --build build-fuzz --target safexml_fuzzer graphfile_fuzzer soundfile_fuzzer -j"$jobs"
 fuzz() {
     local target=$1 seeds=$2 leaks=$3
     shift 3
@@ -63,3 +64,5 @@ fuzz() {
 fuzz safexml tests/fuzz/corpus 1 -timeout=10 -dict=tests/fuzz/xml.dict
 # The plug-ins and the framework keep singletons to the end: leaks are not looked for.
 fuzz graphfile tests/fuzz/graphs 0 -timeout=30 -max_len=16384 -rss_limit_mb=4096
+# A few bytes libvorbisfile leaks on broken chained streams are its own (tests/fuzz/lsan.supp).
+LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/lsan.supp" fuzz soundfile tests/fuzz/sounds 1 -timeout=10 -max_len=16384

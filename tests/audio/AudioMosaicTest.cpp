@@ -473,15 +473,16 @@ TEST_F (AudioMosaicTest, SoundsThatCannotBeReadFailAndSayWhy)
 
 namespace
 {
-// A quarter of a second of a tone that is never silent, in the format's own
-// bytes, then as many zeros (digital silence) as asked.
-juce::MemoryBlock toneBytes (juce::AudioFormat& format, int silentFrames = 0)
+// A quarter of a second (or the frames asked) of a noisy tone that is never
+// silent, in the format's own bytes, then as many zeros (digital silence) as
+// asked. The noise keeps a lossy encoder from holding seconds in one page.
+juce::MemoryBlock toneBytes (juce::AudioFormat& format, int silentFrames = 0, int frames = 11025)
 {
-    const int frames = 11025;
     juce::AudioBuffer<float> buffer (1, frames + silentFrames);
     buffer.clear();
+    juce::Random noise (3);
     for (int i = 0; i < frames; ++i)
-        buffer.setSample (0, i, 0.5f + 0.25f * (float) std::sin (twoPi * 440.0 * i / cdRate));
+        buffer.setSample (0, i, 0.5f + 0.25f * (float) std::sin (twoPi * 440.0 * i / cdRate) + 0.1f * (noise.nextFloat() - 0.5f));
 
     juce::MemoryBlock bytes;
     {
@@ -501,18 +502,22 @@ juce::MemoryBlock randomBytes (size_t size)
 } // namespace
 
 // A file shorter than its header says is analysed over the samples it holds,
-// not padded with silence to the length its header claims, and is damaged.
+// not padded with silence to the length its header claims, and is damaged. An
+// Ogg Vorbis file cut short claims no more than it holds (its decoder takes the
+// length from the last whole page): its stream tells that it was cut.
 TEST_F (AudioMosaicTest, FilesCutShortAreAnalysedOverWhatTheyHold)
 {
     juce::WavAudioFormat wav;
     juce::AiffAudioFormat aiff;
     juce::FlacAudioFormat flac;
+    juce::OggVorbisAudioFormat ogg;
     struct Case
     {
         const char* name;
         juce::AudioFormat& format;
-        double dataKept; // of the samples' bytes (uncompressed) or of the whole file (FLAC)
+        double dataKept; // of the samples' bytes (uncompressed) or of the whole file (compressed)
         int silentFrames = 0;
+        size_t lastBytesDropped = 0; // then, from what is kept
     };
     const Case cases[] = {
         { "whole.wav", wav, 1.0 },
@@ -521,22 +526,28 @@ TEST_F (AudioMosaicTest, FilesCutShortAreAnalysedOverWhatTheyHold)
         { "half.aiff", aiff, 0.5 },
         { "whole.flac", flac, 1.0, 44100 }, // a second of digital silence at its end is its own
         { "half.flac", flac, 0.5 },
+        { "whole.ogg", ogg, 1.0 },
+        { "half.ogg", ogg, 0.5 },
+        { "all-but-the-last-byte.ogg", ogg, 1.0, 0, 1 },
     };
 
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto whole = toneBytes (c.format, c.silentFrames);
-        const int claimed = 11025 + c.silentFrames;
-        const bool uncompressed = &c.format != &flac;
+        // Ogg Vorbis holds a quarter of a second in one page: its sound lasts three seconds.
+        const int toneFrames = &c.format == &ogg ? 3 * 44100 : 11025;
+        const auto whole = toneBytes (c.format, c.silentFrames, toneFrames);
+        const int claimed = toneFrames + c.silentFrames;
+        const bool uncompressed = &c.format == &wav || &c.format == &aiff;
         const auto headerBytes = uncompressed ? whole.getSize() - (size_t) claimed * 2 : 0;
-        const auto keptBytes = headerBytes + (size_t) ((double) (whole.getSize() - headerBytes) * c.dataKept);
+        const auto keptBytes = headerBytes + (size_t) ((double) (whole.getSize() - headerBytes) * c.dataKept)
+                               - c.lastBytesDropped;
         getUserSoundsFolder().getChildFile (c.name).replaceWithData (whole.getData(), keptBytes);
 
         Analysis analysis (formats->createSoundReader ({ c.name, SoundLocation::userSounds }), cdRate);
         ASSERT_EQ (analysis.finish(), AudioMosaic::stateAnalysed);
         const auto length = analysis.mosaic->getLengthInSamples() - 1; // the analysis adds one sample
-        if (c.dataKept == 1.0)
+        if (keptBytes == whole.getSize())
         {
             EXPECT_EQ (length, claimed);
             EXPECT_EQ (analysis.mosaic->getProblem(), AudioMosaic::problemNone);
@@ -571,6 +582,49 @@ TEST_F (AudioMosaicTest, FilesThatHoldNoSoundAreNotAnalysedAsSound)
     Analysis analysis (formats->createSoundReader ({ "empty.wav", SoundLocation::userSounds }), cdRate);
     EXPECT_EQ (analysis.finish(), AudioMosaic::stateAnalysed);
     EXPECT_EQ (analysis.mosaic->getProblem(), AudioMosaic::problemNoAudio);
+}
+
+// Bytes that made a reader read or write outside its buffers, divide by zero,
+// hang, or ask for gigabytes (they are among the sound-file fuzz target's
+// seeds). Whatever the file's name, every format is tried on them: they are
+// refused, or hold no audio; the whole chained Ogg stream is read as sound.
+TEST_F (AudioMosaicTest, BytesThatBrokeAReaderAreRefusedOrHoldNoAudio)
+{
+    const juce::File found (SONDREL_FUZZ_SOUNDS);
+    struct Case
+    {
+        const char* file;
+        const char* fault;
+        bool isSound = false;
+    };
+    const Case cases[] = {
+        { "mp3-istereo-last-band", "MP3 intensity stereo wrote past the end of a granule" },
+        { "ogg-link-set-up-twice", "libvorbis divided by zero decoding a link set up again after its setup failed" },
+        { "tone-chained.ogg", "a link with fewer channels than the first was read past the decoder's channels", true },
+        { "wav-list-past-the-end", "an \"adtl\" list that runs past the end was read there for ever" },
+        { "wav-bext-4GB", "a chunk was allocated at the 4 GB it claims" },
+        { "aiff-frame-of-no-bytes", "a frame of no bytes divided by zero" },
+        { "aiff-frame-past-the-buffer", "a frame larger than the reader's buffer read nothing, for ever" },
+    };
+
+    for (const auto& c : cases)
+        for (auto* name : { "x.ogg", "x.wav" })
+        {
+            SCOPED_TRACE (juce::String (c.file) + " as " + name + ": " + c.fault);
+            ASSERT_TRUE (found.getChildFile (c.file).copyFileTo (getUserSoundsFolder().getChildFile (name)));
+
+            auto reader = formats->createSoundReader ({ name, SoundLocation::userSounds });
+            if (reader == nullptr)
+            {
+                EXPECT_FALSE (c.isSound);
+                continue;
+            }
+            Analysis analysis (std::move (reader), cdRate);
+            const auto state = analysis.finish();
+            if (c.isSound)
+                EXPECT_EQ (state, AudioMosaic::stateAnalysed);
+            EXPECT_EQ (analysis.mosaic->getProblem(), c.isSound ? AudioMosaic::problemNone : AudioMosaic::problemNoAudio);
+        }
 }
 
 namespace
