@@ -413,6 +413,19 @@ struct RunningSondrel
         return (double) total / seconds;
     }
 
+    // Waits, for up to a minute, for a five-second stretch over which all the
+    // program's threads together wake at most the bound a second; every
+    // stretch's figure is added to the list.
+    bool restsWithin (double wakeupsPerSecond, juce::StringArray& measured) const
+    {
+        return waitUntil ([&]
+        {
+            const auto rate = wakeupsPerSecondOver (5000);
+            measured.add (juce::String (rate, 1));
+            return rate <= wakeupsPerSecond;
+        }, 60.0);
+    }
+
     // CPU time the program and its browser have used, in clock ticks.
     long cpuTicks() const
     {
@@ -588,6 +601,69 @@ TEST (Launch, AnIdleProgramRests)
         return rate <= 100.0;
     }, 60.0);
     EXPECT_TRUE (rests) << "wakeups a second, five seconds at a time: " << measured.joinIntoString (", ");
+}
+
+// After use the program rests as after a start. A plug-in's window is opened
+// from the mixer (a double click on GainPlugin's block) and closed with its own
+// close button, and the mouse is left there, over the mixer: within a minute
+// comes a five-second stretch of at most 50 wakeups a second, all threads
+// together (a fresh start has about 20). Then again with the mouse left over
+// the parameter strip: what follows the mouse in a window (the mixer's tip
+// bar, the strip's tooltip window) looks only while the mouse moves.
+TEST (Launch, TheProgramRestsAfterAPluginWindowIsClosed)
+{
+    RunningSondrel sondrel;
+    ASSERT_TRUE (sondrel.display.name.isNotEmpty()) << "Xvfb did not start";
+    ASSERT_TRUE (sondrel.window.isNotEmpty()) << "no main window";
+    sondrel.moveSettingsAside();
+
+    // Each step is tried again every 10 s (a click before the window was ready) up to 90 s.
+    const auto actUntil = [] (const std::function<void()>& act, const std::function<bool()>& done)
+    {
+        const double end = juce::Time::getMillisecondCounterHiRes() + 90000.0;
+        do
+        {
+            act();
+            if (waitUntil (done, 10.0))
+                return true;
+        } while (juce::Time::getMillisecondCounterHiRes() < end);
+        return false;
+    };
+
+    // The mixer lies under the main window from the start. A bare X server has
+    // no window manager to bring a window to the front as the program asks, so
+    // the test raises it, over the canvas's upper half, leaving the strip free.
+    juce::String mixer;
+    ASSERT_TRUE (waitUntil ([&] { return (mixer = sondrel.windowNamed ("Plugin")).isNotEmpty(); }, 60.0)) << "no mixer";
+    ASSERT_TRUE (actUntil ([&] { runAndRead ("xdotool windowraise " + mixer + " windowmove " + mixer + " 0 300"); },
+                           [&] { const auto at = windowArea (mixer); return at.x == 0 && at.y == 300; }))
+        << "the mixer did not move";
+
+    // The first track's GainPlugin block, the second of its row, opens its window on a double click.
+    ASSERT_TRUE (actUntil ([] { runAndRead ("xdotool mousemove 170 350 sleep 0.2 click --repeat 2 --delay 80 1"); },
+                           [&] { return sondrel.showsWindow ("GainPlugin"); }))
+        << "a double click on GainPlugin's block showed no window";
+
+    // Placed with its close button over the mixer, it is closed there.
+    const auto plugin = sondrel.windowNamed ("GainPlugin");
+    ASSERT_TRUE (actUntil ([&] { runAndRead ("xdotool windowmove " + plugin + " 600 320"); },
+                           [&] { const auto at = windowArea (plugin); return at.x == 600 && at.y == 320; }));
+    const auto area = windowArea (plugin);
+    const auto closeButton = juce::String (area.x + area.width - 18) + " " + juce::String (area.y + 14);
+    ASSERT_TRUE (actUntil ([&] { runAndRead ("xdotool mousemove " + closeButton + " sleep 0.3 click 1"); },
+                           [&] { return ! sondrel.showsWindow ("GainPlugin"); }))
+        << "the plug-in window did not close";
+
+    juce::StringArray measured;
+    EXPECT_TRUE (sondrel.restsWithin (50.0, measured))
+        << "with the mouse left over the mixer, wakeups a second, five seconds at a time: "
+        << measured.joinIntoString (", ");
+
+    measured.clear();
+    runAndRead ("xdotool mousemove 800 650");
+    EXPECT_TRUE (sondrel.restsWithin (50.0, measured))
+        << "with the mouse left over the strip, wakeups a second, five seconds at a time: "
+        << measured.joinIntoString (", ");
 }
 
 // What a closed alert covered is painted again at once, also on a display where
