@@ -639,8 +639,14 @@ TEST (Launch, TheProgramRestsAfterAPluginWindowIsClosed)
                            [&] { const auto at = windowArea (mixer); return at.x == 0 && at.y == 300; }))
         << "the mixer did not move";
 
-    // The first track's GainPlugin block, the second of its row, opens its window on a double click.
-    ASSERT_TRUE (actUntil ([] { runAndRead ("xdotool mousemove 170 350 sleep 0.2 click --repeat 2 --delay 80 1"); },
+    // The first track's GainPlugin block, the second of its row, opens its window
+    // on a double click (a settings window that showed late is moved aside first).
+    ASSERT_TRUE (actUntil ([&]
+                           {
+                               sondrel.moveSettingsAside();
+                               runAndRead ("xdotool windowraise " + mixer);
+                               runAndRead ("xdotool mousemove 170 350 sleep 0.2 click --repeat 2 --delay 80 1");
+                           },
                            [&] { return sondrel.showsWindow ("GainPlugin"); }))
         << "a double click on GainPlugin's block showed no window";
 
