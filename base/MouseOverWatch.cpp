@@ -1,7 +1,8 @@
 #include "base/MouseOverWatch.h"
 
-MouseOverWatch::MouseOverWatch (juce::Component& watched, std::function<void (bool)> changed)
-    : component (&watched), onChange (std::move (changed))
+MouseOverWatch::MouseOverWatch (juce::Component& watched, std::function<void (bool)> changed,
+                                std::function<void()> activity)
+    : component (&watched), onChange (std::move (changed)), onActivity (std::move (activity))
 {
     watched.addMouseListener (this, true);
 }
@@ -15,6 +16,11 @@ MouseOverWatch::~MouseOverWatch()
 void MouseOverWatch::mouseEnter (const juce::MouseEvent& e) { update (e, true); }
 void MouseOverWatch::mouseMove (const juce::MouseEvent& e)  { update (e, true); }
 void MouseOverWatch::mouseExit (const juce::MouseEvent& e)  { update (e, false); }
+// A press, a release or a drag may lie outside (a drag that left it): the place decides.
+void MouseOverWatch::mouseDown (const juce::MouseEvent& e)  { update (e, false); }
+void MouseOverWatch::mouseUp (const juce::MouseEvent& e)    { update (e, false); }
+void MouseOverWatch::mouseDrag (const juce::MouseEvent& e)  { update (e, false); }
+void MouseOverWatch::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails&) { update (e, false); }
 
 void MouseOverWatch::update (const juce::MouseEvent& e, bool entering)
 {
@@ -26,4 +32,6 @@ void MouseOverWatch::update (const juce::MouseEvent& e, bool entering)
         over = nowOver;
         onChange (over);
     }
+    if (over && onActivity)
+        onActivity();
 }

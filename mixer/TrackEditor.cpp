@@ -176,21 +176,29 @@ void TrackEditor::TooltipBar::parentHierarchyChanged()
 {
     auto* window = getTopLevelComponent();
     if (watch == nullptr || watch->getWatched() != window)
-        watch = std::make_unique<MouseOverWatch> (*window, [this] (bool over) { follow (over); });
+        watch = std::make_unique<MouseOverWatch> (*window, [this] (bool over) { follow (over); },
+                                                  [this] { lookAgain(); });
 }
 
 void TrackEditor::TooltipBar::follow (bool mouseIsOver)
 {
     if (mouseIsOver)
     {
-        startTimer (100);
+        lookAgain();
     }
-    else if (isTimerRunning())
+    else if (isTimerRunning() || tip.isNotEmpty())
     {
         stopTimer();
         tip.clear();
         repaint();
     }
+}
+
+void TrackEditor::TooltipBar::lookAgain()
+{
+    stillLooks = 0;
+    if (! isTimerRunning())
+        startTimer (100);
 }
 
 void TrackEditor::TooltipBar::paint (juce::Graphics& g)
@@ -208,6 +216,14 @@ void TrackEditor::TooltipBar::timerCallback()
         if (auto* client = dynamic_cast<juce::TooltipClient*> (under))
             if (! source.isDragging() && ! under->isCurrentlyBlockedByAnotherModalComponent())
                 newTip = client->getTooltip();
+
+    // Five looks (half a second) with the mouse and the tip unchanged end the
+    // looking until the next mouse event over the window.
+    const auto position = source.getScreenPosition();
+    stillLooks = newTip == tip && position == lastMousePosition ? stillLooks + 1 : 0;
+    lastMousePosition = position;
+    if (stillLooks >= 5)
+        stopTimer();
 
     if (newTip != tip)
     {

@@ -49,19 +49,25 @@ public:
     void resized() override;
 
     // Shows the tooltip of whatever the mouse is over in its window, looking
-    // every 100 ms while the mouse is over the window; empty once it has left.
+    // every 100 ms from a mouse event over the window until the mouse and the tip
+    // have kept still for half a second (a mouse left at rest wakes nothing);
+    // empty once the mouse has left.
     class TooltipBar : public juce::Component,
                        private juce::Timer
     {
     public:
         juce::String getTip() const { return tip; }
+        bool isLooking() const { return isTimerRunning(); }
         void paint (juce::Graphics& g) override;
         void parentHierarchyChanged() override;
 
     private:
         void timerCallback() override;
         void follow (bool mouseIsOver);
+        void lookAgain();
         juce::String tip;
+        juce::Point<float> lastMousePosition;
+        int stillLooks = 0;
         std::unique_ptr<MouseOverWatch> watch;
     };
 
@@ -72,6 +78,8 @@ public:
         void paint (juce::Graphics& g) override;
         bool selected = false;
     };
+
+    TooltipBar& getTooltipBar() { return tooltipBar; }
 
 private:
     void loudSpeakerClicked();

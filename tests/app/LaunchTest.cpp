@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
+#include <dlfcn.h>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -11,6 +13,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 extern char** environ;
 
@@ -46,6 +51,84 @@ bool processEnded (const juce::String& process)
 {
     const auto stat = juce::File ("/proc/" + process.trim() + "/stat").loadFileAsString();
     return stat.isEmpty() || stat.fromLastOccurrenceOf (")", false, false).trim().startsWithChar ('Z');
+}
+
+// A window's place on the screen, in pixels.
+struct Area
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    bool isEmpty() const { return width <= 0 || height <= 0; }
+};
+
+// The whole screen of an X display, read from its root window: 0xRRGGBB values
+// row by row; empty when it cannot be read. The library is loaded as the
+// framework loads it, so the test program needs no link to it.
+struct ScreenImage
+{
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+
+    static ScreenImage read (const juce::String& display)
+    {
+        static void* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+        if (x11 == nullptr)
+            return {};
+        using OpenDisplay = Display* (*) (const char*);
+        using CloseDisplay = int (*) (Display*);
+        using GetImage = XImage* (*) (Display*, Drawable, int, int, unsigned int, unsigned int, unsigned long, int);
+        auto openDisplay = (OpenDisplay) dlsym (x11, "XOpenDisplay");
+        auto closeDisplay = (CloseDisplay) dlsym (x11, "XCloseDisplay");
+        auto getImage = (GetImage) dlsym (x11, "XGetImage");
+        if (openDisplay == nullptr || closeDisplay == nullptr || getImage == nullptr)
+            return {};
+
+        ScreenImage screen;
+        if (auto* connection = openDisplay (display.toRawUTF8()))
+        {
+            auto* root = ScreenOfDisplay (connection, DefaultScreen (connection));
+            if (auto* image = getImage (connection, root->root, 0, 0, (unsigned int) root->width,
+                                        (unsigned int) root->height, AllPlanes, ZPixmap))
+            {
+                screen.width = image->width;
+                screen.height = image->height;
+                screen.pixels.reserve ((size_t) (screen.width * screen.height));
+                for (int y = 0; y < screen.height; ++y)
+                    for (int x = 0; x < screen.width; ++x)
+                        screen.pixels.push_back ((std::uint32_t) (XGetPixel (image, x, y) & 0xffffff));
+                XDestroyImage (image);
+            }
+            closeDisplay (connection);
+        }
+        return screen;
+    }
+
+    // The share of the area's pixels that are the same in both readings (0 when either has none).
+    static double shareEqual (const ScreenImage& a, const ScreenImage& b, Area area)
+    {
+        const int left = std::max (area.x, 0), top = std::max (area.y, 0);
+        const int right = std::min (area.x + area.width, a.width), bottom = std::min (area.y + area.height, a.height);
+        if (right <= left || bottom <= top || a.width != b.width || a.height != b.height)
+            return 0.0;
+        long same = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                same += a.pixels[(size_t) (y * a.width + x)] == b.pixels[(size_t) (y * a.width + x)] ? 1 : 0;
+        return (double) same / (double) ((right - left) * (bottom - top));
+    }
+};
+
+// A window's place on the screen as xdotool tells it; empty when it has none.
+Area windowArea (const juce::String& window)
+{
+    const auto geometry = runAndRead ("xdotool getwindowgeometry " + window);
+    const auto position = geometry.fromFirstOccurrenceOf ("Position:", false, false).trim();
+    const auto size = geometry.fromFirstOccurrenceOf ("Geometry:", false, false).trim();
+    if (position.isEmpty() || size.isEmpty())
+        return {};
+    return { position.upToFirstOccurrenceOf (",", false, false).getIntValue(),
+             position.fromFirstOccurrenceOf (",", false, false).getIntValue(),
+             size.upToFirstOccurrenceOf ("x", false, false).getIntValue(),
+             size.fromFirstOccurrenceOf ("x", false, false).getIntValue() };
 }
 
 juce::StringArray sondrelTempFolders (const juce::File& tmp)
@@ -249,7 +332,13 @@ struct RunningSondrel
     // Whether a window whose title starts with the word is shown.
     bool showsWindow (const juce::String& word) const
     {
-        return runAndRead ("xdotool search --onlyvisible --name ^" + word).trim().isNotEmpty();
+        return windowNamed (word).isNotEmpty();
+    }
+
+    // The id of a shown window whose title starts with the word; empty while there is none.
+    juce::String windowNamed (const juce::String& word) const
+    {
+        return runAndRead ("xdotool search --onlyvisible --name ^" + word).trim().upToFirstOccurrenceOf ("\n", false, false);
     }
 
     bool waitUntilWindowShown (const juce::String& title, bool shown, int tenthsOfSeconds = 50) const
@@ -322,6 +411,19 @@ struct RunningSondrel
         for (auto& [thread, count] : after)
             total += count - (before.count (thread) != 0 ? before.at (thread) : 0);
         return (double) total / seconds;
+    }
+
+    // Waits, for up to a minute, for a five-second stretch over which all the
+    // program's threads together wake at most the bound a second; every
+    // stretch's figure is added to the list.
+    bool restsWithin (double wakeupsPerSecond, juce::StringArray& measured) const
+    {
+        return waitUntil ([&]
+        {
+            const auto rate = wakeupsPerSecondOver (5000);
+            measured.add (juce::String (rate, 1));
+            return rate <= wakeupsPerSecond;
+        }, 60.0);
     }
 
     // CPU time the program and its browser have used, in clock ticks.
@@ -499,6 +601,129 @@ TEST (Launch, AnIdleProgramRests)
         return rate <= 100.0;
     }, 60.0);
     EXPECT_TRUE (rests) << "wakeups a second, five seconds at a time: " << measured.joinIntoString (", ");
+}
+
+// After use the program rests as after a start. A plug-in's window is opened
+// from the mixer (a double click on GainPlugin's block) and closed with its own
+// close button, and the mouse is left there, over the mixer: within a minute
+// comes a five-second stretch of at most 50 wakeups a second, all threads
+// together (a fresh start has about 20). Then again with the mouse left over
+// the parameter strip: what follows the mouse in a window (the mixer's tip
+// bar, the strip's tooltip window) looks only while the mouse moves.
+TEST (Launch, TheProgramRestsAfterAPluginWindowIsClosed)
+{
+    RunningSondrel sondrel;
+    ASSERT_TRUE (sondrel.display.name.isNotEmpty()) << "Xvfb did not start";
+    ASSERT_TRUE (sondrel.window.isNotEmpty()) << "no main window";
+    sondrel.moveSettingsAside();
+
+    // Each step is tried again every 10 s (a click before the window was ready) up to 90 s.
+    const auto actUntil = [] (const std::function<void()>& act, const std::function<bool()>& done)
+    {
+        const double end = juce::Time::getMillisecondCounterHiRes() + 90000.0;
+        do
+        {
+            act();
+            if (waitUntil (done, 10.0))
+                return true;
+        } while (juce::Time::getMillisecondCounterHiRes() < end);
+        return false;
+    };
+
+    // The mixer lies under the main window from the start. A bare X server has
+    // no window manager to bring a window to the front as the program asks, so
+    // the test raises it, over the canvas's upper half, leaving the strip free.
+    juce::String mixer;
+    ASSERT_TRUE (waitUntil ([&] { return (mixer = sondrel.windowNamed ("Plugin")).isNotEmpty(); }, 60.0)) << "no mixer";
+    ASSERT_TRUE (actUntil ([&] { runAndRead ("xdotool windowraise " + mixer + " windowmove " + mixer + " 0 300"); },
+                           [&] { const auto at = windowArea (mixer); return at.x == 0 && at.y == 300; }))
+        << "the mixer did not move";
+
+    // The first track's GainPlugin block, the second of its row, opens its window
+    // on a double click (a settings window that showed late is moved aside first).
+    ASSERT_TRUE (actUntil ([&]
+                           {
+                               sondrel.moveSettingsAside();
+                               runAndRead ("xdotool windowraise " + mixer);
+                               runAndRead ("xdotool mousemove 170 350 sleep 0.2 click --repeat 2 --delay 80 1");
+                           },
+                           [&] { return sondrel.showsWindow ("GainPlugin"); }))
+        << "a double click on GainPlugin's block showed no window";
+
+    // Placed with its close button over the mixer, it is closed there.
+    const auto plugin = sondrel.windowNamed ("GainPlugin");
+    ASSERT_TRUE (actUntil ([&] { runAndRead ("xdotool windowmove " + plugin + " 600 320"); },
+                           [&] { const auto at = windowArea (plugin); return at.x == 600 && at.y == 320; }));
+    const auto area = windowArea (plugin);
+    const auto closeButton = juce::String (area.x + area.width - 18) + " " + juce::String (area.y + 14);
+    ASSERT_TRUE (actUntil ([&] { runAndRead ("xdotool mousemove " + closeButton + " sleep 0.3 click 1"); },
+                           [&] { return ! sondrel.showsWindow ("GainPlugin"); }))
+        << "the plug-in window did not close";
+
+    juce::StringArray measured;
+    EXPECT_TRUE (sondrel.restsWithin (50.0, measured))
+        << "with the mouse left over the mixer, wakeups a second, five seconds at a time: "
+        << measured.joinIntoString (", ");
+
+    measured.clear();
+    runAndRead ("xdotool mousemove 800 650");
+    EXPECT_TRUE (sondrel.restsWithin (50.0, measured))
+        << "with the mouse left over the strip, wakeups a second, five seconds at a time: "
+        << measured.joinIntoString (", ");
+}
+
+// What a closed alert covered is painted again at once, also on a display where
+// no event follows (no window manager, the mouse still): the question of
+// Ctrl+N is answered with Escape, and the screen where it was must show the
+// canvas again, as it did before the question.
+TEST (Launch, AClosedAlertLeavesNoPicture)
+{
+    RunningSondrel sondrel;
+    ASSERT_TRUE (sondrel.display.name.isNotEmpty()) << "Xvfb did not start";
+    ASSERT_TRUE (sondrel.window.isNotEmpty()) << "no main window";
+
+    // The main window takes keys once it has been clicked; the screen is read
+    // once it keeps still (the start's last paints done), then the question is asked.
+    ScreenImage before;
+    juce::String question;
+    for (int attempt = 0; attempt < 10 && question.isEmpty(); ++attempt)
+    {
+        if (! sondrel.showsWindow ("Are"))
+        {
+            sondrel.moveSettingsAside();
+            sondrel.click (700, 400);
+            waitUntil ([&]
+            {
+                auto now = ScreenImage::read (sondrel.display.name);
+                const bool still = ! now.pixels.empty() && now.pixels == before.pixels;
+                before = std::move (now);
+                return still;
+            }, 30.0);
+            runAndRead ("xdotool key ctrl+n");
+        }
+        waitUntil ([&] { return (question = sondrel.windowNamed ("Are")).isNotEmpty(); }, 5.0);
+    }
+    ASSERT_FALSE (before.pixels.empty()) << "the screen could not be read";
+    ASSERT_TRUE (question.isNotEmpty()) << "Ctrl+N asked nothing";
+
+    // The question is painted over the canvas...
+    const auto area = windowArea (question);
+    ASSERT_FALSE (area.isEmpty());
+    EXPECT_TRUE (waitUntil ([&] { return ScreenImage::shareEqual (ScreenImage::read (sondrel.display.name), before, area) < 0.5; },
+                            30.0))
+        << "the question was not painted";
+
+    // ...and answered by a key alone: no mouse event follows.
+    runAndRead ("xdotool key Escape");
+    ASSERT_TRUE (waitUntil ([&] { return ! sondrel.showsWindow ("Are"); }, 30.0)) << "Escape did not close the question";
+
+    double same = 0.0;
+    EXPECT_TRUE (waitUntil ([&]
+    {
+        same = ScreenImage::shareEqual (ScreenImage::read (sondrel.display.name), before, area);
+        return same >= 0.98;
+    }, 30.0))
+        << "where the question was, " << juce::roundToInt (same * 100.0) << "% of the screen is as before it";
 }
 
 // SIGTERM and SIGHUP quit as the Quit command does: the program ends normally

@@ -130,3 +130,85 @@ TEST_F (ParameterStrip, NoTimeLabelUnderTheStartMarkersHandle)
         }
     }
 }
+
+// The strip's tooltip window follows the mouse and rests with it: a tip shows
+// under a resting mouse and stays, no more is asked of the component under it
+// until the mouse moves again, and a move within the same component (whose tip
+// depends on the place) shows the new tip.
+TEST_F (ParameterStrip, TheTooltipLooksOnlyWhileTheMouseMoves)
+{
+    struct TwoTips : juce::Component, juce::TooltipClient
+    {
+        juce::String getTooltip() override
+        {
+            ++asked;
+            return right ? "a much longer tip, for the right half" : "left";
+        }
+        void mouseMove (const juce::MouseEvent& e) override { right = e.x >= getWidth() / 2; }
+        int asked = 0;
+        bool right = false;
+    } tips;
+    strip().addAndMakeVisible (tips);
+    tips.setBounds (100, 50, 400, 100);
+
+    // The pointer moves through the window's own mouse handling, the window right
+    // of the screen's middle, away from the real pointer.
+    content->setTopLeftPosition (1000, 0);
+    content->addToDesktop (0);
+    content->setVisible (true);
+    auto time = juce::Time::currentTimeMillis();
+    const auto pointTo = [&] (juce::Point<int> inStrip)
+    {
+        time += 100;
+        content->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                                              content->getLocalPoint (&strip(), inStrip).toFloat(), {},
+                                              juce::MouseInputSource::defaultPressure,
+                                              juce::MouseInputSource::defaultOrientation, time);
+    };
+    const auto shownTip = [&]() -> juce::Component*
+    {
+        for (auto* child : strip().getChildren())
+            if (child->getName() == "tooltip" && child->isVisible())
+                return child;
+        return nullptr;
+    };
+    // Tips show only in the application that has the focus, which other test
+    // programs on the display may take: the window takes it back while the test waits.
+    const auto focused = [&]
+    {
+        if (! juce::Process::isForegroundProcess())
+            content->getPeer()->grabFocus();
+        return juce::Process::isForegroundProcess();
+    };
+    const auto waitFor = [&] (const std::function<bool()>& condition)
+    {
+        for (int i = 0; i < 500 && ! (focused() && condition()); ++i)
+            pumpMessages (20);
+        return focused() && condition();
+    };
+    ASSERT_TRUE (waitFor ([] { return true; })) << "the window did not take the focus";
+
+    pointTo ({ 150, 100 });
+    ASSERT_TRUE (waitFor ([&] { return shownTip() != nullptr; })) << "no tip under the resting mouse";
+    const auto leftWidth = shownTip()->getWidth();
+
+    // At rest, within 20 s comes a second in which the tip is not asked for again.
+    bool rested = false;
+    for (int i = 0; i < 20 && ! rested; ++i)
+    {
+        const int asked = tips.asked;
+        const bool focusedBefore = focused();
+        pumpMessages (1000);
+        rested = focusedBefore && focused() && tips.asked == asked;
+    }
+    EXPECT_TRUE (rested) << "the tooltip window kept asking with the mouse at rest";
+    EXPECT_NE (shownTip(), nullptr) << "the tip went with the mouse at rest";
+
+    pointTo ({ 450, 100 });
+    EXPECT_TRUE (waitFor ([&] { return shownTip() != nullptr && shownTip()->getWidth() > leftWidth; }))
+        << "a move within the component did not show its other tip";
+
+    pointTo ({ 50, 200 });
+    EXPECT_TRUE (waitFor ([&] { return shownTip() == nullptr; })) << "the tip stayed off its component";
+    strip().removeChildComponent (&tips);
+}

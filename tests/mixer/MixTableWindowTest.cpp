@@ -245,6 +245,67 @@ TEST_F (MixTableWindowTest, SelectingATrackClearsItsOverlayAndTellsTheDocument)
     EXPECT_EQ (document.getTracksTree()[Keys::SelectedTrack].toString(), "1");
 }
 
+// The tip bar follows the mouse over the window and rests with it: it shows the
+// tip under the mouse, stops looking once the mouse and the tip keep still,
+// looks again at the next mouse event and is emptied when the mouse leaves.
+TEST_F (MixTableWindowTest, TheTipBarLooksOnlyWhileTheMouseMoves)
+{
+    // A window of its own, below the screen's middle, where the real pointer
+    // never is: its crossings would move the mouse as well. The mixer, which
+    // may lie under the real pointer, leaves the screen for the same reason.
+    mixer->removeFromDesktop();
+    struct TipWindow : juce::Component
+    {
+        TipWindow()
+        {
+            button.setTooltip ("the sound");
+            addAndMakeVisible (button);
+            addAndMakeVisible (bar);
+            setBounds (0, 800, 400, 200);
+        }
+        void resized() override
+        {
+            button.setBounds (50, 50, 100, 50);
+            bar.setBounds (0, 190, 400, 10);
+        }
+        juce::TextButton button;
+        TrackEditor::TooltipBar bar;
+    } window;
+    window.addToDesktop (0);
+    window.setVisible (true);
+    auto& bar = window.bar;
+
+    // The pointer at a point of the window, through the window's own mouse handling.
+    auto time = juce::Time::currentTimeMillis();
+    const auto pointerAt = [&] (juce::Point<int> inWindow)
+    {
+        time += 100;
+        window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inWindow.toFloat(), {},
+                                            juce::MouseInputSource::defaultPressure,
+                                            juce::MouseInputSource::defaultOrientation, time);
+    };
+    const auto waitWhileLooking = [&]
+    {
+        for (int i = 0; i < 500 && bar.isLooking(); ++i)
+            pumpMessages (20);
+    };
+
+    pointerAt ({ 100, 75 });
+    EXPECT_TRUE (bar.isLooking());
+    waitWhileLooking();
+    EXPECT_FALSE (bar.isLooking()) << "the bar kept looking with the mouse at rest";
+    EXPECT_EQ (bar.getTip(), "the sound");
+
+    pointerAt ({ 102, 75 });
+    EXPECT_TRUE (bar.isLooking());
+    waitWhileLooking();
+    EXPECT_FALSE (bar.isLooking());
+
+    pointerAt ({ -50, -50 });
+    EXPECT_FALSE (bar.isLooking());
+    EXPECT_EQ (bar.getTip(), "");
+}
+
 TEST_F (MixTableWindowTest, ThePluginListWindowKeepsItsPedalAndPlaceBesideTheSettings)
 {
     juce::PropertiesFile::Options options;
