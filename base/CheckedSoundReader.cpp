@@ -57,10 +57,7 @@ CheckedSoundReader::CheckedSoundReader (std::unique_ptr<juce::AudioFormatReader>
         claimedBeyondItsBytes = true;
 }
 
-namespace
-{
-// Ogg's page checksum: CRC-32 with the polynomial 0x04c11db7, not reflected, from 0.
-juce::uint32 oggChecksum (const juce::uint8* data, size_t size)
+juce::uint32 CheckedSoundReader::oggPageChecksum (const juce::uint8* data, size_t size)
 {
     juce::uint32 crc = 0;
     for (size_t i = 0; i < size; ++i)
@@ -71,7 +68,6 @@ juce::uint32 oggChecksum (const juce::uint8* data, size_t size)
     }
     return crc;
 }
-} // namespace
 
 bool CheckedSoundReader::oggStreamEndsWhole (juce::InputStream& stream)
 {
@@ -104,7 +100,7 @@ bool CheckedSoundReader::oggStreamEndsWhole (juce::InputStream& stream)
         juce::uint8 stored[4];
         std::memcpy (stored, page + 22, 4);
         std::memset (page + 22, 0, 4);
-        const bool whole = oggChecksum (page, (size_t) (end - at)) == juce::ByteOrder::littleEndianInt (stored)
+        const bool whole = oggPageChecksum (page, (size_t) (end - at)) == juce::ByteOrder::littleEndianInt (stored)
                            && (page[5] & 0x04) != 0; // the end of the stream
         std::memcpy (page + 22, stored, 4);
         if (whole)

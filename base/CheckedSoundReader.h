@@ -84,6 +84,10 @@ public:
                                juce::int64 limit = std::numeric_limits<int>::max(),
                                const std::function<bool (juce::int64 capacity)>& goOn = nullptr);
 
+    // Ogg's page checksum: CRC-32 with the polynomial 0x04c11db7, not reflected,
+    // from 0, over the page with its checksum field zero.
+    static juce::uint32 oggPageChecksum (const juce::uint8* data, size_t size);
+
     static constexpr int blockSize = 4096;
     // The buffer's first size for a compressed file that claims more, in samples.
     static constexpr int firstCapacity = 1 << 22;

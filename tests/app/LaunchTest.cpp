@@ -1,3 +1,5 @@
+#include "ProgramEnvironment.h"
+
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
@@ -16,8 +18,6 @@
 #include <vector>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
-extern char** environ;
 
 namespace
 {
@@ -44,6 +44,20 @@ bool waitUntil (Condition condition, double seconds)
             return false;
         juce::Thread::sleep (100);
     }
+}
+
+// Acts, then waits up to 10 s for the action to be done; acts again while it is
+// not, up to 90 s (a click that came before a window was ready is lost). Whether it was done.
+bool actUntil (const std::function<void()>& act, const std::function<bool()>& done)
+{
+    const double end = juce::Time::getMillisecondCounterHiRes() + 90000.0;
+    do
+    {
+        act();
+        if (waitUntil (done, 10.0))
+            return true;
+    } while (juce::Time::getMillisecondCounterHiRes() < end);
+    return false;
 }
 
 // Whether the process has ended; an orphan that nobody reaps stays a zombie, which counts as ended.
@@ -204,19 +218,7 @@ struct RunningSondrel
         home.createDirectory();
         tmp.createDirectory();
 
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e)
-        {
-            juce::String entry (*e);
-            if (! entry.startsWith ("HOME=") && ! entry.startsWith ("TMPDIR=") && ! entry.startsWith ("XDG_"))
-                env.push_back (*e);
-        }
-        env.push_back (("HOME=" + home.getFullPathName()).toStdString());
-        env.push_back (("TMPDIR=" + tmp.getFullPathName()).toStdString());
-        std::vector<char*> envp;
-        for (auto& e : env)
-            envp.push_back (e.data());
-        envp.push_back (nullptr);
+        ProgramEnvironment env ({ "HOME=" + home.getFullPathName(), "TMPDIR=" + tmp.getFullPathName() });
 
         // In a process group of its own, so that whatever it leaves behind can be ended with it.
         std::string program = SONDREL_EXECUTABLE;
@@ -225,7 +227,7 @@ struct RunningSondrel
         posix_spawnattr_init (&attributes);
         posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETPGROUP);
         posix_spawnattr_setpgroup (&attributes, 0);
-        if (posix_spawn (&pid, program.c_str(), nullptr, &attributes, argv, envp.data()) != 0)
+        if (posix_spawn (&pid, program.c_str(), nullptr, &attributes, argv, env.get()) != 0)
             pid = 0;
         posix_spawnattr_destroy (&attributes);
         group = pid;
@@ -496,19 +498,8 @@ TEST (Launch, ToolbarButtonTakesTheHelpPageAway)
 
     // Each step waits on the window's state, however long a loaded machine takes.
     // A click that came before the window or its menu was ready, or that a menu
-    // left open took, is sent again every 10 s (with no menu open) until the bound;
-    // the help page is asked for again only while no browser has started.
-    const auto actUntil = [] (const std::function<void()>& act, const std::function<bool()>& done)
-    {
-        const double end = juce::Time::getMillisecondCounterHiRes() + 90000.0;
-        do
-        {
-            act();
-            if (waitUntil (done, 10.0))
-                return true;
-        } while (juce::Time::getMillisecondCounterHiRes() < end);
-        return false;
-    };
+    // left open took, is sent again (with no menu open) until the bound; the
+    // help page is asked for again only while no browser has started.
     const auto showHelp = [&]
     {
         return actUntil (
@@ -616,19 +607,6 @@ TEST (Launch, TheProgramRestsAfterAPluginWindowIsClosed)
     ASSERT_TRUE (sondrel.display.name.isNotEmpty()) << "Xvfb did not start";
     ASSERT_TRUE (sondrel.window.isNotEmpty()) << "no main window";
     sondrel.moveSettingsAside();
-
-    // Each step is tried again every 10 s (a click before the window was ready) up to 90 s.
-    const auto actUntil = [] (const std::function<void()>& act, const std::function<bool()>& done)
-    {
-        const double end = juce::Time::getMillisecondCounterHiRes() + 90000.0;
-        do
-        {
-            act();
-            if (waitUntil (done, 10.0))
-                return true;
-        } while (juce::Time::getMillisecondCounterHiRes() < end);
-        return false;
-    };
 
     // The mixer lies under the main window from the start. A bare X server has
     // no window manager to bring a window to the front as the program asks, so

@@ -1,3 +1,5 @@
+#include "ProgramEnvironment.h"
+
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
@@ -6,8 +8,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace
 {
@@ -31,23 +31,7 @@ struct StartedSondrel
         juce::StringArray changes (variables);
         changes.add ("HOME=" + home.getFullPathName());
         changes.add ("TMPDIR=" + tmp.getFullPathName());
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e)
-        {
-            const auto name = juce::String (*e).upToFirstOccurrenceOf ("=", false, false);
-            bool changed = name.startsWith ("XDG_");
-            for (auto& change : changes)
-                changed = changed || change.upToFirstOccurrenceOf ("=", false, false) == name;
-            if (! changed)
-                env.push_back (*e);
-        }
-        for (auto& change : changes)
-            if (change.containsChar ('='))
-                env.push_back (change.toStdString());
-        std::vector<char*> envp;
-        for (auto& e : env)
-            envp.push_back (e.data());
-        envp.push_back (nullptr);
+        ProgramEnvironment env (changes);
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
@@ -57,7 +41,7 @@ struct StartedSondrel
         std::string program = SONDREL_EXECUTABLE;
         char* argv[] = { program.data(), nullptr };
         pid_t pid = 0;
-        const bool started = posix_spawn (&pid, program.c_str(), &actions, nullptr, argv, envp.data()) == 0;
+        const bool started = posix_spawn (&pid, program.c_str(), &actions, nullptr, argv, env.get()) == 0;
         posix_spawn_file_actions_destroy (&actions);
         if (! started)
             return;

@@ -1,3 +1,5 @@
+#include "ProgramEnvironment.h"
+
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
@@ -6,8 +8,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace
 {
@@ -43,19 +43,7 @@ struct Program
 
     Program (const juce::File& home, const juce::File& tmp)
     {
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e)
-        {
-            juce::String entry (*e);
-            if (! entry.startsWith ("HOME=") && ! entry.startsWith ("TMPDIR=") && ! entry.startsWith ("XDG_"))
-                env.push_back (*e);
-        }
-        env.push_back (("HOME=" + home.getFullPathName()).toStdString());
-        env.push_back (("TMPDIR=" + tmp.getFullPathName()).toStdString());
-        std::vector<char*> envp;
-        for (auto& e : env)
-            envp.push_back (e.data());
-        envp.push_back (nullptr);
+        ProgramEnvironment env ({ "HOME=" + home.getFullPathName(), "TMPDIR=" + tmp.getFullPathName() });
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
@@ -63,7 +51,7 @@ struct Program
         posix_spawn_file_actions_adddup2 (&actions, 1, 2);
         std::string program = SONDREL_EXECUTABLE;
         char* argv[] = { program.data(), nullptr };
-        if (posix_spawn (&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+        if (posix_spawn (&pid, program.c_str(), &actions, nullptr, argv, env.get()) != 0)
             pid = 0;
         posix_spawn_file_actions_destroy (&actions);
     }

@@ -21,19 +21,6 @@ namespace
 // still met within them (14 MP3 frames, 4 blocks of the reader).
 constexpr juce::int64 sampleLimit = 1 << 14;
 
-// Ogg's page checksum: CRC-32 with the polynomial 0x04c11db7, not reflected, from 0.
-juce::uint32 oggChecksum (const uint8_t* data, size_t size)
-{
-    juce::uint32 crc = 0;
-    for (size_t i = 0; i < size; ++i)
-    {
-        crc ^= (juce::uint32) data[i] << 24;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
-    }
-    return crc;
-}
-
 // FLAC's frame header checksum: CRC-8 with the polynomial 0x07, from 0.
 uint8_t flacHeaderChecksum (const uint8_t* data, size_t size)
 {
@@ -69,7 +56,7 @@ void setOggChecksums (uint8_t* data, size_t size)
             continue;
         }
         std::memset (page + 22, 0, 4);
-        const auto crc = oggChecksum (page, end - at);
+        const auto crc = CheckedSoundReader::oggPageChecksum (page, end - at);
         for (int i = 0; i < 4; ++i)
             page[22 + i] = (uint8_t) (crc >> (8 * i));
         at = end;

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+// The environment of a program a test starts: the test's own, without its XDG_
+// variables and those the changes name; each change "NAME=value" is then set
+// (a bare "NAME" is only removed).
+class ProgramEnvironment
+{
+public:
+    explicit ProgramEnvironment (const juce::StringArray& changes)
+    {
+        for (char** e = environ; *e != nullptr; ++e)
+        {
+            const auto name = juce::String (*e).upToFirstOccurrenceOf ("=", false, false);
+            bool changed = name.startsWith ("XDG_");
+            for (auto& change : changes)
+                changed = changed || change.upToFirstOccurrenceOf ("=", false, false) == name;
+            if (! changed)
+                entries.push_back (*e);
+        }
+        for (auto& change : changes)
+            if (change.containsChar ('='))
+                entries.push_back (change.toStdString());
+        for (auto& entry : entries)
+            pointers.push_back (entry.data());
+        pointers.push_back (nullptr);
+    }
+
+    // For posix_spawn; lives as long as this.
+    char** get() { return pointers.data(); }
+
+private:
+    std::vector<std::string> entries;
+    std::vector<char*> pointers;
+};
