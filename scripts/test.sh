@@ -18,8 +18,7 @@ xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build-tests --output-on
     --exclude-regex '^Launch\.' --repeat after-timeout:2
 # The launch tests start the real program and drive it from outside through the
 # display and the web browser's own processes; they run after the rest, and one
-# that fails runs once more (the help page has been seen, once in several runs,
-# not to come back when asked a second time: its cause is not found yet).
+# that fails runs once more.
 xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build-tests --output-on-failure -j"$jobs" \
     --tests-regex '^Launch\.' --repeat until-pass:2
 

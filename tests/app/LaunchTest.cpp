@@ -311,18 +311,23 @@ struct RunningSondrel
         return runAndRead ("xdotool search --onlyvisible --name ^Sondrel3").trim().upToFirstOccurrenceOf ("\n", false, false);
     }
 
-    // Clicks at a point of the main window.
-    void click (int x, int y) const
+    // Clicks at a point of the main window, or of another of the program's windows.
+    void click (int x, int y) const { clickIn (currentWindow(), x, y); }
+
+    static void clickIn (const juce::String& window, int x, int y)
     {
-        runAndRead ("xdotool mousemove --window " + currentWindow() + " " + juce::String (x) + " " + juce::String (y)
+        runAndRead ("xdotool mousemove --window " + window + " " + juce::String (x) + " " + juce::String (y)
                     + " sleep 0.2 click 1");
     }
 
-    int windowHeight() const
+    int windowHeight() const { return windowSize (currentWindow()).height; }
+
+    static Area windowSize (const juce::String& window)
     {
-        auto geometry = runAndRead ("xdotool getwindowgeometry " + currentWindow());
-        return geometry.fromFirstOccurrenceOf ("Geometry:", false, false).fromFirstOccurrenceOf ("x", false, false)
-            .getIntValue();
+        const auto size = runAndRead ("xdotool getwindowgeometry " + window)
+                              .fromFirstOccurrenceOf ("Geometry:", false, false).trim();
+        return { 0, 0, size.upToFirstOccurrenceOf ("x", false, false).getIntValue(),
+                 size.fromFirstOccurrenceOf ("x", false, false).getIntValue() };
     }
 
     // The help browser's page is a native window embedded in the main window.
@@ -499,7 +504,9 @@ TEST (Launch, ToolbarButtonTakesTheHelpPageAway)
     // Each step waits on the window's state, however long a loaded machine takes.
     // A click that came before the window or its menu was ready, or that a menu
     // left open took, is sent again (with no menu open) until the bound; the
-    // help page is asked for again only while no browser has started.
+    // help page is asked for again only while no browser has started. The menu's
+    // item is clicked only once the menu is shown: sooner, the click would land on
+    // the toolbar below, whose buttons take the help page away.
     const auto showHelp = [&]
     {
         return actUntil (
@@ -509,7 +516,11 @@ TEST (Launch, ToolbarButtonTakesTheHelpPageAway)
                     return;
                 key ("Escape");
                 sondrel.click (238, menuBarHeight / 2); // "Help" in the menu bar
-                sondrel.click (255, menuBarHeight + 24); // its "Help" item
+                juce::String menu;
+                if (! waitUntil ([&] { return (menu = sondrel.windowNamed ("menu")).isNotEmpty(); }, 10.0))
+                    return;
+                const auto size = RunningSondrel::windowSize (menu);
+                RunningSondrel::clickIn (menu, size.width / 2, size.height * 3 / 4); // "Help", the second of its two items
             },
             [&] { return sondrel.showsEmbeddedBrowser(); });
     };
@@ -519,7 +530,11 @@ TEST (Launch, ToolbarButtonTakesTheHelpPageAway)
     const double idle = std::min (sondrel.cpuSecondsOver (3000), sondrel.cpuSecondsOver (3000));
 
     if (! showHelp())
-        GTEST_SKIP() << "the web browser did not start on this machine";
+    {
+        if (sondrel.browserProcesses().isEmpty())
+            GTEST_SKIP() << "the web browser did not start on this machine";
+        FAIL() << "the help page did not show";
+    }
     const auto browser = sondrel.browserProcesses();
     ASSERT_FALSE (browser.isEmpty()) << "no browser process";
 
