@@ -31,21 +31,6 @@ juce::String runAndRead (const juce::String& command)
     return output;
 }
 
-// Polls the condition every 100 ms until it holds or the seconds have passed; whether it held.
-template <typename Condition>
-bool waitUntil (Condition condition, double seconds)
-{
-    const double end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
-    for (;;)
-    {
-        if (condition())
-            return true;
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-        juce::Thread::sleep (100);
-    }
-}
-
 // Acts, then waits up to 10 s for the action to be done; acts again while it is
 // not, up to 90 s (a click that came before a window was ready is lost). Whether it was done.
 bool actUntil (const std::function<void()>& act, const std::function<bool()>& done)

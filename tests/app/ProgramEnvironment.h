@@ -7,6 +7,24 @@
 
 extern char** environ;
 
+// What the tests that start the program share: the environment they give it, and
+// a wait on what it does.
+
+// Polls the condition every 100 ms until it holds or the seconds have passed; whether it held.
+template <typename Condition>
+inline bool waitUntil (Condition condition, double seconds)
+{
+    const double end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+    for (;;)
+    {
+        if (condition())
+            return true;
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+        juce::Thread::sleep (100);
+    }
+}
+
 // The environment of a program a test starts: the test's own, without its XDG_
 // variables and those the changes name; each change "NAME=value" is then set
 // (a bare "NAME" is only removed).

@@ -11,21 +11,6 @@
 
 namespace
 {
-// Polls the condition every 100 ms until it holds or the seconds have passed; whether it held.
-template <typename Condition>
-bool waitUntil (Condition condition, double seconds)
-{
-    const double end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
-    for (;;)
-    {
-        if (condition())
-            return true;
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-        juce::Thread::sleep (100);
-    }
-}
-
 juce::StringArray temporaryFolders (const juce::File& tmp)
 {
     juce::StringArray names;
