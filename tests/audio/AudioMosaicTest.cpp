@@ -1,4 +1,5 @@
 #include "AudioTestSupport.h"
+#include "common/LoadLimits.h"
 #include "common/PipeWatchdog.h"
 #include "common/SoundFileBytes.h"
 #include "common/StallingSound.h"
@@ -17,7 +18,6 @@
 #include <limits>
 #include <map>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -759,7 +759,7 @@ TEST_F (AudioMosaicTest, SoundsWhoseAnalysisEndsAtOnceAreToldToo)
     {
         const auto file = getUserSoundsFolder().getChildFile ("holds-4GB-" + juce::String (i) + ".wav");
         ASSERT_TRUE (file.replaceWithData (header.getData(), header.getSize()));
-        ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) (44 + (juce::int64) 0xffffffff)), 0);
+        ASSERT_TRUE (loadlimits::resize (file, 44 + (juce::int64) 0xffffffff));
         sounds.add (cache.getOrCreate (SoundLocation (file.getFileName(), SoundLocation::userSounds).toPlaceholderPath(), cdRate));
     }
 
@@ -993,7 +993,7 @@ TEST_F (AudioMosaicTest, AConsistentHeaderThatIsTooLongIsToldUnread)
         SCOPED_TRACE (c.name);
         const auto file = getUserSoundsFolder().getChildFile (c.name);
         ASSERT_TRUE (file.replaceWithData (c.header.getData(), c.header.getSize()));
-        ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) c.fileSize), 0);
+        ASSERT_TRUE (loadlimits::resize (file, c.fileSize));
 
         std::atomic<juce::int64> bytesRead { 0 };
         std::unique_ptr<juce::AudioFormatReader> reader (
