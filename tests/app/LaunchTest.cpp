@@ -585,13 +585,8 @@ TEST (Launch, AnIdleProgramRests)
     ASSERT_TRUE (sondrel.window.isNotEmpty()) << "no main window";
 
     juce::StringArray measured;
-    const bool rests = waitUntil ([&]
-    {
-        const auto rate = sondrel.wakeupsPerSecondOver (5000);
-        measured.add (juce::String (rate, 1));
-        return rate <= 100.0;
-    }, 60.0);
-    EXPECT_TRUE (rests) << "wakeups a second, five seconds at a time: " << measured.joinIntoString (", ");
+    EXPECT_TRUE (sondrel.restsWithin (100.0, measured))
+        << "wakeups a second, five seconds at a time: " << measured.joinIntoString (", ");
 }
 
 // After use the program rests as after a start. A plug-in's window is opened
