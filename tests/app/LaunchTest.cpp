@@ -130,14 +130,6 @@ Area windowArea (const juce::String& window)
              size.fromFirstOccurrenceOf ("x", false, false).getIntValue() };
 }
 
-juce::StringArray sondrelTempFolders (const juce::File& tmp)
-{
-    juce::StringArray names;
-    for (auto& entry : tmp.findChildFiles (juce::File::findDirectories, false, "Sondrel-*"))
-        names.add (entry.getFileName());
-    return names;
-}
-
 // A virtual display of the test's own, so that the clicks and keys it sends reach
 // no other test's windows.
 struct OwnDisplay
@@ -447,7 +439,7 @@ TEST (Launch, MainWindowOpensAndQuitCleansUp)
     ASSERT_TRUE (sondrel.display.name.isNotEmpty()) << "Xvfb did not start";
     ASSERT_GT (sondrel.pid, 0) << "the program did not start";
     EXPECT_TRUE (sondrel.window.isNotEmpty()) << "no main window";
-    auto whileRunning = sondrelTempFolders (sondrel.tmp);
+    auto whileRunning = temporaryFolders (sondrel.tmp);
 
     // Quit with its key, Ctrl+Q, typed into the window (centred on the screen); the
     // window may take a moment to take keys, so the key is tried again until it quits.
@@ -469,7 +461,7 @@ TEST (Launch, MainWindowOpensAndQuitCleansUp)
         EXPECT_TRUE (documents.getChildFile (name).isDirectory()) << name;
 
     EXPECT_EQ (whileRunning.size(), 1) << whileRunning.joinIntoString (", ");
-    EXPECT_TRUE (sondrelTempFolders (sondrel.tmp).isEmpty());
+    EXPECT_TRUE (temporaryFolders (sondrel.tmp).isEmpty());
 }
 
 // Help > Help shows the manual in the embedded browser; a toolbar button takes it away
@@ -708,14 +700,14 @@ TEST (Launch, TerminationSignalsQuitAndCleanUp)
         RunningSondrel sondrel;
         ASSERT_TRUE (sondrel.display.name.isNotEmpty()) << "Xvfb did not start";
         ASSERT_TRUE (sondrel.window.isNotEmpty()) << "no main window";
-        ASSERT_EQ (sondrelTempFolders (sondrel.tmp).size(), 1);
+        ASSERT_EQ (temporaryFolders (sondrel.tmp).size(), 1);
 
         kill (sondrel.pid, signal);
         const int status = sondrel.waitForExit (150);
         ASSERT_NE (status, -1) << strsignal (signal) << " did not end the program";
         ASSERT_TRUE (WIFEXITED (status)) << strsignal (signal) << " killed the program";
         EXPECT_EQ (WEXITSTATUS (status), 0) << strsignal (signal);
-        EXPECT_TRUE (sondrelTempFolders (sondrel.tmp).isEmpty()) << strsignal (signal);
+        EXPECT_TRUE (temporaryFolders (sondrel.tmp).isEmpty()) << strsignal (signal);
     }
 }
 

@@ -7,8 +7,8 @@
 
 extern char** environ;
 
-// What the tests that start the program share: the environment they give it, and
-// a wait on what it does.
+// What the tests that start the program share: the environment they give it, a
+// wait on what it does, and a look at the temporary folders it leaves.
 
 // Polls the condition every 100 ms until it holds or the seconds have passed; whether it held.
 template <typename Condition>
@@ -23,6 +23,16 @@ inline bool waitUntil (Condition condition, double seconds)
             return false;
         juce::Thread::sleep (100);
     }
+}
+
+// The names of the programs' temporary folders in tmp, sorted.
+inline juce::StringArray temporaryFolders (const juce::File& tmp)
+{
+    juce::StringArray names;
+    for (auto& folder : tmp.findChildFiles (juce::File::findDirectories, false, "Sondrel-*"))
+        names.add (folder.getFileName());
+    names.sort (false);
+    return names;
 }
 
 // The environment of a program a test starts: the test's own, without its XDG_

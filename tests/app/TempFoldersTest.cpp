@@ -11,15 +11,6 @@
 
 namespace
 {
-juce::StringArray temporaryFolders (const juce::File& tmp)
-{
-    juce::StringArray names;
-    for (auto& folder : tmp.findChildFiles (juce::File::findDirectories, false, "Sondrel-*"))
-        names.add (folder.getFileName());
-    names.sort (false);
-    return names;
-}
-
 // The real program on the test's display, with the given home and temporary folder,
 // its output thrown away; ended with SIGTERM (or as the test says) when it goes.
 struct Program
