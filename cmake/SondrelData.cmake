@@ -4,10 +4,29 @@ set(SONDREL_DATA_DIR ${CMAKE_CURRENT_LIST_DIR}/../data)
 set(SONDREL_COMPILED_PLUGINS GainPlugin PanPlugin)
 set(SONDREL_PLACE_BUNDLE ${CMAKE_CURRENT_LIST_DIR}/PlaceBundle.cmake)
 
+# The data folders are copied once for each output folder, before its
+# executables are built and again whenever a data file changes: executables
+# that share a folder (the tests', the benchmarks') share one copy, which two
+# copies running side by side into the same files would break.
 function(sondrel_place_data target)
-    add_custom_command(TARGET ${target} POST_BUILD
-        COMMAND ${CMAKE_COMMAND} -E copy_directory ${SONDREL_DATA_DIR} $<TARGET_FILE_DIR:${target}>
-        VERBATIM)
+    get_target_property(folder ${target} RUNTIME_OUTPUT_DIRECTORY)
+    if(NOT folder)
+        set(folder ${CMAKE_CURRENT_BINARY_DIR})
+    endif()
+    string(MD5 folder_id "${folder}")
+    set(placer sondrel_data_${folder_id})
+
+    if(NOT TARGET ${placer})
+        file(GLOB_RECURSE data_files CONFIGURE_DEPENDS ${SONDREL_DATA_DIR}/*)
+        add_custom_command(OUTPUT ${folder}/Data.stamp
+            COMMAND ${CMAKE_COMMAND} -E copy_directory ${SONDREL_DATA_DIR} ${folder}
+            COMMAND ${CMAKE_COMMAND} -E touch ${folder}/Data.stamp
+            DEPENDS ${data_files}
+            COMMENT "Placing the data folders in ${folder}"
+            VERBATIM)
+        add_custom_target(${placer} DEPENDS ${folder}/Data.stamp)
+    endif()
+    add_dependencies(${target} ${placer})
     sondrel_place_plugins(${target})
 endfunction()
 
