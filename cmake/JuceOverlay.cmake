@@ -30,12 +30,12 @@ function(_sondrel_full_includes path overlay changed text_var)
     set(${text_var} "${text}" PARENT_SCOPE)
 endfunction()
 
-# sondrel_juce_overlay(<module target> <unity source> PATCH <patch> FILES <file>...)
+# sondrel_juce_overlay(<module target> <unity source> PATCH <patch>... FILES <file>...)
 # Paths are relative to the modules folder. The module's target builds the
-# overlay's unity source instead of its own. A patch that does not apply fails
-# the configure.
+# overlay's unity source instead of its own. The patches apply in turn; one
+# that does not apply fails the configure.
 function(sondrel_juce_overlay target unity)
-    cmake_parse_arguments(arg "" "PATCH" "FILES" ${ARGN})
+    cmake_parse_arguments(arg "" "" "PATCH;FILES" ${ARGN})
     set(overlay "${CMAKE_BINARY_DIR}/juce-overlay/${target}")
     set(stage "${CMAKE_BINARY_DIR}/juce-overlay/${target}.stage")
 
@@ -45,11 +45,14 @@ function(sondrel_juce_overlay target unity)
         string(REPLACE "\r\n" "\n" text "${text}")
         file(WRITE "${stage}/${path}" "${text}")
     endforeach()
-    execute_process(COMMAND patch --batch --forward --silent -p1 -d "${stage}" -i "${arg_PATCH}"
-                    RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE output)
-    if(failed)
-        message(FATAL_ERROR "${arg_PATCH} does not apply to the JUCE modules in ${JUCE_MODULES_DIR}:\n${output}")
-    endif()
+    foreach(patch IN LISTS arg_PATCH)
+        execute_process(COMMAND patch --batch --forward --silent -p1 -d "${stage}" -i "${patch}"
+                        RESULT_VARIABLE failed OUTPUT_VARIABLE output ERROR_VARIABLE output)
+        if(failed)
+            message(FATAL_ERROR "${patch} does not apply to the JUCE modules in ${JUCE_MODULES_DIR}:\n${output}")
+        endif()
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch}")
+    endforeach()
 
     foreach(path IN LISTS arg_FILES unity)
         file(READ "${stage}/${path}" text)
@@ -59,7 +62,6 @@ function(sondrel_juce_overlay target unity)
         configure_file("${stage}/${path}" "${overlay}/${path}" COPYONLY)
         set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${JUCE_MODULES_DIR}/${path}")
     endforeach()
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${arg_PATCH}")
     file(REMOVE_RECURSE "${stage}")
 
     get_target_property(sources ${target} INTERFACE_SOURCES)
