@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 
 #include <cmath>
+#include <initializer_list>
+#include <optional>
 
 // Sound files written byte by byte, so that their headers may declare what no
 // writer would: a channel count, rate or length out of range. The samples are
@@ -99,5 +101,104 @@ inline juce::MemoryBlock aiff (int channels, int frames, double rate)
     out.writeIntBigEndian (0);
     out.writeRepeatedByte (0, dataSize);
     return out.getMemoryBlock();
+}
+
+// Files put together chunk by chunk, for headers that no other builder here
+// writes. A chunk is its name, the size it declares (its body's unless given:
+// a size may claim more than the body holds), its body, and a pad byte after a
+// body of odd size. RIFF (WAV) sizes are little-endian, AIFF's big-endian.
+inline juce::MemoryBlock chunk (const char* name, const juce::MemoryBlock& body, bool bigEndian,
+                                std::optional<juce::uint32> declaredSize = {})
+{
+    const auto size = declaredSize.value_or ((juce::uint32) body.getSize());
+    juce::MemoryOutputStream out;
+    out.write (name, 4);
+    if (bigEndian)
+        out.writeIntBigEndian ((int) size);
+    else
+        out.writeInt ((int) size);
+    out << body;
+    if ((body.getSize() & 1) != 0)
+        out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+inline juce::MemoryBlock riffChunk (const char* name, const juce::MemoryBlock& body,
+                                    std::optional<juce::uint32> declaredSize = {})
+{
+    return chunk (name, body, false, declaredSize);
+}
+
+inline juce::MemoryBlock aiffChunk (const char* name, const juce::MemoryBlock& body,
+                                    std::optional<juce::uint32> declaredSize = {})
+{
+    return chunk (name, body, true, declaredSize);
+}
+
+inline juce::MemoryBlock joined (std::initializer_list<juce::MemoryBlock> parts)
+{
+    juce::MemoryOutputStream out;
+    for (const auto& part : parts)
+        out << part;
+    return out.getMemoryBlock();
+}
+
+// "RIFF", the size of what follows, "WAVE" and the chunks.
+inline juce::MemoryBlock riffWave (std::initializer_list<juce::MemoryBlock> chunks)
+{
+    const auto body = joined (chunks);
+    return joined ({ riffChunk ("RIFF", joined ({ juce::MemoryBlock ("WAVE", 4), body })) });
+}
+
+// The fields of a WAV's fmt chunk, as written: 16-bit mono at 44.1 kHz unless set.
+struct WavFormat
+{
+    juce::uint16 tag = 1; // 1 integer samples, 3 floating point, 0xfffe extensible
+    juce::uint16 channels = 1;
+    juce::uint32 rate = 44100;
+    juce::uint32 bytesPerSecond = 88200;
+    juce::uint16 blockAlign = 2;
+    juce::uint16 bits = 16;
+};
+
+inline juce::MemoryBlock fmtChunk (const WavFormat& format)
+{
+    juce::MemoryOutputStream out;
+    out.writeShort ((short) format.tag);
+    out.writeShort ((short) format.channels);
+    out.writeInt ((int) format.rate);
+    out.writeInt ((int) format.bytesPerSecond);
+    out.writeShort ((short) format.blockAlign);
+    out.writeShort ((short) format.bits);
+    return riffChunk ("fmt ", out.getMemoryBlock());
+}
+
+// "FORM", the size of what follows, "AIFF" and the chunks.
+inline juce::MemoryBlock aiffForm (std::initializer_list<juce::MemoryBlock> chunks)
+{
+    const auto body = joined (chunks);
+    return joined ({ aiffChunk ("FORM", joined ({ juce::MemoryBlock ("AIFF", 4), body })) });
+}
+
+// An AIFF COMM chunk; the rate is written as an 80-bit extended float.
+inline juce::MemoryBlock commChunk (juce::uint16 channels, juce::uint32 frames, juce::uint16 bits, double rate)
+{
+    const int exponent = (int) std::floor (std::log2 (rate));
+    juce::MemoryOutputStream out;
+    out.writeShortBigEndian ((short) channels);
+    out.writeIntBigEndian ((int) frames);
+    out.writeShortBigEndian ((short) bits);
+    out.writeShortBigEndian ((short) (16383 + exponent));
+    out.writeInt64BigEndian ((juce::int64) (juce::uint64) std::ldexp (rate, 63 - exponent));
+    return aiffChunk ("COMM", out.getMemoryBlock());
+}
+
+// An AIFF SSND chunk of the given sample bytes, from its start (no offset).
+inline juce::MemoryBlock ssndChunk (const juce::MemoryBlock& samples)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt64 (0); // offset and block size
+    out << samples;
+    return aiffChunk ("SSND", out.getMemoryBlock());
 }
 } // namespace SoundFileBytes
