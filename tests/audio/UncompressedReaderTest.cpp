@@ -20,6 +20,14 @@ juce::MemoryBlock zeros (size_t size)
     return juce::MemoryBlock (size, true);
 }
 
+juce::MemoryBlock repeated (const juce::MemoryBlock& part, int times)
+{
+    juce::MemoryOutputStream out;
+    for (int i = 0; i < times; ++i)
+        out << part;
+    return out.getMemoryBlock();
+}
+
 // The bytes of a sound file as a stream that counts what is read of it. Past
 // a budget of a few times its size in bytes and of one call a byte, it reads
 // nothing more and is exhausted: a reader that loops, or reads the file over
@@ -98,6 +106,18 @@ struct UncompressedReaderTest : ::testing::Test
 
     juce::SharedResourcePointer<SharedAudioFormatManager> formats;
 };
+
+// A WAV of 16 frames of mono 16-bit silence, then the given chunks.
+juce::MemoryBlock wavWith (const juce::MemoryBlock& after)
+{
+    return bytes::riffWave ({ bytes::fmtChunk ({}), bytes::riffChunk ("data", zeros (32)), after });
+}
+
+// An AIFF of 100 frames of mono 16-bit silence, then the given chunks.
+juce::MemoryBlock aiffWith (const juce::MemoryBlock& after)
+{
+    return bytes::aiffForm ({ bytes::commChunk (1, 100, 16, 44100.0), bytes::ssndChunk (zeros (200)), after });
+}
 } // namespace
 
 // Headers that crashed a reader, had it read outside what the file holds, or
@@ -122,6 +142,18 @@ TEST_F (UncompressedReaderTest, BrokenHeadersAreRefusedOrReadInProportionToTheir
           bytes::riffWave ({ bytes::fmtChunk (rateMinusOne), bytes::riffChunk ("data", zeros (64)) }), -1 },
         { "an RF64 data length that no position can follow overflowed the chunk's end",
           bytes::rf64 (16, 16, 0x7fffffffffffffff), 16, CheckedSoundReader::Problem::shorterThanItsHeader },
+        { "\"labl\" entries of 0xffffffff bytes each read the rest of the file, and stepped back",
+          wavWith (bytes::riffChunk ("LIST", bytes::joined ({ juce::MemoryBlock ("adtl", 4),
+                                                             repeated (bytes::riffChunk ("labl", {}, 0xffffffff), 131072) }))),
+          16 },
+        { "\"ltxt\" entries too short for their fields each read the rest of the file, and stepped back",
+          wavWith (bytes::riffChunk ("LIST", bytes::joined ({ juce::MemoryBlock ("adtl", 4),
+                                                             repeated (bytes::riffChunk ("ltxt", {}), 524288) }))),
+          16 },
+        { "\"cate\" chunks shorter than their 4 first bytes each read the rest of the file, and stepped back",
+          aiffWith (repeated (bytes::aiffChunk ("cate", {}), 8192)), 100 },
+        { "a \"cate\" tag that begins at the chunk's last byte was read past it",
+          aiffWith (bytes::aiffChunk ("cate", bytes::joined ({ zeros (54), juce::MemoryBlock ("A", 1) }))), 100 },
     };
 
     for (const auto& c : cases)
