@@ -28,6 +28,13 @@ juce::MemoryBlock repeated (const juce::MemoryBlock& part, int times)
     return out.getMemoryBlock();
 }
 
+juce::MemoryBlock bigEndianShort (juce::uint16 value)
+{
+    juce::MemoryOutputStream out;
+    out.writeShortBigEndian ((short) value);
+    return out.getMemoryBlock();
+}
+
 // The bytes of a sound file as a stream that counts what is read of it. Past
 // a budget of a few times its size in bytes and of one call a byte, it reads
 // nothing more and is exhausted: a reader that loops, or reads the file over
@@ -154,6 +161,10 @@ TEST_F (UncompressedReaderTest, BrokenHeadersAreRefusedOrReadInProportionToTheir
           aiffWith (repeated (bytes::aiffChunk ("cate", {}), 8192)), 100 },
         { "a \"cate\" tag that begins at the chunk's last byte was read past it",
           aiffWith (bytes::aiffChunk ("cate", bytes::joined ({ zeros (54), juce::MemoryBlock ("A", 1) }))), 100 },
+        { "MARK chunks each ran 65,535 markers past their end",
+          aiffWith (repeated (bytes::aiffChunk ("MARK", bigEndianShort (0xffff)), 40)), 100 },
+        { "COMT chunks each ran 65,535 comments past their end",
+          aiffWith (repeated (bytes::aiffChunk ("COMT", bigEndianShort (0xffff)), 10)), 100 },
     };
 
     for (const auto& c : cases)
