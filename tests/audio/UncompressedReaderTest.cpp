@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <stdexcept>
 #include <vector>
 
 // The WAV and AIFF readers, as the program makes them: what a header gives is
@@ -38,12 +40,14 @@ juce::MemoryBlock bigEndianShort (juce::uint16 value)
 // The bytes of a sound file as a stream that counts what is read of it. Past
 // a budget of a few times its size in bytes and of one call a byte, it reads
 // nothing more and is exhausted: a reader that loops, or reads the file over
-// and over, soon stops, and overspent tells it.
+// and over, soon stops, and overspent tells it. One made to throw there also
+// ends a loop that reads no bytes at all; its reader must be made by the
+// format itself, not the format manager (which would delete the stream again).
 class MeteredStream : public juce::InputStream
 {
 public:
-    explicit MeteredStream (const juce::MemoryBlock& data)
-        : source (data, true),
+    explicit MeteredStream (const juce::MemoryBlock& data, bool throwsWhenSpent = false)
+        : source (data, true), throws (throwsWhenSpent),
           callBudget (64 + (juce::int64) data.getSize()), byteBudget (65536 + 4 * (juce::int64) data.getSize())
     {
     }
@@ -56,7 +60,11 @@ public:
     int read (void* destination, int numBytes) override
     {
         if (overspent())
+        {
+            if (throws)
+                throw std::length_error ("read on past the stream's budget");
             return 0;
+        }
         ++calls;
         const int got = source.read (destination, numBytes);
         bytesRead += juce::jmax (0, got);
@@ -67,6 +75,7 @@ public:
 
 private:
     juce::MemoryInputStream source;
+    const bool throws;
     const juce::int64 callBudget, byteBudget;
     juce::int64 calls = 0, bytesRead = 0;
 };
@@ -188,3 +197,199 @@ TEST_F (UncompressedReaderTest, BrokenHeadersAreRefusedOrReadInProportionToTheir
     }
 }
 
+namespace
+{
+// Samples of the given bytes each (the low ones of each value), little- or
+// big-endian.
+juce::MemoryBlock samples (int size, std::initializer_list<juce::uint32> values, bool bigEndian)
+{
+    juce::MemoryOutputStream out;
+    for (auto value : values)
+        for (int i = 0; i < size; ++i)
+            out.writeByte ((char) (value >> (8 * (bigEndian ? size - 1 - i : i))));
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock wavOf (bytes::WavFormat format, const juce::MemoryBlock& data)
+{
+    format.bytesPerSecond = format.rate * format.blockAlign;
+    return bytes::riffWave ({ bytes::fmtChunk (format), bytes::riffChunk ("data", data) });
+}
+
+juce::MemoryBlock aiffOf (juce::uint16 channels, juce::uint32 frames, juce::uint16 bits, const juce::MemoryBlock& data)
+{
+    return bytes::aiffForm ({ bytes::commChunk (channels, frames, bits, 44100.0), bytes::ssndChunk (data) });
+}
+} // namespace
+
+// Samples of 9 to 31 bits are stored left-justified in containers of whole
+// bytes, and read as those (of 16, 24 or 32 bits). Any other size but 8, 16,
+// 24 and 32 bits is reported as it stands and never read: each read fails,
+// its destination cleared.
+TEST_F (UncompressedReaderTest, SampleSizesAreReadAsTheirContainersOrNotAtAll)
+{
+    const std::initializer_list<juce::uint32> in16 = { 0x7ff0, 0x8000, 0x0010, 0xfff0 };
+    const std::initializer_list<juce::uint32> in24 = { 0x7ffff0, 0x800000, 0x000010, 0xfffff0 };
+    const std::vector<int> read16 = { 0x7ff00000, (int) 0x80000000, 0x00100000, (int) 0xfff00000 };
+    const std::vector<int> read24 = { 0x7ffff000, (int) 0x80000000, 0x00001000, (int) 0xfffff000 };
+
+    juce::MemoryOutputStream floatBytes;
+    std::vector<int> floatBits;
+    for (float f : { 0.5f, -0.25f, 1.0f, 0.0f })
+    {
+        floatBytes.writeFloat (f);
+        int asInt;
+        std::memcpy (&asInt, &f, sizeof asInt);
+        floatBits.push_back (asInt); // what a reader of floats writes
+    }
+    const auto floats = floatBytes.getMemoryBlock();
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock data;
+        unsigned int bits;        // as reported
+        std::vector<int> samples; // interleaved; none: not read
+    };
+    const Case cases[] = {
+        { "WAV, 12 bits in 2 bytes", wavOf ({ 1, 1, 44100, 0, 2, 12 }, samples (2, in16, false)), 16, read16 },
+        { "WAV, 20 bits in 3 bytes, stereo", wavOf ({ 1, 2, 44100, 0, 6, 20 }, samples (3, in24, false)), 24, read24 },
+        { "WAV, 32-bit floating point", wavOf ({ 3, 1, 44100, 0, 4, 32 }, floats), 32, floatBits },
+        { "WAV, 12 bits packed two in 3 bytes", wavOf ({ 1, 2, 44100, 0, 3, 12 }, zeros (6)), 12, {} },
+        { "WAV, 4 bits", wavOf ({ 1, 2, 44100, 0, 1, 4 }, zeros (4)), 4, {} },
+        { "WAV, 64-bit floating point", wavOf ({ 3, 1, 44100, 0, 8, 64 }, zeros (32)), 64, {} },
+        { "AIFF, 12 bits", aiffOf (1, 4, 12, samples (2, in16, true)), 16, read16 },
+        { "AIFF, 20 bits, stereo", aiffOf (2, 2, 20, samples (3, in24, true)), 24, read24 },
+        { "AIFF, 32,767 bits", aiffOf (1, 4, 32767, zeros (4 * 4095)), 32767, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        MeteredStream* stream = nullptr;
+        auto reader = readerOf (c.data, stream);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->bitsPerSample, c.bits);
+        const int channels = (int) reader->numChannels;
+
+        std::vector<int> interleaved;
+        {
+            const int frames = (int) reader->lengthInSamples;
+            std::vector<std::vector<int>> data ((size_t) channels, std::vector<int> ((size_t) frames, canary));
+            std::vector<int*> pointers;
+            for (auto& channel : data)
+                pointers.push_back (channel.data());
+            const bool read = reader->read (pointers.data(), channels, 0, frames, false);
+            EXPECT_EQ (read, ! c.samples.empty());
+            for (int i = 0; i < frames; ++i)
+                for (const auto& channel : data)
+                    interleaved.push_back (channel[(size_t) i]);
+        }
+        if (c.samples.empty())
+            EXPECT_EQ (std::count (interleaved.begin(), interleaved.end(), 0), (long) interleaved.size());
+        else
+            EXPECT_EQ (interleaved, c.samples);
+
+        juce::AudioBuffer<float> buffer;
+        const auto contents = CheckedSoundReader::readWhole (*reader, buffer);
+        EXPECT_EQ (contents.length, c.samples.empty() ? 0 : (juce::int64) c.samples.size() / channels);
+        expectEveryReadWritesAll (*reader);
+    }
+}
+
+// A frame larger than the reader's buffer read no frame, for ever; none is read.
+// Each reader is made by its format directly, as the program's trimmer made them.
+TEST_F (UncompressedReaderTest, AFrameLargerThanTheReadersBufferIsNotRead)
+{
+    const struct
+    {
+        juce::AudioFormat* format;
+        juce::MemoryBlock data;
+    } cases[] = {
+        { new juce::WavAudioFormat(), bytes::riffWave ({ bytes::fmtChunk ({ 3, 13057, 44100, 0, (juce::uint16) (4 * 13057), 32 }),
+                                                         bytes::riffChunk ("data", {}, 0x7fffffff) }) },
+        { new juce::AiffAudioFormat(), bytes::aiffForm ({ bytes::commChunk (13057, 16, 32, 44100.0),
+                                                          bytes::aiffChunk ("SSND", zeros (8), 0x7fffffff) }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::unique_ptr<juce::AudioFormat> format (c.format);
+        SCOPED_TRACE (format->getFormatName());
+        auto* stream = new MeteredStream (c.data, true);
+        std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream, true));
+        ASSERT_NE (reader, nullptr);
+        ASSERT_GT (reader->lengthInSamples, 0);
+
+        std::vector<int> samples (16, canary);
+        int* pointers[] = { samples.data() };
+        bool read = true;
+        EXPECT_NO_THROW (read = reader->read (pointers, 1, 0, 16, false));
+        EXPECT_FALSE (read);
+        EXPECT_EQ (std::count (samples.begin(), samples.end(), 0), 16);
+    }
+}
+
+// Whole files, as the framework's writers make them, read as written: every
+// sample size it writes, and the markers, labels, notes and regions.
+TEST_F (UncompressedReaderTest, WholeFilesReadAsWritten)
+{
+    const auto metadataOf = [] (std::initializer_list<std::pair<const char*, const char*>> pairs)
+    {
+        juce::StringPairArray metadata;
+        for (const auto& [key, value] : pairs)
+            metadata.set (key, value);
+        return metadata;
+    };
+    const auto wavMetadata = metadataOf ({ { "NumCueLabels", "2" }, { "CueLabel0Identifier", "1" }, { "CueLabel0Text", "first" },
+                                           { "CueLabel1Identifier", "2" }, { "CueLabel1Text", "ab" }, { "NumCueNotes", "1" },
+                                           { "CueNote0Identifier", "1" }, { "CueNote0Text", "a note" }, { "NumCueRegions", "1" },
+                                           { "CueRegion0Identifier", "2" }, { "CueRegion0SampleLength", "500" },
+                                           { "CueRegion0Purpose", "7" }, { "CueRegion0Country", "1" },
+                                           { "CueRegion0Language", "2" }, { "CueRegion0Dialect", "3" },
+                                           { "CueRegion0CodePage", "4" }, { "CueRegion0Text", "region" } });
+    const auto aiffMetadata = metadataOf ({ { "NumCuePoints", "2" }, { "NumCueLabels", "2" }, { "Cue0Identifier", "1" },
+                                            { "Cue0Offset", "10" }, { "CueLabel0Identifier", "1" }, { "CueLabel0Text", "first" },
+                                            { "Cue1Identifier", "2" }, { "Cue1Offset", "20" }, { "CueLabel1Identifier", "2" },
+                                            { "CueLabel1Text", "ab" }, { "NumCueNotes", "2" }, { "CueNote0TimeStamp", "5" },
+                                            { "CueNote0Identifier", "1" }, { "CueNote0Text", "a note" },
+                                            { "CueNote1TimeStamp", "6" }, { "CueNote1Identifier", "2" }, { "CueNote1Text", "odd" } });
+
+    constexpr int channels = 2, frames = 1000;
+    juce::Random random (7);
+    for (auto* format : { (juce::AudioFormat*) new juce::WavAudioFormat(), (juce::AudioFormat*) new juce::AiffAudioFormat() })
+    {
+        std::unique_ptr<juce::AudioFormat> owned (format);
+        const auto& metadata = dynamic_cast<juce::WavAudioFormat*> (format) != nullptr ? wavMetadata : aiffMetadata;
+        for (int bits : format->getPossibleBitDepths())
+        {
+            SCOPED_TRACE (format->getFormatName() + ", " + juce::String (bits) + " bits");
+            std::vector<std::vector<int>> written (channels, std::vector<int> (frames));
+            for (auto& channel : written)
+                for (auto& sample : channel)
+                    sample = (int) ((juce::uint32) random.nextInt() & (juce::uint32) (0xffffffffull << (32 - bits)));
+
+            juce::MemoryBlock file;
+            {
+                std::unique_ptr<juce::AudioFormatWriter> writer (
+                    format->createWriterFor (new juce::MemoryOutputStream (file, false), 44100.0, channels, bits, metadata, 0));
+                ASSERT_NE (writer, nullptr);
+                const int* pointers[] = { written[0].data(), written[1].data() };
+                ASSERT_TRUE (writer->write (pointers, frames));
+            }
+
+            MeteredStream* stream = nullptr;
+            auto reader = readerOf (file, stream);
+            ASSERT_NE (reader, nullptr);
+            EXPECT_EQ (reader->bitsPerSample, (unsigned int) bits);
+            EXPECT_EQ (reader->lengthInSamples, frames);
+            std::vector<std::vector<int>> read (channels, std::vector<int> (frames, canary));
+            int* pointers[] = { read[0].data(), read[1].data() };
+            ASSERT_TRUE (reader->read (pointers, channels, 0, frames, false));
+            EXPECT_EQ (read, written);
+            for (const auto& key : metadata.getAllKeys())
+                EXPECT_EQ (reader->metadataValues[key], metadata[key]) << key;
+            EXPECT_FALSE (stream->overspent());
+        }
+    }
+}
