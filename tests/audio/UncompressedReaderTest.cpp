@@ -301,26 +301,26 @@ TEST_F (UncompressedReaderTest, SampleSizesAreReadAsTheirContainersOrNotAtAll)
 }
 
 // A frame larger than the reader's buffer read no frame, for ever; none is read.
-// Each reader is made by its format directly, as the program's trimmer made them.
+// Each reader is made by its format directly, without the program's check of
+// its channels.
 TEST_F (UncompressedReaderTest, AFrameLargerThanTheReadersBufferIsNotRead)
 {
     const struct
     {
-        juce::AudioFormat* format;
+        std::unique_ptr<juce::AudioFormat> format;
         juce::MemoryBlock data;
     } cases[] = {
-        { new juce::WavAudioFormat(), bytes::riffWave ({ bytes::fmtChunk ({ 3, 13057, 44100, 0, (juce::uint16) (4 * 13057), 32 }),
-                                                         bytes::riffChunk ("data", {}, 0x7fffffff) }) },
-        { new juce::AiffAudioFormat(), bytes::aiffForm ({ bytes::commChunk (13057, 16, 32, 44100.0),
-                                                          bytes::aiffChunk ("SSND", zeros (8), 0x7fffffff) }) },
+        { std::make_unique<juce::WavAudioFormat>(),
+          bytes::riffWave ({ bytes::fmtChunk ({ 3, 13057, 44100, 0, (juce::uint16) (4 * 13057), 32 }),
+                             bytes::riffChunk ("data", {}, 0x7fffffff) }) },
+        { std::make_unique<juce::AiffAudioFormat>(),
+          bytes::aiffForm ({ bytes::commChunk (13057, 16, 32, 44100.0), bytes::aiffChunk ("SSND", zeros (8), 0x7fffffff) }) },
     };
 
     for (const auto& c : cases)
     {
-        std::unique_ptr<juce::AudioFormat> format (c.format);
-        SCOPED_TRACE (format->getFormatName());
-        auto* stream = new MeteredStream (c.data, true);
-        std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream, true));
+        SCOPED_TRACE (c.format->getFormatName());
+        std::unique_ptr<juce::AudioFormatReader> reader (c.format->createReaderFor (new MeteredStream (c.data, true), true));
         ASSERT_NE (reader, nullptr);
         ASSERT_GT (reader->lengthInSamples, 0);
 
@@ -358,12 +358,17 @@ TEST_F (UncompressedReaderTest, WholeFilesReadAsWritten)
                                             { "CueNote0Identifier", "1" }, { "CueNote0Text", "a note" },
                                             { "CueNote1TimeStamp", "6" }, { "CueNote1Identifier", "2" }, { "CueNote1Text", "odd" } });
 
+    const struct
+    {
+        std::unique_ptr<juce::AudioFormat> format;
+        juce::StringPairArray metadata;
+    } kinds[] = { { std::make_unique<juce::WavAudioFormat>(), wavMetadata },
+                  { std::make_unique<juce::AiffAudioFormat>(), aiffMetadata } };
+
     constexpr int channels = 2, frames = 1000;
     juce::Random random (7);
-    for (auto* format : { (juce::AudioFormat*) new juce::WavAudioFormat(), (juce::AudioFormat*) new juce::AiffAudioFormat() })
+    for (const auto& [format, metadata] : kinds)
     {
-        std::unique_ptr<juce::AudioFormat> owned (format);
-        const auto& metadata = dynamic_cast<juce::WavAudioFormat*> (format) != nullptr ? wavMetadata : aiffMetadata;
         for (int bits : format->getPossibleBitDepths())
         {
             SCOPED_TRACE (format->getFormatName() + ", " + juce::String (bits) + " bits");
