@@ -182,7 +182,10 @@ CheckedSoundReader::Contents CheckedSoundReader::readWhole (juce::AudioFormatRea
         if (capacity > buffer.getNumSamples())
             buffer.setSize (channels, (int) capacity, true, false, true);
         for (int c = 0; c < channels; ++c)
+        {
             pointers[(size_t) c] = buffer.getWritePointer (c, (int) start);
+            juce::FloatVectorOperations::clear (pointers[(size_t) c], count);
+        }
 
         if (! reader.read (pointers.data(), channels, start, count))
         {

@@ -65,12 +65,13 @@ public:
 
     // Reads the reader's sound from its start, in blocks, into the buffer
     // (sized to its channels and at least the samples read, silent beyond
-    // them). A decoder that fails in the last block ends the sound before that
-    // block; one that fails earlier makes it undecodable. Any reader will do;
-    // one of these also stops where its file's data ends: after its last whole
-    // frame when the file is not compressed; else at the start of the block
-    // that ran out of data, or after its last sample that is not silent when
-    // that lies further.
+    // them). Each block is silent before it is read: what a reader leaves
+    // unwritten is silence. A decoder that fails in the last block ends the
+    // sound before that block; one that fails earlier makes it undecodable.
+    // Any reader will do; one of these also stops where its file's data ends:
+    // after its last whole frame when the file is not compressed; else at the
+    // start of the block that ran out of data, or after its last sample that
+    // is not silent when that lies further.
     // At most limit samples are read, into a buffer that grows as they come,
     // so a claim beyond what the file holds costs nothing. A sound that goes on
     // past the limit is too long; so is, unread, one that claims more from any

@@ -629,6 +629,56 @@ TEST_F (AudioMosaicTest, BytesThatBrokeAReaderAreRefusedOrHoldNoAudio)
 
 namespace
 {
+// A reader that writes the first half of every read, leaves the rest as it
+// was, and says it read it all.
+struct HalfWritingReader : juce::AudioFormatReader
+{
+    explicit HalfWritingReader (juce::int64 length) : juce::AudioFormatReader (nullptr, "Half writing")
+    {
+        lengthInSamples = length;
+        numChannels = 2;
+        sampleRate = cdRate;
+        bitsPerSample = 32;
+        usesFloatingPointData = true;
+    }
+
+    bool readSamples (int* const* dest, int numDest, int offset, juce::int64, int numSamples) override
+    {
+        for (int c = 0; c < numDest; ++c)
+            if (dest[c] != nullptr)
+                std::fill_n (reinterpret_cast<float*> (dest[c]) + offset, numSamples / 2, 0.25f);
+        return true;
+    }
+};
+} // namespace
+
+// Whatever a reader leaves unwritten of a read it says it made is silence,
+// not what the buffer held before (an earlier sound, or memory never set).
+TEST (CheckedSoundReading, WhatAReaderLeavesUnwrittenIsSilence)
+{
+    const int length = 3 * CheckedSoundReader::blockSize + 100;
+    HalfWritingReader reader (length);
+    juce::AudioBuffer<float> buffer (2, length);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.5f, length);
+
+    const auto contents = CheckedSoundReader::readWhole (reader, buffer);
+    EXPECT_EQ (contents.length, length);
+    EXPECT_EQ (contents.problem, CheckedSoundReader::Problem::none);
+    ASSERT_EQ (buffer.getNumSamples(), length);
+    int wrong = 0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+        {
+            const int inBlock = i % CheckedSoundReader::blockSize;
+            const int count = juce::jmin (CheckedSoundReader::blockSize, length - (i - inBlock));
+            wrong += buffer.getSample (c, i) != (inBlock < count / 2 ? 0.25f : 0.0f);
+        }
+    EXPECT_EQ (wrong, 0);
+}
+
+namespace
+{
 // A FLAC file's STREAMINFO with its count of samples (the low 36 bits of the
 // 8 bytes after the 10 that open the block) made to claim the given count.
 juce::MemoryBlock flacClaiming (juce::MemoryBlock bytes, juce::uint64 samples)
