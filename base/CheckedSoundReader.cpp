@@ -1,5 +1,6 @@
 #include "base/CheckedSoundReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -38,6 +39,7 @@ CheckedSoundReader::CheckedSoundReader (std::unique_ptr<juce::AudioFormatReader>
 
     uncompressed = getFormatName() == juce::WavAudioFormat().getFormatName()
                    || getFormatName() == juce::AiffAudioFormat().getFormatName();
+    unreadableSamples = ! readsSampleSize (*this);
 
     // The frames the file's bytes could hold, header and all.
     const auto bytesPerFrame = (juce::int64) numChannels * bitsPerSample / 8;
@@ -111,9 +113,25 @@ bool CheckedSoundReader::oggStreamEndsWhole (juce::InputStream& stream)
 
 CheckedSoundReader::~CheckedSoundReader() = default;
 
+bool CheckedSoundReader::readsSampleSize (const juce::AudioFormatReader& reader)
+{
+    const auto format = reader.getFormatName();
+    if (format != juce::WavAudioFormat().getFormatName() && format != juce::AiffAudioFormat().getFormatName())
+        return true;
+    const auto bits = reader.bitsPerSample;
+    return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
 bool CheckedSoundReader::readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                                       juce::int64 startSampleInFile, int numSamples)
 {
+    if (unreadableSamples)
+    {
+        for (int c = 0; c < numDestChannels; ++c)
+            if (destChannels[c] != nullptr)
+                std::fill_n (destChannels[c] + startOffsetInDestBuffer, numSamples, 0);
+        return false;
+    }
     return source->readSamples (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples);
 }
 
@@ -139,6 +157,9 @@ CheckedSoundReader::Contents CheckedSoundReader::readWhole (juce::AudioFormatRea
         return Contents { 0, problem };
     };
     std::vector<float*> pointers ((size_t) channels);
+
+    if (! readsSampleSize (reader))
+        return nothing (Problem::unreadableSampleSize);
 
     // Any other reader would fill its claim with silence past its data.
     if (checked == nullptr && claimed > limit)

@@ -16,6 +16,8 @@
 // a longer (or negative) length is cut to that, for this reader and the
 // format's own. An Ogg Vorbis file claims what its pages hold, cut or not: one
 // whose stream does not end with a whole last page is shorter than it says.
+// A WAV or AIFF file whose samples are of a size its reader cannot convert
+// (readsSampleSize) is never read: this reader gives silence and false.
 class CheckedSoundReader : public juce::AudioFormatReader
 {
 public:
@@ -54,7 +56,8 @@ public:
         shorterThanItsHeader, // the samples it holds are read, no further
         undecodable,          // its decoder failed before its end: nothing of it is used
         tooLong,              // it holds more than the limit: nothing of it is used
-        stopped               // the caller stopped the read: nothing of it is used
+        stopped,              // the caller stopped the read: nothing of it is used
+        unreadableSampleSize  // its reader cannot convert its samples: nothing of it is read
     };
 
     struct Contents
@@ -71,7 +74,8 @@ public:
     // Any reader will do; one of these also stops where its file's data ends:
     // after its last whole frame when the file is not compressed; else at the
     // start of the block that ran out of data, or after its last sample that
-    // is not silent when that lies further.
+    // is not silent when that lies further. A WAV or AIFF reader whose sample
+    // size readsSampleSize refuses is not read at all.
     // At most limit samples are read, into a buffer that grows as they come,
     // so a claim beyond what the file holds costs nothing. A sound that goes on
     // past the limit is too long; so is, unread, one that claims more from any
@@ -84,6 +88,10 @@ public:
     static Contents readWhole (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer,
                                juce::int64 limit = std::numeric_limits<int>::max(),
                                const std::function<bool (juce::int64 capacity)>& goOn = nullptr);
+
+    // False for a WAV or AIFF reader whose samples are not of 8, 16, 24 or 32
+    // bits, the sizes its reader converts; true for any other reader.
+    static bool readsSampleSize (const juce::AudioFormatReader& reader);
 
     // Ogg's page checksum: CRC-32 with the polynomial 0x04c11db7, not reflected,
     // from 0, over the page with its checksum field zero.
@@ -107,6 +115,7 @@ private:
     WatchedStream& stream;
     bool uncompressed = false;
     bool claimedBeyondItsBytes = false;
+    bool unreadableSamples = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CheckedSoundReader)
 };

@@ -587,7 +587,8 @@ TEST_F (AudioMosaicTest, FilesThatHoldNoSoundAreNotAnalysedAsSound)
 // Bytes that made a reader read or write outside its buffers, divide by zero,
 // hang, or ask for gigabytes (they are among the sound-file fuzz target's
 // seeds). Whatever the file's name, every format is tried on them: they are
-// refused, or hold no audio; the whole chained Ogg stream is read as sound.
+// refused, hold no audio, or samples of a size that cannot be read; the whole
+// chained Ogg stream is read as sound.
 TEST_F (AudioMosaicTest, BytesThatBrokeAReaderAreRefusedOrHoldNoAudio)
 {
     const juce::File found (SONDREL_FUZZ_SOUNDS);
@@ -623,7 +624,10 @@ TEST_F (AudioMosaicTest, BytesThatBrokeAReaderAreRefusedOrHoldNoAudio)
             const auto state = analysis.finish();
             if (c.isSound)
                 EXPECT_EQ (state, AudioMosaic::stateAnalysed);
-            EXPECT_EQ (analysis.mosaic->getProblem(), c.isSound ? AudioMosaic::problemNone : AudioMosaic::problemNoAudio);
+            // A header may also give samples of a size no reader converts.
+            const auto problem = analysis.mosaic->getProblem();
+            if (c.isSound || problem != AudioMosaic::problemSampleSize)
+                EXPECT_EQ (problem, c.isSound ? AudioMosaic::problemNone : AudioMosaic::problemNoAudio);
         }
 }
 
@@ -650,6 +654,28 @@ struct HalfWritingReader : juce::AudioFormatReader
         return true;
     }
 };
+
+// A WAV of integer samples whose fmt gives the bits and block align asked, with
+// the given frames of bytes that are not silence.
+juce::MemoryBlock wavOfSampleSize (int channels, int bits, int blockAlign, int frames)
+{
+    const auto dataSize = (juce::uint32) (blockAlign * frames);
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt ((int) (36 + dataSize));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (1);
+    out.writeShort ((short) channels);
+    out.writeInt ((int) cdRate);
+    out.writeInt ((int) cdRate * blockAlign);
+    out.writeShort ((short) blockAlign);
+    out.writeShort ((short) bits);
+    out.write ("data", 4);
+    out.writeInt ((int) dataSize);
+    out.writeRepeatedByte (0x5a, dataSize);
+    return out.getMemoryBlock();
+}
 } // namespace
 
 // Whatever a reader leaves unwritten of a read it says it made is silence,
@@ -677,6 +703,53 @@ TEST (CheckedSoundReading, WhatAReaderLeavesUnwrittenIsSilence)
     EXPECT_EQ (wrong, 0);
 }
 
+// Samples of a size the WAV reader does not convert are never read: the
+// checked reader gives silence and false, and the analysis fails, naming the
+// size. Twelve bits in three bytes may come to be read as their container;
+// four bits never are.
+TEST_F (AudioMosaicTest, SamplesOfASizeNoReaderConvertsAreNeverRead)
+{
+    struct Case
+    {
+        const char* name;
+        int channels, bits, blockAlign;
+        bool neverRead;
+    };
+    const Case cases[] = {
+        { "4-bit.wav", 2, 4, 1, true },
+        { "12-bit-in-3-bytes.wav", 1, 12, 3, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto bytes = wavOfSampleSize (c.channels, c.bits, c.blockAlign, 20000);
+        getUserSoundsFolder().getChildFile (c.name).replaceWithData (bytes.getData(), bytes.getSize());
+        const SoundLocation location (c.name, SoundLocation::userSounds);
+        auto reader = formats->createSoundReader (location);
+        ASSERT_NE (reader, nullptr);
+        Analysis analysis (formats->createSoundReader (location), cdRate);
+        const auto state = analysis.finish();
+        if (CheckedSoundReader::readsSampleSize (*reader))
+        {
+            EXPECT_FALSE (c.neverRead) << reader->bitsPerSample;
+            EXPECT_EQ (state, AudioMosaic::stateAnalysed);
+            continue;
+        }
+
+        EXPECT_EQ (reader->bitsPerSample, (unsigned int) c.bits);
+        juce::AudioBuffer<float> block (c.channels, 1000);
+        for (int ch = 0; ch < c.channels; ++ch)
+            juce::FloatVectorOperations::fill (block.getWritePointer (ch), 0.5f, 1000);
+        EXPECT_FALSE (reader->read (block.getArrayOfWritePointers(), c.channels, 0, 1000));
+        EXPECT_EQ (block.getMagnitude (0, 1000), 0.0f);
+
+        EXPECT_EQ (state, AudioMosaic::stateFailed);
+        EXPECT_EQ (analysis.mosaic->getProblem(), AudioMosaic::problemSampleSize);
+        EXPECT_EQ (analysis.mosaic->getSourceBitsPerSample(), (unsigned int) c.bits);
+        EXPECT_EQ (analysis.messages, 1);
+    }
+}
+
 namespace
 {
 // A FLAC file's STREAMINFO with its count of samples (the low 36 bits of the
@@ -696,7 +769,8 @@ juce::MemoryBlock flacClaiming (juce::MemoryBlock bytes, juce::uint64 samples)
 
 // The project's cache tells the user, once per sound whatever the rate and by
 // its name, of every sound it cannot analyse whole: damaged (read over what it
-// holds, whatever its header claims), holding no audio, missing, or no regular
+// holds, whatever its header claims), holding no audio, with samples of a size
+// that cannot be read, missing, or no regular
 // file in its library, which is never opened (a pipe opened to read would
 // wait for a writer). A whole sound goes without a word.
 TEST_F (AudioMosaicTest, TheUserIsToldOnceOfEachSoundThatCannotBeAnalysedWhole)
@@ -713,6 +787,8 @@ TEST_F (AudioMosaicTest, TheUserIsToldOnceOfEachSoundThatCannotBeAnalysedWhole)
     const juce::String damaged = "Damaged sound file: The sound file is shorter than its header says: only the part it holds is used.";
     const juce::String noAudio = "No audio in the file: The file holds no audio that can be read: it stays silent.";
     const juce::String missing = "Missing sound file: The sound file is not in its library: it stays silent.";
+    const juce::String sampleSize = "Unsupported sample size: The sound file's samples have 4 bits, a size that "
+                                    "cannot be read: it stays silent.";
     const juce::String notAFile = "Not a sound file: The sound names no regular file inside its library, but a folder, "
                                   "a device, a pipe or a path that leads out of it: it stays silent.";
     const auto bytes = [&] (juce::MemoryBlock data)
@@ -738,6 +814,7 @@ TEST_F (AudioMosaicTest, TheUserIsToldOnceOfEachSoundThatCannotBeAnalysedWhole)
           CheckedSoundReader::blockSize },
         { "noise.mp3", bytes (randomBytes (100000)), -1, noAudio },
         { "text.wav", bytes (randomBytes (1000)), -1, noAudio },
+        { "4-bit.wav", bytes (wavOfSampleSize (2, 4, 1, 11025)), -1, sampleSize },
         { "link-to-text-inside.wav", linkTo (folder.getChildFile ("inside.txt")), -1, noAudio },
         { "missing.wav", nullptr, -1, missing },
         { "link-to-nothing.wav", linkTo (folder.getChildFile ("nothing.wav")), -1, missing },
