@@ -161,6 +161,9 @@ CheckedSoundReader::Contents CheckedSoundReader::readWhole (juce::AudioFormatRea
     if (! readsSampleSize (reader))
         return nothing (Problem::unreadableSampleSize);
 
+    // A decoder that stopped for good lowers its length to what it gave.
+    auto* lengthSource = checked != nullptr ? checked->source.get() : &reader;
+
     // Any other reader would fill its claim with silence past its data.
     if (checked == nullptr && claimed > limit)
         return nothing (Problem::tooLong);
@@ -193,9 +196,10 @@ CheckedSoundReader::Contents CheckedSoundReader::readWhole (juce::AudioFormatRea
     bool ended = false; // before what the header claims
     juce::int64 firstShortBlock = -1, lastSound = -1;
 
-    for (juce::int64 start = 0; start < toRead; start += blockSize)
+    auto end = toRead; // lowered when the reader's length falls
+    for (juce::int64 start = 0; start < end; start += blockSize)
     {
-        const int count = (int) juce::jmin<juce::int64> (blockSize, toRead - start);
+        const int count = (int) juce::jmin<juce::int64> (blockSize, end - start);
         if (start + count > buffer.getNumSamples())
             capacity = juce::jmin (toRead, juce::jmax (start + count, 2 * (juce::int64) buffer.getNumSamples()));
         if (goOn != nullptr && ! goOn (capacity))
@@ -208,29 +212,44 @@ CheckedSoundReader::Contents CheckedSoundReader::readWhole (juce::AudioFormatRea
             juce::FloatVectorOperations::clear (pointers[(size_t) c], count);
         }
 
-        if (! reader.read (pointers.data(), channels, start, count))
+        const bool read = reader.read (pointers.data(), channels, start, count);
+        if (lengthSource->lengthInSamples < juce::jmin (claimed, end))
+        {
+            end = juce::jmax<juce::int64> (0, lengthSource->lengthInSamples);
+            contents = { end, Problem::shorterThanItsHeader };
+            ended = true;
+            if (start + count >= end)
+                break;
+        }
+
+        if (checked != nullptr)
+        {
+            // What a failed read wrote before it failed is sound too.
+            for (int i = count; --i >= 0 && lastSound < start;)
+                for (int c = 0; c < channels; ++c)
+                    if (pointers[(size_t) c][i] != 0.0f)
+                        lastSound = start + i;
+
+            if (firstShortBlock < 0 && checked->stream.cameShort)
+                firstShortBlock = start;
+        }
+
+        // A decoder that fails after its first block, having read its file to
+        // the end, read a file cut short (MP3's fails so where its data ends).
+        const bool ranOut = checked != nullptr
+                            && (read ? checked->dataRanOut() : start > 0 && checked->stream.cameShort);
+        if (! read && ! ranOut)
         {
             // A decoder that fails before the file's last block reads something
             // that is no sound; in the last one, a file cut short.
-            if (start + count < claimed)
+            if (start + count < (ended ? end : claimed))
                 return nothing (Problem::undecodable);
             contents = { start, Problem::shorterThanItsHeader };
             ended = true;
             break;
         }
 
-        if (checked == nullptr)
-            continue;
-
-        for (int i = count; --i >= 0 && lastSound < start;)
-            for (int c = 0; c < channels; ++c)
-                if (pointers[(size_t) c][i] != 0.0f)
-                    lastSound = start + i;
-
-        if (firstShortBlock < 0 && checked->stream.cameShort)
-            firstShortBlock = start;
-
-        if (checked->dataRanOut())
+        if (ranOut)
         {
             // What lies past the data is the reader's silence. Without compression
             // the block's bytes from its own seek give its whole frames.

@@ -70,12 +70,16 @@ public:
     // (sized to its channels and at least the samples read, silent beyond
     // them). Each block is silent before it is read: what a reader leaves
     // unwritten is silence. A decoder that fails in the last block ends the
-    // sound before that block; one that fails earlier makes it undecodable.
-    // Any reader will do; one of these also stops where its file's data ends:
-    // after its last whole frame when the file is not compressed; else at the
-    // start of the block that ran out of data, or after its last sample that
-    // is not silent when that lies further. A WAV or AIFF reader whose sample
-    // size readsSampleSize refuses is not read at all.
+    // sound before that block; one that fails earlier makes it undecodable. A
+    // reader whose length falls below its claim while it is read (a decoder
+    // that stopped for good) ends the sound there. Any reader will do; one of
+    // these also stops where its file's data ends, whether its decoder goes on
+    // or fails after its first block once it has read to the file's end
+    // (MP3's fails so where its data ends): after its last whole frame when
+    // the file is not compressed; else at the start of the block that ran out
+    // of data, or after its last sample that is not silent when that lies
+    // further. A WAV or AIFF reader whose sample size readsSampleSize refuses
+    // is not read at all.
     // At most limit samples are read, into a buffer that grows as they come,
     // so a claim beyond what the file holds costs nothing. A sound that goes on
     // past the limit is too long; so is, unread, one that claims more from any

@@ -655,6 +655,39 @@ struct HalfWritingReader : juce::AudioFormatReader
     }
 };
 
+// A decoder that stops for good: it claims 1,089,470,466 frames of 6 channels,
+// gives sound up to stopsAt and silence after it, and lowers its length to
+// stopsAt once a read goes past tellsAt.
+struct StoppingReader : juce::AudioFormatReader
+{
+    StoppingReader (juce::InputStream* stream, juce::int64 stops, juce::int64 tells)
+        : juce::AudioFormatReader (stream, "Stopping"), stopsAt (stops), tellsAt (tells)
+    {
+        lengthInSamples = 1089470466;
+        numChannels = 6;
+        sampleRate = cdRate;
+        bitsPerSample = 16;
+    }
+
+    bool readSamples (int* const* dest, int numDest, int offset, juce::int64 start, int numSamples) override
+    {
+        for (int c = 0; c < numDest; ++c)
+            for (int i = 0; i < numSamples; ++i)
+                dest[c][offset + i] = start + i < stopsAt ? 0x40000000 : 0;
+        if (start + numSamples > tellsAt)
+            lengthInSamples = juce::jmin (lengthInSamples, stopsAt);
+        return true;
+    }
+
+    const juce::int64 stopsAt, tellsAt;
+};
+
+std::unique_ptr<CheckedSoundReader> stoppingReader (juce::int64 stopsAt, juce::int64 tellsAt)
+{
+    auto* stream = new CheckedSoundReader::WatchedStream (std::make_unique<juce::MemoryInputStream> (nullptr, 0, false));
+    return std::make_unique<CheckedSoundReader> (std::make_unique<StoppingReader> (stream, stopsAt, tellsAt), *stream);
+}
+
 // A WAV of integer samples whose fmt gives the bits and block align asked, with
 // the given frames of bytes that are not silence.
 juce::MemoryBlock wavOfSampleSize (int channels, int bits, int blockAlign, int frames)
@@ -701,6 +734,69 @@ TEST (CheckedSoundReading, WhatAReaderLeavesUnwrittenIsSilence)
             wrong += buffer.getSample (c, i) != (inBlock < count / 2 ? 0.25f : 0.0f);
         }
     EXPECT_EQ (wrong, 0);
+}
+
+// A decoder that stops for good long before what its header claims lowers its
+// length: the sound ends there, read over what it gave, in a buffer of the
+// first size, and is shorter than its header (with nothing given, it holds no
+// audio).
+TEST_F (AudioMosaicTest, ADecoderThatStopsEndsTheSoundWhereItStopped)
+{
+    struct Case
+    {
+        const char* name;
+        juce::int64 stopsAt, tellsAt;
+    };
+    const Case cases[] = {
+        { "gives up at once", 0, 0 },
+        { "stops in its third block", 10000, 10000 },
+        { "tells before it stops", 20000, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto reader = stoppingReader (c.stopsAt, c.tellsAt);
+        juce::AudioBuffer<float> buffer;
+        const auto contents = CheckedSoundReader::readWhole (*reader, buffer, 1 << 22);
+        EXPECT_EQ (contents.length, c.stopsAt);
+        EXPECT_EQ (contents.problem, CheckedSoundReader::Problem::shorterThanItsHeader);
+        EXPECT_LE (buffer.getNumSamples(), CheckedSoundReader::firstCapacity);
+        if (c.stopsAt > 0 && contents.length == c.stopsAt)
+            EXPECT_EQ (buffer.getSample (5, (int) c.stopsAt - 1), 0.5f);
+    }
+
+    // An MP3 decoder fails where its data ends: a tag that claims 10,000 frames
+    // of a stream that holds far fewer is read over what it holds.
+    {
+        juce::MemoryBlock seed, mp3;
+        ASSERT_TRUE (juce::File (SONDREL_FUZZ_SOUNDS).getChildFile ("tone.mp3").loadFileAsData (seed));
+        const size_t tagFrame = 288; // its first frame holds the tag, whose frame count is at 0x2c
+        mp3.append (seed.getData(), tagFrame);
+        for (int i = 0; i < 40; ++i)
+            mp3.append (static_cast<const char*> (seed.getData()) + tagFrame, seed.getSize() - tagFrame);
+        const juce::uint32 frames = juce::ByteOrder::swapIfLittleEndian ((juce::uint32) 10000);
+        mp3.copyFrom (&frames, 0x2c, 4);
+        getUserSoundsFolder().getChildFile ("claims-more.mp3").replaceWithData (mp3.getData(), mp3.getSize());
+
+        auto reader = formats->createSoundReader ({ "claims-more.mp3", SoundLocation::userSounds });
+        ASSERT_NE (reader, nullptr);
+        juce::AudioBuffer<float> buffer;
+        const auto contents = CheckedSoundReader::readWhole (*reader, buffer);
+        const juce::int64 held = 40 * 7 * 1152; // its frames after the tag's, with the decoder's delay
+        EXPECT_EQ (reader->lengthInSamples, 10000 * 1152);
+        EXPECT_EQ (contents.problem, CheckedSoundReader::Problem::shorterThanItsHeader);
+        EXPECT_GT (contents.length, held - 2 * 1152);
+        EXPECT_LE (contents.length, held);
+    }
+
+    AnalysisMemoryBudget budget (256 << 20);
+    juce::ThreadPool pool (1);
+    AudioMosaic::Ptr sound (new AudioMosaic ("%UserSounds%/stops.flac", stoppingReader (0, 0), pool, cdRate, budget));
+    const auto end = juce::Time::getMillisecondCounter() + 60000;
+    while (pool.getNumJobs() > 0 && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (1);
+    EXPECT_EQ (sound->getState(), AudioMosaic::stateAnalysed);
+    EXPECT_EQ (sound->getProblem(), AudioMosaic::problemNoAudio);
 }
 
 // Samples of a size the WAV reader does not convert are never read: the
