@@ -5,6 +5,7 @@
 #include "model/DocumentContext.h"
 #include "model/AudioMediator.h"
 #include "model/Gesture.h"
+#include "base/CheckedSoundReader.h"
 #include "base/SharedAudioFormatManager.h"
 
 #include <cmath>
@@ -166,9 +167,9 @@ void SideBar::playPreview()
 
         juce::SharedResourcePointer<SharedAudioFormatManager> formats;
         auto reader = formats->createSoundReader (sound);
-        if (reader == nullptr)
+        if (reader == nullptr || ! CheckedSoundReader::readsSampleSize (*reader))
         {
-            setButtonOff(); // an oscillator definition, or a file no format reads
+            setButtonOff(); // an oscillator definition, a file no format reads, or samples it cannot convert
             return;
         }
         const double fileRate = reader->sampleRate;

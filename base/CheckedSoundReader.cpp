@@ -1,5 +1,6 @@
 #include "base/CheckedSoundReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -38,6 +39,7 @@ CheckedSoundReader::CheckedSoundReader (std::unique_ptr<juce::AudioFormatReader>
 
     uncompressed = getFormatName() == juce::WavAudioFormat().getFormatName()
                    || getFormatName() == juce::AiffAudioFormat().getFormatName();
+    unreadableSamples = ! readsSampleSize (*this);
 
     // The frames the file's bytes could hold, header and all.
     const auto bytesPerFrame = (juce::int64) numChannels * bitsPerSample / 8;
@@ -111,9 +113,25 @@ bool CheckedSoundReader::oggStreamEndsWhole (juce::InputStream& stream)
 
 CheckedSoundReader::~CheckedSoundReader() = default;
 
+bool CheckedSoundReader::readsSampleSize (const juce::AudioFormatReader& reader)
+{
+    const auto format = reader.getFormatName();
+    if (format != juce::WavAudioFormat().getFormatName() && format != juce::AiffAudioFormat().getFormatName())
+        return true;
+    const auto bits = reader.bitsPerSample;
+    return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
 bool CheckedSoundReader::readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                                       juce::int64 startSampleInFile, int numSamples)
 {
+    if (unreadableSamples)
+    {
+        for (int c = 0; c < numDestChannels; ++c)
+            if (destChannels[c] != nullptr)
+                std::fill_n (destChannels[c] + startOffsetInDestBuffer, numSamples, 0);
+        return false;
+    }
     return source->readSamples (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples);
 }
 
@@ -139,6 +157,12 @@ CheckedSoundReader::Contents CheckedSoundReader::readWhole (juce::AudioFormatRea
         return Contents { 0, problem };
     };
     std::vector<float*> pointers ((size_t) channels);
+
+    if (! readsSampleSize (reader))
+        return nothing (Problem::unreadableSampleSize);
+
+    // A decoder that stopped for good lowers its length to what it gave.
+    auto* lengthSource = checked != nullptr ? checked->source.get() : &reader;
 
     // Any other reader would fill its claim with silence past its data.
     if (checked == nullptr && claimed > limit)
@@ -172,9 +196,10 @@ CheckedSoundReader::Contents CheckedSoundReader::readWhole (juce::AudioFormatRea
     bool ended = false; // before what the header claims
     juce::int64 firstShortBlock = -1, lastSound = -1;
 
-    for (juce::int64 start = 0; start < toRead; start += blockSize)
+    auto end = toRead; // lowered when the reader's length falls
+    for (juce::int64 start = 0; start < end; start += blockSize)
     {
-        const int count = (int) juce::jmin<juce::int64> (blockSize, toRead - start);
+        const int count = (int) juce::jmin<juce::int64> (blockSize, end - start);
         if (start + count > buffer.getNumSamples())
             capacity = juce::jmin (toRead, juce::jmax (start + count, 2 * (juce::int64) buffer.getNumSamples()));
         if (goOn != nullptr && ! goOn (capacity))
@@ -182,31 +207,49 @@ CheckedSoundReader::Contents CheckedSoundReader::readWhole (juce::AudioFormatRea
         if (capacity > buffer.getNumSamples())
             buffer.setSize (channels, (int) capacity, true, false, true);
         for (int c = 0; c < channels; ++c)
+        {
             pointers[(size_t) c] = buffer.getWritePointer (c, (int) start);
+            juce::FloatVectorOperations::clear (pointers[(size_t) c], count);
+        }
 
-        if (! reader.read (pointers.data(), channels, start, count))
+        const bool read = reader.read (pointers.data(), channels, start, count);
+        if (lengthSource->lengthInSamples < juce::jmin (claimed, end))
+        {
+            end = juce::jmax<juce::int64> (0, lengthSource->lengthInSamples);
+            contents = { end, Problem::shorterThanItsHeader };
+            ended = true;
+            if (start + count >= end)
+                break;
+        }
+
+        if (checked != nullptr)
+        {
+            // What a failed read wrote before it failed is sound too.
+            for (int i = count; --i >= 0 && lastSound < start;)
+                for (int c = 0; c < channels; ++c)
+                    if (pointers[(size_t) c][i] != 0.0f)
+                        lastSound = start + i;
+
+            if (firstShortBlock < 0 && checked->stream.cameShort)
+                firstShortBlock = start;
+        }
+
+        // A decoder that fails after its first block, having read its file to
+        // the end, read a file cut short (MP3's fails so where its data ends).
+        const bool ranOut = checked != nullptr
+                            && (read ? checked->dataRanOut() : start > 0 && checked->stream.cameShort);
+        if (! read && ! ranOut)
         {
             // A decoder that fails before the file's last block reads something
             // that is no sound; in the last one, a file cut short.
-            if (start + count < claimed)
+            if (start + count < (ended ? end : claimed))
                 return nothing (Problem::undecodable);
             contents = { start, Problem::shorterThanItsHeader };
             ended = true;
             break;
         }
 
-        if (checked == nullptr)
-            continue;
-
-        for (int i = count; --i >= 0 && lastSound < start;)
-            for (int c = 0; c < channels; ++c)
-                if (pointers[(size_t) c][i] != 0.0f)
-                    lastSound = start + i;
-
-        if (firstShortBlock < 0 && checked->stream.cameShort)
-            firstShortBlock = start;
-
-        if (checked->dataRanOut())
+        if (ranOut)
         {
             // What lies past the data is the reader's silence. Without compression
             // the block's bytes from its own seek give its whole frames.

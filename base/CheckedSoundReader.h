@@ -16,6 +16,8 @@
 // a longer (or negative) length is cut to that, for this reader and the
 // format's own. An Ogg Vorbis file claims what its pages hold, cut or not: one
 // whose stream does not end with a whole last page is shorter than it says.
+// A WAV or AIFF file whose samples are of a size its reader cannot convert
+// (readsSampleSize) is never read: this reader gives silence and false.
 class CheckedSoundReader : public juce::AudioFormatReader
 {
 public:
@@ -54,7 +56,8 @@ public:
         shorterThanItsHeader, // the samples it holds are read, no further
         undecodable,          // its decoder failed before its end: nothing of it is used
         tooLong,              // it holds more than the limit: nothing of it is used
-        stopped               // the caller stopped the read: nothing of it is used
+        stopped,              // the caller stopped the read: nothing of it is used
+        unreadableSampleSize  // its reader cannot convert its samples: nothing of it is read
     };
 
     struct Contents
@@ -65,12 +68,18 @@ public:
 
     // Reads the reader's sound from its start, in blocks, into the buffer
     // (sized to its channels and at least the samples read, silent beyond
-    // them). A decoder that fails in the last block ends the sound before that
-    // block; one that fails earlier makes it undecodable. Any reader will do;
-    // one of these also stops where its file's data ends: after its last whole
-    // frame when the file is not compressed; else at the start of the block
-    // that ran out of data, or after its last sample that is not silent when
-    // that lies further.
+    // them). Each block is silent before it is read: what a reader leaves
+    // unwritten is silence. A decoder that fails in the last block ends the
+    // sound before that block; one that fails earlier makes it undecodable. A
+    // reader whose length falls below its claim while it is read (a decoder
+    // that stopped for good) ends the sound there. Any reader will do; one of
+    // these also stops where its file's data ends, whether its decoder goes on
+    // or fails after its first block once it has read to the file's end
+    // (MP3's fails so where its data ends): after its last whole frame when
+    // the file is not compressed; else at the start of the block that ran out
+    // of data, or after its last sample that is not silent when that lies
+    // further. A WAV or AIFF reader whose sample size readsSampleSize refuses
+    // is not read at all.
     // At most limit samples are read, into a buffer that grows as they come,
     // so a claim beyond what the file holds costs nothing. A sound that goes on
     // past the limit is too long; so is, unread, one that claims more from any
@@ -83,6 +92,10 @@ public:
     static Contents readWhole (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer,
                                juce::int64 limit = std::numeric_limits<int>::max(),
                                const std::function<bool (juce::int64 capacity)>& goOn = nullptr);
+
+    // False for a WAV or AIFF reader whose samples are not of 8, 16, 24 or 32
+    // bits, the sizes its reader converts; true for any other reader.
+    static bool readsSampleSize (const juce::AudioFormatReader& reader);
 
     // Ogg's page checksum: CRC-32 with the polynomial 0x04c11db7, not reflected,
     // from 0, over the page with its checksum field zero.
@@ -106,6 +119,7 @@ private:
     WatchedStream& stream;
     bool uncompressed = false;
     bool claimedBeyondItsBytes = false;
+    bool unreadableSamples = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CheckedSoundReader)
 };

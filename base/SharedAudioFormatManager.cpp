@@ -3,6 +3,7 @@
 #include "base/RegularFileInputStream.h"
 
 #include <cmath>
+#include <functional>
 
 SharedAudioFormatManager::SharedAudioFormatManager()
 {
@@ -24,6 +25,19 @@ juce::AudioFormatReader* usableOrNull (juce::AudioFormatReader* made)
     std::unique_ptr<juce::AudioFormatReader> reader (made);
     return reader != nullptr && SharedAudioFormatManager::isUsable (*reader) ? reader.release() : nullptr;
 }
+
+// The format's reader on the stream, checked as the wrapper sees it: it bounds
+// what the header claims. The format's reader owns the stream, and with it
+// the watch on its data.
+juce::AudioFormatReader* checkedOrNull (std::unique_ptr<juce::InputStream> stream,
+                                        const std::function<juce::AudioFormatReader* (juce::InputStream*)>& make)
+{
+    auto* watched = new CheckedSoundReader::WatchedStream (std::move (stream));
+    std::unique_ptr<juce::AudioFormatReader> made (make (watched));
+    if (made == nullptr)
+        return nullptr;
+    return usableOrNull (new CheckedSoundReader (std::move (made), *watched));
+}
 } // namespace
 
 juce::AudioFormatReader* SharedAudioFormatManager::createReaderForRegularFile (juce::AudioFormatManager& formats,
@@ -38,7 +52,15 @@ juce::AudioFormatReader* SharedAudioFormatManager::createReaderForRegularFile (j
         auto stream = RegularFileInputStream::open (file);
         if (stream == nullptr)
             return nullptr;
-        if (auto* reader = format->createReaderFor (stream.release(), true))
+
+        bool made = false;
+        auto* reader = checkedOrNull (std::move (stream), [format, &made] (juce::InputStream* watched)
+                                      {
+                                          auto* formatReader = format->createReaderFor (watched, true);
+                                          made = formatReader != nullptr;
+                                          return formatReader;
+                                      });
+        if (made)
             return reader;
     }
     return nullptr;
@@ -46,7 +68,7 @@ juce::AudioFormatReader* SharedAudioFormatManager::createReaderForRegularFile (j
 
 juce::AudioFormatReader* SharedAudioFormatManager::createReaderFor (const juce::File& file)
 {
-    return usableOrNull (createReaderForRegularFile (*this, file));
+    return createReaderForRegularFile (*this, file);
 }
 
 juce::AudioFormatReader* SharedAudioFormatManager::createReaderFor (std::unique_ptr<juce::InputStream> stream)
@@ -54,15 +76,8 @@ juce::AudioFormatReader* SharedAudioFormatManager::createReaderFor (std::unique_
     if (stream == nullptr)
         return nullptr;
 
-    // The format's reader owns the stream, and with it the watch on its data.
-    auto* watched = new CheckedSoundReader::WatchedStream (std::move (stream));
-    std::unique_ptr<juce::AudioFormatReader> made (
-        AudioFormatManager::createReaderFor (std::unique_ptr<juce::InputStream> (watched)));
-    if (made == nullptr)
-        return nullptr;
-
-    // Checked as the wrapper sees it: it bounds what the header claims.
-    return usableOrNull (new CheckedSoundReader (std::move (made), *watched));
+    return checkedOrNull (std::move (stream), [this] (juce::InputStream* watched)
+                          { return AudioFormatManager::createReaderFor (std::unique_ptr<juce::InputStream> (watched)); });
 }
 
 std::unique_ptr<juce::AudioFormatReader> SharedAudioFormatManager::createSoundReader (const SoundLocation& location)

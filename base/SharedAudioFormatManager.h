@@ -15,15 +15,16 @@ public:
     // A reader for the sound, or null when its file can't be opened or read.
     std::unique_ptr<juce::AudioFormatReader> createSoundReader (const SoundLocation& location);
 
-    // The framework's readers, null when isUsable refuses them. Those made on
-    // a stream are CheckedSoundReaders, which find where the file's data ends.
-    // A file is opened only when it is a regular one (createReaderForRegularFile).
+    // The framework's readers as CheckedSoundReaders, which find where the
+    // file's data ends; null when isUsable refuses them. A file is opened only
+    // when it is a regular one (createReaderForRegularFile).
     juce::AudioFormatReader* createReaderFor (const juce::File& file);
     juce::AudioFormatReader* createReaderFor (std::unique_ptr<juce::InputStream> stream);
 
-    // What the framework's createReaderFor (File) makes (a reader of the first
-    // of the formats that take the file's extension and read it), on a
-    // RegularFileInputStream: null, and nothing opened, for a pipe or a device.
+    // A reader of the first of the formats that take the file's extension and
+    // read it (as the framework's createReaderFor (File) chooses), made on a
+    // RegularFileInputStream and checked as above: null, and nothing opened,
+    // for a pipe or a device; null when isUsable refuses it.
     static juce::AudioFormatReader* createReaderForRegularFile (juce::AudioFormatManager& formats,
                                                                  const juce::File& file);
 

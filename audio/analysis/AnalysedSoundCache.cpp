@@ -89,14 +89,17 @@ void AnalysedSoundCache::changeListenerCallback (juce::ChangeBroadcaster* source
         const int problem = mosaic->getProblem();
         listenedTo.removeObject (mosaic);
         if (problem != AudioMosaic::problemNone)
-            tellOnce (path, problem == AudioMosaic::problemDamaged   ? Trouble::damaged
-                            : problem == AudioMosaic::problemTooLong ? Trouble::tooLong
-                                                                     : Trouble::noAudio);
+            tellOnce (path,
+                      problem == AudioMosaic::problemDamaged      ? Trouble::damaged
+                      : problem == AudioMosaic::problemTooLong    ? Trouble::tooLong
+                      : problem == AudioMosaic::problemSampleSize ? Trouble::sampleSize
+                                                                  : Trouble::noAudio,
+                      mosaic->getSourceBitsPerSample());
         return;
     }
 }
 
-void AnalysedSoundCache::tellOnce (const juce::String& placeholderPath, Trouble trouble)
+void AnalysedSoundCache::tellOnce (const juce::String& placeholderPath, Trouble trouble, unsigned int bitsPerSample)
 {
     auto* dialogs = AppContext::getDialogs();
     if (dialogs == nullptr || told.contains (placeholderPath))
@@ -117,6 +120,11 @@ void AnalysedSoundCache::tellOnce (const juce::String& placeholderPath, Trouble 
         case Trouble::tooLong:
             title = TRANS ("Sound file too long");
             text = TRANS ("The sound is longer than can be analysed on this machine: it stays silent.");
+            break;
+        case Trouble::sampleSize:
+            title = TRANS ("Unsupported sample size");
+            text = TRANS ("The sound file's samples have BITS bits, a size that cannot be read: it stays silent.")
+                       .replace ("BITS", juce::String (bitsPerSample));
             break;
         case Trouble::missing:
             title = TRANS ("Missing sound file");

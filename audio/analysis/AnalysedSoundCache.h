@@ -9,8 +9,9 @@
 //
 // A sound that cannot be analysed whole is told to the user through the
 // Dialogs, once per sound: a file that is damaged (shorter than its header
-// says) or holds no audio when its analysis has found it out (at once for a
-// file no format can read), and a sound whose file is missing or is no
+// says), holds no audio, or has samples of a size that cannot be read (named)
+// when its analysis has found it out (no audio at once for a file no format
+// can read), and a sound whose file is missing or is no
 // regular file inside its library (a folder, a device, a pipe, a link out of
 // it) at once; those are never opened.
 class AnalysedSoundCache : private juce::ChangeListener
@@ -37,8 +38,8 @@ public:
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
-    enum class Trouble { damaged, noAudio, tooLong, missing, notAFile };
-    void tellOnce (const juce::String& placeholderPath, Trouble trouble);
+    enum class Trouble { damaged, noAudio, tooLong, sampleSize, missing, notAFile };
+    void tellOnce (const juce::String& placeholderPath, Trouble trouble, unsigned int bitsPerSample = 0);
 
     juce::HashMap<juce::String, AudioMosaic::Ptr> sounds { 101 };
     juce::ReferenceCountedArray<AudioMosaic> listenedTo;

@@ -25,6 +25,7 @@ AudioMosaic::AudioMosaic (const juce::String& path, std::unique_ptr<juce::AudioF
     sourceLength = reader->lengthInSamples;
     sourceSampleRate = reader->sampleRate;
     numChannels = (int) reader->numChannels;
+    sourceBitsPerSample = reader->bitsPerSample;
 
     job = std::make_unique<AudioMosaicJob> (*this, std::move (reader), budget);
     pool.addJob (job.get(), false);

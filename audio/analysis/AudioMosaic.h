@@ -73,9 +73,12 @@ public:
     // What the user is to hear of the file, set before the analysis ends:
     // damaged (shorter than its header says: only what it holds is analysed),
     // no audio (nothing to analyse, or no sound its decoder can read: the
-    // analysis fails), or too long (more than can be analysed here: it fails).
-    enum Problem { problemNone = 0, problemDamaged = 1, problemNoAudio = 2, problemTooLong = 3 };
+    // analysis fails), too long (more than can be analysed here: it fails), or
+    // a sample size its reader cannot convert (getSourceBitsPerSample: it fails).
+    enum Problem { problemNone = 0, problemDamaged = 1, problemNoAudio = 2, problemTooLong = 3, problemSampleSize = 4 };
     int getProblem() const { return problem.load(); }
+    // The bits of the file's samples, as its reader reports them; 0 without a reader.
+    unsigned int getSourceBitsPerSample() const { return sourceBitsPerSample; }
 
     // The sound's length in samples at its sample rate; 0 until it has been read.
     juce::int64 getLengthInSamples() const { return lengthInSamples.load(); }
@@ -119,6 +122,7 @@ private:
     const juce::String placeholderPath;
     juce::int64 sourceLength = 0;
     double sourceSampleRate = 0.0;
+    unsigned int sourceBitsPerSample = 0;
     const double sampleRate;
     int numChannels = 0;
     juce::AudioBuffer<float> resampled;

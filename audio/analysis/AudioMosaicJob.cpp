@@ -248,6 +248,9 @@ AudioMosaicJob::Read AudioMosaicJob::readAndResample()
         case CheckedSoundReader::Problem::undecodable:
             mosaic.problem = AudioMosaic::problemNoAudio;
             return Read::failed;
+        case CheckedSoundReader::Problem::unreadableSampleSize:
+            mosaic.problem = AudioMosaic::problemSampleSize;
+            return Read::failed;
         case CheckedSoundReader::Problem::shorterThanItsHeader:
         case CheckedSoundReader::Problem::none:
             break;

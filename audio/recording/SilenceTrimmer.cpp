@@ -1,9 +1,9 @@
 #include "audio/recording/SilenceTrimmer.h"
 #include "audio/recording/AudioRecorder.h"
+#include "base/CheckedSoundReader.h"
 #include "base/SharedAudioFormatManager.h"
 
 #include <cmath>
-#include <limits>
 
 namespace
 {
@@ -21,14 +21,18 @@ double windowRms (const juce::AudioBuffer<float>& samples, juce::int64 x, int w)
     return std::sqrt (sum / w);
 }
 
+// What the file holds, as the analysis reads it: a header that claims more is
+// read over what its file holds, a decoder that fails is not read at all.
 bool readAll (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer)
 {
-    const auto length = reader.lengthInSamples;
-    const int channels = (int) reader.numChannels;
-    if (length < 0 || length > std::numeric_limits<int>::max() || channels < 1)
+    if (reader.numChannels < 1)
         return false;
-    buffer.setSize (channels, (int) length);
-    return reader.read (&buffer, 0, (int) length, 0, true, true);
+    const auto contents = CheckedSoundReader::readWhole (reader, buffer);
+    if (contents.problem != CheckedSoundReader::Problem::none
+        && contents.problem != CheckedSoundReader::Problem::shorterThanItsHeader)
+        return false;
+    buffer.setSize (buffer.getNumChannels(), (int) contents.length, true, false, true);
+    return true;
 }
 
 bool isLongEnough (const SilenceTrimmer::Range& range)
@@ -142,7 +146,7 @@ SilenceTrimmer::Outcome SilenceTrimmer::trimRecording (const juce::File& recordi
     {
         std::unique_ptr<juce::AudioFormatReader> reader (
             SharedAudioFormatManager::createReaderForRegularFile (formats, recording));
-        if (reader == nullptr || ! readAll (*reader, all) || reader->sampleRate <= 0.0)
+        if (reader == nullptr || ! readAll (*reader, all))
             return Outcome::unreadable;
         sampleRate = reader->sampleRate;
     }
@@ -150,6 +154,10 @@ SilenceTrimmer::Outcome SilenceTrimmer::trimRecording (const juce::File& recordi
     const auto range = findKeptRange (all, (int) sampleRate);
     if (! isLongEnough (range))
         return range.loud ? Outcome::tooShort : Outcome::silent;
+
+    // The copy's samples never take more bytes than the whole recording.
+    if ((juce::int64) range.getLength() * all.getNumChannels() * (bitsPerSample / 8) > recording.getSize())
+        return Outcome::unreadable;
 
     juce::AudioBuffer<float> trimmed;
     cut (all, range, trimmed);

@@ -33,9 +33,10 @@ public:
     static Range findKeptRange (const juce::AudioBuffer<float>& samples, int sampleRate,
                                 float threshold = defaultThreshold, double windowSeconds = defaultWindowSeconds);
 
-    // Reads the whole of the reader and fills output with the kept part and its
-    // fades. False, with output emptied, when the part is too short or the
-    // reader can't be read whole.
+    // Reads the whole of the reader (CheckedSoundReader::readWhole: what its
+    // file holds) and fills output with the kept part and its fades. False,
+    // with output emptied, when the part is too short or the reader can't be
+    // read (a decoder that fails, samples it cannot convert).
     static bool trimSilence (float threshold, int sampleRate, double windowSeconds,
                              juce::AudioFormatReader& reader, juce::AudioBuffer<float>& output);
 
@@ -47,7 +48,11 @@ public:
     // as its name plus "STR.wav", checked, and then takes the recording's name.
     // A copy left there before is deleted first, whatever follows. On any
     // failure the recording stays as it was and no copy is left behind. Only
-    // a regular file is opened (never a pipe or a device put in its place).
+    // a regular file is opened (never a pipe or a device put in its place),
+    // through SharedAudioFormatManager::createReaderForRegularFile: a reader it
+    // refuses, or one that can't be read, is unreadable. What a header claims
+    // beyond the file's bytes is not read, and a copy whose samples would take
+    // more bytes than the whole recording does not replace it (unreadable).
     static Outcome trimRecording (const juce::File& recording, juce::AudioFormatManager& formats);
 
     static juce::File getTrimmedCopyFile (const juce::File& recording);

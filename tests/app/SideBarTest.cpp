@@ -264,11 +264,18 @@ TEST_F (SideBarTest, PlaysALibraryFileUntilStoppedOrEnded)
 
 TEST_F (SideBarTest, SoundsWithImpossibleHeadersAreNotPlayed)
 {
-    // Their readers would write outside their buffers on the read-ahead thread.
-    struct Case { const char* name; juce::MemoryBlock bytes; };
+    // Their readers would write outside their buffers on the read-ahead thread,
+    // or leave what they cannot convert unwritten, to be played as it was.
+    auto fourBit = SoundFileBytes::wav (2, 48000, 4800);
+    const juce::uint16 alignAndBits[] = { juce::ByteOrder::swapIfBigEndian ((juce::uint16) 1),
+                                          juce::ByteOrder::swapIfBigEndian ((juce::uint16) 4) };
+    fourBit.copyFrom (alignAndBits, 32, sizeof (alignAndBits));
+
+    struct Case { const char* name; juce::MemoryBlock bytes; bool refusedAtOnce = false; };
     const Case cases[] = {
         { "minus-five.aif", SoundFileBytes::aiff (-5, 4800, 48000.0) },
         { "many.wav", SoundFileBytes::wav (65535, 48000, 4) },
+        { "4-bit.wav", fourBit, true },
     };
     getUserSoundsFolder().createDirectory();
     for (auto& c : cases)
@@ -276,6 +283,8 @@ TEST_F (SideBarTest, SoundsWithImpossibleHeadersAreNotPlayed)
         ASSERT_TRUE (getUserSoundsFolder().getChildFile (c.name).replaceWithData (c.bytes.getData(), c.bytes.getSize()));
         document.setSelectedSound ({ c.name, SoundLocation::userSounds });
         clickPlay();
+        if (c.refusedAtOnce)
+            EXPECT_FALSE (sideBar->isPreviewing()) << c.name;
         if (sideBar->isPreviewing())
             playToTheEnd();
         EXPECT_FALSE (sideBar->isPreviewing()) << c.name;

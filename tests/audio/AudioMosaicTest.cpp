@@ -587,7 +587,8 @@ TEST_F (AudioMosaicTest, FilesThatHoldNoSoundAreNotAnalysedAsSound)
 // Bytes that made a reader read or write outside its buffers, divide by zero,
 // hang, or ask for gigabytes (they are among the sound-file fuzz target's
 // seeds). Whatever the file's name, every format is tried on them: they are
-// refused, or hold no audio; the whole chained Ogg stream is read as sound.
+// refused, hold no audio, or samples of a size that cannot be read; the whole
+// chained Ogg stream is read as sound.
 TEST_F (AudioMosaicTest, BytesThatBrokeAReaderAreRefusedOrHoldNoAudio)
 {
     const juce::File found (SONDREL_FUZZ_SOUNDS);
@@ -623,8 +624,226 @@ TEST_F (AudioMosaicTest, BytesThatBrokeAReaderAreRefusedOrHoldNoAudio)
             const auto state = analysis.finish();
             if (c.isSound)
                 EXPECT_EQ (state, AudioMosaic::stateAnalysed);
-            EXPECT_EQ (analysis.mosaic->getProblem(), c.isSound ? AudioMosaic::problemNone : AudioMosaic::problemNoAudio);
+            // A header may also give samples of a size no reader converts.
+            const auto problem = analysis.mosaic->getProblem();
+            if (c.isSound || problem != AudioMosaic::problemSampleSize)
+                EXPECT_EQ (problem, c.isSound ? AudioMosaic::problemNone : AudioMosaic::problemNoAudio);
         }
+}
+
+namespace
+{
+// A reader that writes the first half of every read, leaves the rest as it
+// was, and says it read it all.
+struct HalfWritingReader : juce::AudioFormatReader
+{
+    explicit HalfWritingReader (juce::int64 length) : juce::AudioFormatReader (nullptr, "Half writing")
+    {
+        lengthInSamples = length;
+        numChannels = 2;
+        sampleRate = cdRate;
+        bitsPerSample = 32;
+        usesFloatingPointData = true;
+    }
+
+    bool readSamples (int* const* dest, int numDest, int offset, juce::int64, int numSamples) override
+    {
+        for (int c = 0; c < numDest; ++c)
+            if (dest[c] != nullptr)
+                std::fill_n (reinterpret_cast<float*> (dest[c]) + offset, numSamples / 2, 0.25f);
+        return true;
+    }
+};
+
+// A decoder that stops for good: it claims 1,089,470,466 frames of 6 channels,
+// gives sound up to stopsAt and silence after it, and lowers its length to
+// stopsAt once a read goes past tellsAt.
+struct StoppingReader : juce::AudioFormatReader
+{
+    StoppingReader (juce::InputStream* stream, juce::int64 stops, juce::int64 tells)
+        : juce::AudioFormatReader (stream, "Stopping"), stopsAt (stops), tellsAt (tells)
+    {
+        lengthInSamples = 1089470466;
+        numChannels = 6;
+        sampleRate = cdRate;
+        bitsPerSample = 16;
+    }
+
+    bool readSamples (int* const* dest, int numDest, int offset, juce::int64 start, int numSamples) override
+    {
+        for (int c = 0; c < numDest; ++c)
+            for (int i = 0; i < numSamples; ++i)
+                dest[c][offset + i] = start + i < stopsAt ? 0x40000000 : 0;
+        if (start + numSamples > tellsAt)
+            lengthInSamples = juce::jmin (lengthInSamples, stopsAt);
+        return true;
+    }
+
+    const juce::int64 stopsAt, tellsAt;
+};
+
+std::unique_ptr<CheckedSoundReader> stoppingReader (juce::int64 stopsAt, juce::int64 tellsAt)
+{
+    auto* stream = new CheckedSoundReader::WatchedStream (std::make_unique<juce::MemoryInputStream> (nullptr, 0, false));
+    return std::make_unique<CheckedSoundReader> (std::make_unique<StoppingReader> (stream, stopsAt, tellsAt), *stream);
+}
+
+// A WAV of integer samples whose fmt gives the bits and block align asked, with
+// the given frames of bytes that are not silence.
+juce::MemoryBlock wavOfSampleSize (int channels, int bits, int blockAlign, int frames)
+{
+    const auto dataSize = (juce::uint32) (blockAlign * frames);
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt ((int) (36 + dataSize));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (1);
+    out.writeShort ((short) channels);
+    out.writeInt ((int) cdRate);
+    out.writeInt ((int) cdRate * blockAlign);
+    out.writeShort ((short) blockAlign);
+    out.writeShort ((short) bits);
+    out.write ("data", 4);
+    out.writeInt ((int) dataSize);
+    out.writeRepeatedByte (0x5a, dataSize);
+    return out.getMemoryBlock();
+}
+} // namespace
+
+// Whatever a reader leaves unwritten of a read it says it made is silence,
+// not what the buffer held before (an earlier sound, or memory never set).
+TEST (CheckedSoundReading, WhatAReaderLeavesUnwrittenIsSilence)
+{
+    const int length = 3 * CheckedSoundReader::blockSize + 100;
+    HalfWritingReader reader (length);
+    juce::AudioBuffer<float> buffer (2, length);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.5f, length);
+
+    const auto contents = CheckedSoundReader::readWhole (reader, buffer);
+    EXPECT_EQ (contents.length, length);
+    EXPECT_EQ (contents.problem, CheckedSoundReader::Problem::none);
+    ASSERT_EQ (buffer.getNumSamples(), length);
+    int wrong = 0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+        {
+            const int inBlock = i % CheckedSoundReader::blockSize;
+            const int count = juce::jmin (CheckedSoundReader::blockSize, length - (i - inBlock));
+            wrong += buffer.getSample (c, i) != (inBlock < count / 2 ? 0.25f : 0.0f);
+        }
+    EXPECT_EQ (wrong, 0);
+}
+
+// A decoder that stops for good long before what its header claims lowers its
+// length: the sound ends there, read over what it gave, in a buffer of the
+// first size, and is shorter than its header (with nothing given, it holds no
+// audio).
+TEST_F (AudioMosaicTest, ADecoderThatStopsEndsTheSoundWhereItStopped)
+{
+    struct Case
+    {
+        const char* name;
+        juce::int64 stopsAt, tellsAt;
+    };
+    const Case cases[] = {
+        { "gives up at once", 0, 0 },
+        { "stops in its third block", 10000, 10000 },
+        { "tells before it stops", 20000, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto reader = stoppingReader (c.stopsAt, c.tellsAt);
+        juce::AudioBuffer<float> buffer;
+        const auto contents = CheckedSoundReader::readWhole (*reader, buffer, 1 << 22);
+        EXPECT_EQ (contents.length, c.stopsAt);
+        EXPECT_EQ (contents.problem, CheckedSoundReader::Problem::shorterThanItsHeader);
+        EXPECT_LE (buffer.getNumSamples(), CheckedSoundReader::firstCapacity);
+        if (c.stopsAt > 0 && contents.length == c.stopsAt)
+            EXPECT_EQ (buffer.getSample (5, (int) c.stopsAt - 1), 0.5f);
+    }
+
+    // An MP3 decoder fails where its data ends: a tag that claims 10,000 frames
+    // of a stream that holds far fewer is read over what it holds.
+    {
+        juce::MemoryBlock seed, mp3;
+        ASSERT_TRUE (juce::File (SONDREL_FUZZ_SOUNDS).getChildFile ("tone.mp3").loadFileAsData (seed));
+        const size_t tagFrame = 288; // its first frame holds the tag, whose frame count is at 0x2c
+        mp3.append (seed.getData(), tagFrame);
+        for (int i = 0; i < 40; ++i)
+            mp3.append (static_cast<const char*> (seed.getData()) + tagFrame, seed.getSize() - tagFrame);
+        const juce::uint32 frames = juce::ByteOrder::swapIfLittleEndian ((juce::uint32) 10000);
+        mp3.copyFrom (&frames, 0x2c, 4);
+        getUserSoundsFolder().getChildFile ("claims-more.mp3").replaceWithData (mp3.getData(), mp3.getSize());
+
+        auto reader = formats->createSoundReader ({ "claims-more.mp3", SoundLocation::userSounds });
+        ASSERT_NE (reader, nullptr);
+        juce::AudioBuffer<float> buffer;
+        const auto contents = CheckedSoundReader::readWhole (*reader, buffer);
+        const juce::int64 held = 40 * 7 * 1152; // its frames after the tag's, with the decoder's delay
+        EXPECT_EQ (reader->lengthInSamples, 10000 * 1152);
+        EXPECT_EQ (contents.problem, CheckedSoundReader::Problem::shorterThanItsHeader);
+        EXPECT_GT (contents.length, held - 2 * 1152);
+        EXPECT_LE (contents.length, held);
+    }
+
+    AnalysisMemoryBudget budget (256 << 20);
+    juce::ThreadPool pool (1);
+    AudioMosaic::Ptr sound (new AudioMosaic ("%UserSounds%/stops.flac", stoppingReader (0, 0), pool, cdRate, budget));
+    const auto end = juce::Time::getMillisecondCounter() + 60000;
+    while (pool.getNumJobs() > 0 && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (1);
+    EXPECT_EQ (sound->getState(), AudioMosaic::stateAnalysed);
+    EXPECT_EQ (sound->getProblem(), AudioMosaic::problemNoAudio);
+}
+
+// Samples of a size the WAV reader does not convert are never read: the
+// checked reader gives silence and false, and the analysis fails, naming the
+// size. Twelve bits in three bytes may come to be read as their container;
+// four bits never are.
+TEST_F (AudioMosaicTest, SamplesOfASizeNoReaderConvertsAreNeverRead)
+{
+    struct Case
+    {
+        const char* name;
+        int channels, bits, blockAlign;
+        bool neverRead;
+    };
+    const Case cases[] = {
+        { "4-bit.wav", 2, 4, 1, true },
+        { "12-bit-in-3-bytes.wav", 1, 12, 3, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto bytes = wavOfSampleSize (c.channels, c.bits, c.blockAlign, 20000);
+        getUserSoundsFolder().getChildFile (c.name).replaceWithData (bytes.getData(), bytes.getSize());
+        const SoundLocation location (c.name, SoundLocation::userSounds);
+        auto reader = formats->createSoundReader (location);
+        ASSERT_NE (reader, nullptr);
+        Analysis analysis (formats->createSoundReader (location), cdRate);
+        const auto state = analysis.finish();
+        if (CheckedSoundReader::readsSampleSize (*reader))
+        {
+            EXPECT_FALSE (c.neverRead) << reader->bitsPerSample;
+            EXPECT_EQ (state, AudioMosaic::stateAnalysed);
+            continue;
+        }
+
+        EXPECT_EQ (reader->bitsPerSample, (unsigned int) c.bits);
+        juce::AudioBuffer<float> block (c.channels, 1000);
+        for (int ch = 0; ch < c.channels; ++ch)
+            juce::FloatVectorOperations::fill (block.getWritePointer (ch), 0.5f, 1000);
+        EXPECT_FALSE (reader->read (block.getArrayOfWritePointers(), c.channels, 0, 1000));
+        EXPECT_EQ (block.getMagnitude (0, 1000), 0.0f);
+
+        EXPECT_EQ (state, AudioMosaic::stateFailed);
+        EXPECT_EQ (analysis.mosaic->getProblem(), AudioMosaic::problemSampleSize);
+        EXPECT_EQ (analysis.mosaic->getSourceBitsPerSample(), (unsigned int) c.bits);
+        EXPECT_EQ (analysis.messages, 1);
+    }
 }
 
 namespace
@@ -646,7 +865,8 @@ juce::MemoryBlock flacClaiming (juce::MemoryBlock bytes, juce::uint64 samples)
 
 // The project's cache tells the user, once per sound whatever the rate and by
 // its name, of every sound it cannot analyse whole: damaged (read over what it
-// holds, whatever its header claims), holding no audio, missing, or no regular
+// holds, whatever its header claims), holding no audio, with samples of a size
+// that cannot be read, missing, or no regular
 // file in its library, which is never opened (a pipe opened to read would
 // wait for a writer). A whole sound goes without a word.
 TEST_F (AudioMosaicTest, TheUserIsToldOnceOfEachSoundThatCannotBeAnalysedWhole)
@@ -663,6 +883,8 @@ TEST_F (AudioMosaicTest, TheUserIsToldOnceOfEachSoundThatCannotBeAnalysedWhole)
     const juce::String damaged = "Damaged sound file: The sound file is shorter than its header says: only the part it holds is used.";
     const juce::String noAudio = "No audio in the file: The file holds no audio that can be read: it stays silent.";
     const juce::String missing = "Missing sound file: The sound file is not in its library: it stays silent.";
+    const juce::String sampleSize = "Unsupported sample size: The sound file's samples have 4 bits, a size that "
+                                    "cannot be read: it stays silent.";
     const juce::String notAFile = "Not a sound file: The sound names no regular file inside its library, but a folder, "
                                   "a device, a pipe or a path that leads out of it: it stays silent.";
     const auto bytes = [&] (juce::MemoryBlock data)
@@ -688,6 +910,7 @@ TEST_F (AudioMosaicTest, TheUserIsToldOnceOfEachSoundThatCannotBeAnalysedWhole)
           CheckedSoundReader::blockSize },
         { "noise.mp3", bytes (randomBytes (100000)), -1, noAudio },
         { "text.wav", bytes (randomBytes (1000)), -1, noAudio },
+        { "4-bit.wav", bytes (wavOfSampleSize (2, 4, 1, 11025)), -1, sampleSize },
         { "link-to-text-inside.wav", linkTo (folder.getChildFile ("inside.txt")), -1, noAudio },
         { "missing.wav", nullptr, -1, missing },
         { "link-to-nothing.wav", linkTo (folder.getChildFile ("nothing.wav")), -1, missing },

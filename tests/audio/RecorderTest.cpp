@@ -262,6 +262,106 @@ TEST (SilenceTrimming, SilentRecordingIsKeptWholeAndSaysSo)
     EXPECT_EQ (readWav (shortOne).getNumSamples(), rate / 10);
 }
 
+namespace
+{
+// A WAV header of the given format, channels and sample size whose data chunk
+// declares the given size, then the data bytes given.
+juce::MemoryBlock wavHeaderAnd (int formatTag, int channels, int bits, juce::uint32 declaredDataSize,
+                                const juce::MemoryBlock& data, int rate = 48000)
+{
+    const int blockAlign = channels * bits / 8;
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt ((int) (36 + declaredDataSize));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort ((short) formatTag);
+    out.writeShort ((short) channels);
+    out.writeInt (rate);
+    out.writeInt ((int) ((juce::uint32) rate * (juce::uint32) blockAlign));
+    out.writeShort ((short) blockAlign);
+    out.writeShort ((short) bits);
+    out.write ("data", 4);
+    out.writeInt ((int) declaredDataSize);
+    out << data;
+    return out.getMemoryBlock();
+}
+} // namespace
+
+// The trimmer reads a recording as the analysis reads a sound: a header that
+// claims more than the file holds is read over what it holds, one out of range
+// is refused (unreadable), and a trimmed copy whose samples would take more
+// bytes than the recording does not replace it. What is refused stays as it was.
+TEST (SilenceTrimming, RecordingIsReadOverWhatItHoldsAndNeverReplacedByMore)
+{
+    Folder folder;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const int rate = 48000;
+
+    const auto sixteenBit = [&] (double seconds, std::initializer_list<Burst> bursts)
+    {
+        const auto file = writeWav (folder.file ("tone.wav"), makeRecording (rate, seconds, bursts), rate);
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        file.deleteFile();
+        return bytes;
+    };
+    const auto eightBit = [&] (double seconds, std::initializer_list<Burst> bursts)
+    {
+        const auto recording = makeRecording (rate, seconds, bursts);
+        juce::MemoryBlock data ((size_t) recording.getNumSamples());
+        for (int i = 0; i < recording.getNumSamples(); ++i)
+            data[(size_t) i] = (char) (juce::uint8) juce::jlimit (0, 255, 128 + (int) std::lround (127.0f * recording.getSample (0, i)));
+        return wavHeaderAnd (1, 1, 8, (juce::uint32) data.getSize(), data);
+    };
+    juce::MemoryBlock loud (334);
+    for (size_t i = 0; i < loud.getSize(); ++i)
+        loud[i] = (char) (i % 2 == 0 ? 0x10 : 0xf0);
+
+    auto cutShort = sixteenBit (4.0, { { 1.0, 3.0 } });
+    const juce::uint32 tenTimes = juce::ByteOrder::swapIfBigEndian ((juce::uint32) (10 * 4 * rate * 2));
+    cutShort.copyFrom (&tenTimes, (size_t) cutShort.getSize() - 4 * (size_t) rate * 2 - 4, 4);
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        SilenceTrimmer::Outcome outcome;
+        int trimmedLength = -1; // -1: stays as it was
+    };
+    const Case cases[] = {
+        // 334 bytes of 8-bit samples whose header claims 16 MB: read over those, too short.
+        { "claims 16 MB", wavHeaderAnd (1, 1, 8, 16 << 20, loud), SilenceTrimmer::Outcome::tooShort },
+        // A recording whose header claims ten times its 4 s is trimmed over those.
+        { "claims ten times what it holds", cutShort, SilenceTrimmer::Outcome::trimmed, 143199 - 44000 },
+        // Its frame is larger than the reader's buffer, and its channels more than are read.
+        { "13,057 float channels", wavHeaderAnd (3, 13057, 32, 13057 * 4 * 100, {}), SilenceTrimmer::Outcome::unreadable },
+        // Trimmed to 16 bits, its kept part would take more bytes than the whole recording.
+        { "8-bit", eightBit (4.0, { { 0.5, 3.9 } }), SilenceTrimmer::Outcome::unreadable },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto recording = folder.file ("Snd.wav");
+        ASSERT_TRUE (recording.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+
+        EXPECT_EQ (SilenceTrimmer::trimRecording (recording, formats), c.outcome);
+
+        EXPECT_FALSE (SilenceTrimmer::getTrimmedCopyFile (recording).exists());
+        if (c.trimmedLength < 0)
+        {
+            juce::MemoryBlock after;
+            recording.loadFileAsData (after);
+            EXPECT_TRUE (after == c.bytes);
+        }
+        else
+        {
+            EXPECT_EQ (readWav (recording).getNumSamples(), c.trimmedLength);
+        }
+    }
+}
+
 //==============================================================================
 namespace
 {

@@ -189,7 +189,7 @@ TEST (SharedAudioFormatManager, RefusesSoundsWhoseHeaderIsOutOfRange)
 
     // The framework makes readers of all but those with no rate. A length no
     // file of those bytes could hold (here below zero) is read by the sound
-    // reader as the frames its bytes could hold, header and all.
+    // reader, and the file's, as the frames its bytes could hold, header and all.
     struct Case { const char* name; juce::MemoryBlock bytes; bool usable; bool usableOverItsBytes = false; };
     const Case cases[] = {
         { "minus-five.aif", SoundFileBytes::aiff (-5, 16, 48000.0), false },
@@ -213,7 +213,9 @@ TEST (SharedAudioFormatManager, RefusesSoundsWhoseHeaderIsOutOfRange)
         if (reader != nullptr && c.usableOverItsBytes)
             EXPECT_EQ (reader->lengthInSamples, (juce::int64) c.bytes.getSize() / 4) << c.name;
         std::unique_ptr<juce::AudioFormatReader> direct (formats->createReaderFor (file));
-        EXPECT_EQ (direct != nullptr, c.usable) << c.name;
+        EXPECT_EQ (direct != nullptr, c.usable || c.usableOverItsBytes) << c.name;
+        if (direct != nullptr && c.usableOverItsBytes)
+            EXPECT_EQ (direct->lengthInSamples, (juce::int64) c.bytes.getSize() / 4) << c.name;
     }
 
     // No format read here can declare a rate that is not a number; a reader that does is refused too.
