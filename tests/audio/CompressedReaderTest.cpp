@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 // The FLAC reader (the framework's, with cmake/juce/formats-flac.patch) on
@@ -71,6 +72,24 @@ std::unique_ptr<juce::AudioFormatReader> readerFor (const juce::MemoryBlock& byt
     return readerFor (std::make_unique<juce::MemoryInputStream> (bytes, true));
 }
 
+// A noisy tone of 11025 samples (the noise keeps the encoder from making it
+// small), in FLAC frames of 4096.
+juce::MemoryBlock flacTone()
+{
+    juce::AudioBuffer<float> buffer (1, 11025);
+    juce::Random noise (3);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        buffer.setSample (0, i, 0.5f * std::sin ((float) i * 0.0627f) + 0.1f * (noise.nextFloat() - 0.5f));
+
+    juce::MemoryBlock bytes;
+    juce::FlacAudioFormat flac;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        flac.createWriterFor (new juce::MemoryOutputStream (bytes, false), 44100, 1, 16, {}, 0));
+    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    writer.reset();
+    return bytes;
+}
+
 } // namespace
 
 // Bytes that made a decoder read through pointers it never set (among the
@@ -92,6 +111,7 @@ TEST (CompressedReaderTest, BytesThatBrokeADecoderAreReadWithinItsBuffers)
           nullptr },
         { "flac-frame-with-fewer-channels", "a frame of 1 channel in a stereo stream left the other channel unset",
           "FLAC file" },
+        { "flac-no-frames", "a STREAMINFO that claims a billion samples, and no frame", "FLAC file" },
     };
 
     for (const auto& c : cases)
@@ -138,5 +158,53 @@ TEST (CompressedReaderTest, TheChannelsAFlacFrameLacksAreSilent)
     {
         ASSERT_EQ (read[1][0][(size_t) i], value (0.125f)) << i;
         ASSERT_EQ (read[1][1][(size_t) i], 0) << i;
+    }
+}
+
+// A FLAC decoder that can deliver nothing more (its data ended, or it never
+// found a frame) before what STREAMINFO claims ends the reader's sound where
+// the samples it delivered end: lengthInSamples falls there once a read gets
+// past it, and what follows is silent. A whole file keeps its length.
+TEST (CompressedReaderTest, AFlacSoundEndsWhereItsDecoderStops)
+{
+    const auto tone = flacTone();
+    const juce::MemoryBlock half (tone.getData(), tone.getSize() / 2);
+    const auto noFrames = bytesOf (foundSounds.getChildFile ("flac-no-frames"));
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        juce::int64 claimed;
+        juce::int64 ends; // -1: at the end of a frame of 4096 before the claim
+    };
+    const Case cases[] = {
+        { "whole", tone, 11025, 11025 },
+        { "cut in half", half, 11025, -1 },
+        { "no frames, a claim of a billion samples", noFrames, 1089470466, 0 },
+    };
+
+    const auto wholeSamples = readBlocks (*readerFor (tone), { { 0, 11025 } })[0][0];
+    SharedAudioFormatManager formats;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // The framework's own reader, not the checked one that wraps it.
+        juce::TemporaryFile file (".flac");
+        ASSERT_TRUE (file.getFile().replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file.getFile()));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->getFormatName(), "FLAC file");
+        EXPECT_EQ (reader->lengthInSamples, c.claimed);
+
+        const auto read = readBlocks (*reader, { { 0, 16384 } })[0][0];
+        const auto ends = reader->lengthInSamples;
+        if (c.ends >= 0)
+            EXPECT_EQ (ends, c.ends);
+        else
+            EXPECT_TRUE (ends > 0 && ends < c.claimed && ends % 4096 == 0) << ends;
+
+        for (int i = 0; i < (int) read.size(); ++i)
+            ASSERT_EQ (read[(size_t) i], i < ends ? wholeSamples[(size_t) i] : 0) << i;
     }
 }
