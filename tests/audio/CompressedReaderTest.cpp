@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 // The FLAC reader (the framework's, with cmake/juce/formats-flac.patch) on
@@ -72,6 +73,27 @@ std::unique_ptr<juce::AudioFormatReader> readerFor (const juce::MemoryBlock& byt
     return readerFor (std::make_unique<juce::MemoryInputStream> (bytes, true));
 }
 
+// A FLAC file of a 16-bit mono sound of the given values, each held for a
+// frame of 4096 samples.
+juce::MemoryBlock flacFrames (std::initializer_list<float> values)
+{
+    juce::AudioBuffer<float> buffer (1, 4096 * (int) values.size());
+    int at = 0;
+    for (auto value : values)
+    {
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (0, at), value, 4096);
+        at += 4096;
+    }
+
+    juce::MemoryBlock bytes;
+    juce::FlacAudioFormat flac;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        flac.createWriterFor (new juce::MemoryOutputStream (bytes, false), 8000, 1, 16, {}, 0));
+    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    writer.reset();
+    return bytes;
+}
+
 // A noisy tone of 11025 samples (the noise keeps the encoder from making it
 // small), in FLAC frames of 4096.
 juce::MemoryBlock flacTone()
@@ -90,6 +112,102 @@ juce::MemoryBlock flacTone()
     return bytes;
 }
 
+// A FLAC file whose STREAMINFO (the file's first block, 8 bytes in) claims the
+// given count of samples, in the low 36 bits of its bytes 10 to 17.
+juce::MemoryBlock flacClaiming (juce::MemoryBlock bytes, juce::uint64 samples)
+{
+    auto* fields = static_cast<juce::uint8*> (bytes.getData()) + 8 + 10;
+    juce::uint64 packed = 0;
+    for (int i = 0; i < 8; ++i)
+        packed = (packed << 8) | fields[i];
+    packed = (packed & ~((juce::uint64 (1) << 36) - 1)) | (samples & ((juce::uint64 (1) << 36) - 1));
+    for (int i = 7; i >= 0; --i, packed >>= 8)
+        fields[i] = (juce::uint8) (packed & 0xff);
+    return bytes;
+}
+
+// A FLAC file of more than 2 GB, made up as it is read: the metadata and
+// frames of a small file, with padding blocks of 16 MB between them.
+class FlacPastTwoGigabytes : public juce::InputStream
+{
+public:
+    FlacPastTwoGigabytes (const juce::MemoryBlock& small, int paddingBlocks)
+    {
+        // "fLaC", then blocks of a 4-byte header (the top bit of its first
+        // byte marks the last) and the 24-bit size of what follows.
+        const auto* bytes = static_cast<const juce::uint8*> (small.getData());
+        size_t end = 4;
+        for (bool last = false; ! last;)
+        {
+            last = (bytes[end] & 0x80) != 0;
+            lastHeader = end;
+            end += 4 + (size_t) ((bytes[end + 1] << 16) | (bytes[end + 2] << 8) | bytes[end + 3]);
+        }
+        metadata = juce::MemoryBlock (bytes, end);
+        static_cast<juce::uint8*> (metadata.getData())[lastHeader] &= 0x7f;
+        frames = juce::MemoryBlock (bytes + end, small.getSize() - end);
+        framesStart = (juce::int64) end + (juce::int64) paddingBlocks * paddingBlockSize;
+        for (int i = 0; i < paddingBlocks; ++i)
+        {
+            const juce::uint8 header[] { (juce::uint8) ((i == paddingBlocks - 1 ? 0x80 : 0) | 1), 0xff, 0xff, 0xff };
+            headers.push_back (juce::MemoryBlock (header, sizeof (header)));
+        }
+    }
+
+    juce::int64 getTotalLength() override { return framesStart + (juce::int64) frames.getSize(); }
+    bool isExhausted() override { return position >= getTotalLength(); }
+    juce::int64 getPosition() override { return position; }
+    bool setPosition (juce::int64 newPosition) override
+    {
+        position = juce::jlimit<juce::int64> (0, getTotalLength(), newPosition);
+        return true;
+    }
+
+    int read (void* destination, int numBytes) override
+    {
+        auto* out = static_cast<char*> (destination);
+        int done = 0;
+        while (done < numBytes && position < getTotalLength())
+        {
+            const auto piece = pieceAt (position);
+            const auto n = (int) juce::jmin<juce::int64> (numBytes - done, piece.size - piece.offset);
+            if (piece.bytes != nullptr)
+                std::memcpy (out + done, piece.bytes + piece.offset, (size_t) n);
+            else
+                std::memset (out + done, 0, (size_t) n);
+            done += n;
+            position += n;
+        }
+        return done;
+    }
+
+    static constexpr juce::int64 paddingBlockSize = 4 + 0xffffff;
+
+private:
+    struct Piece
+    {
+        const char* bytes; // null: zeros
+        juce::int64 size, offset;
+    };
+
+    Piece pieceAt (juce::int64 at) const
+    {
+        const auto metadataSize = (juce::int64) metadata.getSize();
+        if (at < metadataSize)
+            return { static_cast<const char*> (metadata.getData()), metadataSize, at };
+        if (at >= framesStart)
+            return { static_cast<const char*> (frames.getData()), (juce::int64) frames.getSize(), at - framesStart };
+        const auto block = (at - metadataSize) / paddingBlockSize, inBlock = (at - metadataSize) % paddingBlockSize;
+        if (inBlock < 4)
+            return { static_cast<const char*> (headers[(size_t) block].getData()), 4, inBlock };
+        return { nullptr, paddingBlockSize, inBlock };
+    }
+
+    juce::MemoryBlock metadata, frames;
+    std::vector<juce::MemoryBlock> headers;
+    size_t lastHeader = 0;
+    juce::int64 framesStart = 0, position = 0;
+};
 } // namespace
 
 // Bytes that made a decoder read through pointers it never set (among the
@@ -164,12 +282,14 @@ TEST (CompressedReaderTest, TheChannelsAFlacFrameLacksAreSilent)
 // A FLAC decoder that can deliver nothing more (its data ended, or it never
 // found a frame) before what STREAMINFO claims ends the reader's sound where
 // the samples it delivered end: lengthInSamples falls there once a read gets
-// past it, and what follows is silent. A whole file keeps its length.
+// past it, and what follows is silent. A whole file keeps its length, and a
+// claim past 32 bits is read whole.
 TEST (CompressedReaderTest, AFlacSoundEndsWhereItsDecoderStops)
 {
     const auto tone = flacTone();
     const juce::MemoryBlock half (tone.getData(), tone.getSize() / 2);
     const auto noFrames = bytesOf (foundSounds.getChildFile ("flac-no-frames"));
+    const auto past32Bits = (juce::int64 (1) << 32) + 100;
     struct Case
     {
         const char* name;
@@ -180,6 +300,7 @@ TEST (CompressedReaderTest, AFlacSoundEndsWhereItsDecoderStops)
     const Case cases[] = {
         { "whole", tone, 11025, 11025 },
         { "cut in half", half, 11025, -1 },
+        { "claims 2^32 + 100 samples", flacClaiming (tone, (juce::uint64) past32Bits), past32Bits, 11025 },
         { "no frames, a claim of a billion samples", noFrames, 1089470466, 0 },
     };
 
@@ -207,4 +328,21 @@ TEST (CompressedReaderTest, AFlacSoundEndsWhereItsDecoderStops)
         for (int i = 0; i < (int) read.size(); ++i)
             ASSERT_EQ (read[(size_t) i], i < ends ? wholeSamples[(size_t) i] : 0) << i;
     }
+}
+
+// A seek in a FLAC file goes to the byte it names past 2 GB too (the offset
+// was cut to an int): its frames, past 2 GB of padding, are found by a seek.
+TEST (CompressedReaderTest, AFlacSeekFindsFramesPastTwoGigabytes)
+{
+    const auto small = flacFrames ({ 0.25f, 0.5f, -0.25f });
+    auto large = std::make_unique<FlacPastTwoGigabytes> (small, 129);
+    ASSERT_GT (large->getTotalLength(), juce::int64 (1) << 31);
+
+    const auto reader = readerFor (std::move (large));
+    ASSERT_NE (reader, nullptr);
+    const std::vector<Block> blocks { { 8192 + 100, 1000 }, { 4096, 1000 }, { 0, 100 } };
+    const auto read = readBlocks (*reader, blocks);
+    const auto expected = readBlocks (*readerFor (small), blocks);
+    EXPECT_EQ (read, expected);
+    EXPECT_NE (expected[0][0][0], expected[1][0][0]);
 }
