@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-// The FLAC reader (the framework's, with cmake/juce/formats-flac.patch) on
-// bytes that broke it, read as the program reads a sound: whole by the
-// analysis, in blocks with seeks by the side bar's preview.
+// The FLAC and MP3 readers (the framework's, with cmake/juce/formats-flac.patch
+// and formats-mp3.patch) on bytes that broke them, read as the program reads a
+// sound: whole by the analysis, in blocks with seeks by the side bar's preview.
 namespace
 {
 const juce::File foundSounds (SONDREL_FUZZ_SOUNDS);
@@ -210,8 +210,8 @@ private:
 };
 } // namespace
 
-// Bytes that made a decoder read through pointers it never set (among the
-// sound-file fuzz target's seeds), read whole
+// Bytes that made a decoder read through pointers it never set, or copy from
+// outside its buffers (among the sound-file fuzz target's seeds), read whole
 // and in the preview's blocks. Every format is tried on them, whatever their
 // name; the FLAC reader refuses a stream whose frames have other channels
 // than its STREAMINFO names.
@@ -230,6 +230,9 @@ TEST (CompressedReaderTest, BytesThatBrokeADecoderAreReadWithinItsBuffers)
         { "flac-frame-with-fewer-channels", "a frame of 1 channel in a stereo stream left the other channel unset",
           "FLAC file" },
         { "flac-no-frames", "a STREAMINFO that claims a billion samples, and no frame", "FLAC file" },
+        { "mp3-roll-back-past-the-row",
+          "after headers that failed to decode, a frame's bit reservoir was copied from past the previous frame's row",
+          "MP3 file" },
     };
 
     for (const auto& c : cases)
