@@ -1,0 +1,351 @@
+#include "base/CheckedSoundReader.h"
+#include "base/SharedAudioFormatManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+// The FLAC and MP3 readers (the framework's, with cmake/juce/formats-flac.patch
+// and formats-mp3.patch) on bytes that broke them, read as the program reads a
+// sound: whole by the analysis, in blocks with seeks by the side bar's preview.
+namespace
+{
+const juce::File foundSounds (SONDREL_FUZZ_SOUNDS);
+
+// Every sample before a read: no 16-bit FLAC sample has these low bits set,
+// and a decoder of floats gives it only by chance.
+constexpr int canary = 0x5a5a5a5a;
+
+struct Block
+{
+    juce::int64 start;
+    int count;
+};
+
+// Blocks of varying size, in order and with seeks back and forth, as the
+// preview reads them when the user moves about the sound.
+const std::vector<Block> previewBlocks { { 0, 1024 },    { 1024, 1024 }, { 1536, 256 },  { 8192, 4096 },
+                                         { 12288, 4096 }, { 5000, 700 },  { 1152, 3000 }, { 0, 512 } };
+
+// The reader's samples of each block, per channel (the samples as the
+// framework's readers give them: 32-bit integers, or floats' bits). A read
+// that says it succeeded must have written every sample it was asked for.
+std::vector<std::vector<std::vector<int>>> readBlocks (juce::AudioFormatReader& reader, const std::vector<Block>& blocks)
+{
+    const auto channels = (int) reader.numChannels;
+    std::vector<std::vector<std::vector<int>>> read;
+    for (const auto& block : blocks)
+    {
+        SCOPED_TRACE (juce::String (block.count) + " samples from " + juce::String (block.start));
+        std::vector<std::vector<int>> samples ((size_t) channels, std::vector<int> ((size_t) block.count, canary));
+        std::vector<int*> pointers;
+        for (auto& channel : samples)
+            pointers.push_back (channel.data());
+
+        if (reader.read (pointers.data(), channels, block.start, block.count, false))
+            for (const auto& channel : samples)
+                EXPECT_EQ (std::count (channel.begin(), channel.end(), canary), 0);
+        read.push_back (std::move (samples));
+    }
+    return read;
+}
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    EXPECT_TRUE (file.loadFileAsData (bytes)) << file.getFullPathName();
+    return bytes;
+}
+
+// A reader made as the program makes one (a checked reader around the
+// format's own).
+std::unique_ptr<juce::AudioFormatReader> readerFor (std::unique_ptr<juce::InputStream> stream)
+{
+    static SharedAudioFormatManager formats;
+    return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (std::move (stream)));
+}
+
+std::unique_ptr<juce::AudioFormatReader> readerFor (const juce::MemoryBlock& bytes)
+{
+    return readerFor (std::make_unique<juce::MemoryInputStream> (bytes, true));
+}
+
+// A FLAC file of a 16-bit mono sound of the given values, each held for a
+// frame of 4096 samples.
+juce::MemoryBlock flacFrames (std::initializer_list<float> values)
+{
+    juce::AudioBuffer<float> buffer (1, 4096 * (int) values.size());
+    int at = 0;
+    for (auto value : values)
+    {
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (0, at), value, 4096);
+        at += 4096;
+    }
+
+    juce::MemoryBlock bytes;
+    juce::FlacAudioFormat flac;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        flac.createWriterFor (new juce::MemoryOutputStream (bytes, false), 8000, 1, 16, {}, 0));
+    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    writer.reset();
+    return bytes;
+}
+
+// A noisy tone of 11025 samples (the noise keeps the encoder from making it
+// small), in FLAC frames of 4096.
+juce::MemoryBlock flacTone()
+{
+    juce::AudioBuffer<float> buffer (1, 11025);
+    juce::Random noise (3);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        buffer.setSample (0, i, 0.5f * std::sin ((float) i * 0.0627f) + 0.1f * (noise.nextFloat() - 0.5f));
+
+    juce::MemoryBlock bytes;
+    juce::FlacAudioFormat flac;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        flac.createWriterFor (new juce::MemoryOutputStream (bytes, false), 44100, 1, 16, {}, 0));
+    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    writer.reset();
+    return bytes;
+}
+
+// A FLAC file whose STREAMINFO (the file's first block, 8 bytes in) claims the
+// given count of samples, in the low 36 bits of its bytes 10 to 17.
+juce::MemoryBlock flacClaiming (juce::MemoryBlock bytes, juce::uint64 samples)
+{
+    auto* fields = static_cast<juce::uint8*> (bytes.getData()) + 8 + 10;
+    juce::uint64 packed = 0;
+    for (int i = 0; i < 8; ++i)
+        packed = (packed << 8) | fields[i];
+    packed = (packed & ~((juce::uint64 (1) << 36) - 1)) | (samples & ((juce::uint64 (1) << 36) - 1));
+    for (int i = 7; i >= 0; --i, packed >>= 8)
+        fields[i] = (juce::uint8) (packed & 0xff);
+    return bytes;
+}
+
+// A FLAC file of more than 2 GB, made up as it is read: the metadata and
+// frames of a small file, with padding blocks of 16 MB between them.
+class FlacPastTwoGigabytes : public juce::InputStream
+{
+public:
+    FlacPastTwoGigabytes (const juce::MemoryBlock& small, int paddingBlocks)
+    {
+        // "fLaC", then blocks of a 4-byte header (the top bit of its first
+        // byte marks the last) and the 24-bit size of what follows.
+        const auto* bytes = static_cast<const juce::uint8*> (small.getData());
+        size_t end = 4;
+        for (bool last = false; ! last;)
+        {
+            last = (bytes[end] & 0x80) != 0;
+            lastHeader = end;
+            end += 4 + (size_t) ((bytes[end + 1] << 16) | (bytes[end + 2] << 8) | bytes[end + 3]);
+        }
+        metadata = juce::MemoryBlock (bytes, end);
+        static_cast<juce::uint8*> (metadata.getData())[lastHeader] &= 0x7f;
+        frames = juce::MemoryBlock (bytes + end, small.getSize() - end);
+        framesStart = (juce::int64) end + (juce::int64) paddingBlocks * paddingBlockSize;
+        for (int i = 0; i < paddingBlocks; ++i)
+        {
+            const juce::uint8 header[] { (juce::uint8) ((i == paddingBlocks - 1 ? 0x80 : 0) | 1), 0xff, 0xff, 0xff };
+            headers.push_back (juce::MemoryBlock (header, sizeof (header)));
+        }
+    }
+
+    juce::int64 getTotalLength() override { return framesStart + (juce::int64) frames.getSize(); }
+    bool isExhausted() override { return position >= getTotalLength(); }
+    juce::int64 getPosition() override { return position; }
+    bool setPosition (juce::int64 newPosition) override
+    {
+        position = juce::jlimit<juce::int64> (0, getTotalLength(), newPosition);
+        return true;
+    }
+
+    int read (void* destination, int numBytes) override
+    {
+        auto* out = static_cast<char*> (destination);
+        int done = 0;
+        while (done < numBytes && position < getTotalLength())
+        {
+            const auto piece = pieceAt (position);
+            const auto n = (int) juce::jmin<juce::int64> (numBytes - done, piece.size - piece.offset);
+            if (piece.bytes != nullptr)
+                std::memcpy (out + done, piece.bytes + piece.offset, (size_t) n);
+            else
+                std::memset (out + done, 0, (size_t) n);
+            done += n;
+            position += n;
+        }
+        return done;
+    }
+
+    static constexpr juce::int64 paddingBlockSize = 4 + 0xffffff;
+
+private:
+    struct Piece
+    {
+        const char* bytes; // null: zeros
+        juce::int64 size, offset;
+    };
+
+    Piece pieceAt (juce::int64 at) const
+    {
+        const auto metadataSize = (juce::int64) metadata.getSize();
+        if (at < metadataSize)
+            return { static_cast<const char*> (metadata.getData()), metadataSize, at };
+        if (at >= framesStart)
+            return { static_cast<const char*> (frames.getData()), (juce::int64) frames.getSize(), at - framesStart };
+        const auto block = (at - metadataSize) / paddingBlockSize, inBlock = (at - metadataSize) % paddingBlockSize;
+        if (inBlock < 4)
+            return { static_cast<const char*> (headers[(size_t) block].getData()), 4, inBlock };
+        return { nullptr, paddingBlockSize, inBlock };
+    }
+
+    juce::MemoryBlock metadata, frames;
+    std::vector<juce::MemoryBlock> headers;
+    size_t lastHeader = 0;
+    juce::int64 framesStart = 0, position = 0;
+};
+} // namespace
+
+// Bytes that made a decoder read through pointers it never set, or copy from
+// outside its buffers (among the sound-file fuzz target's seeds), read whole
+// and in the preview's blocks. Every format is tried on them, whatever their
+// name; the FLAC reader refuses a stream whose frames have other channels
+// than its STREAMINFO names.
+TEST (CompressedReaderTest, BytesThatBrokeADecoderAreReadWithinItsBuffers)
+{
+    struct Case
+    {
+        const char* file;
+        const char* fault;
+        const char* readAs; // the format that reads it; null: refused or read by no FLAC reader
+    };
+    const Case cases[] = {
+        { "flac-fewer-channels-than-streaminfo",
+          "STREAMINFO names 8 channels, the frames 2: a seek into a frame read the other 6 through pointers never set",
+          nullptr },
+        { "flac-frame-with-fewer-channels", "a frame of 1 channel in a stereo stream left the other channel unset",
+          "FLAC file" },
+        { "flac-no-frames", "a STREAMINFO that claims a billion samples, and no frame", "FLAC file" },
+        { "mp3-roll-back-past-the-row",
+          "after headers that failed to decode, a frame's bit reservoir was copied from past the previous frame's row",
+          "MP3 file" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.file) + ": " + c.fault);
+        const auto bytes = bytesOf (foundSounds.getChildFile (c.file));
+        auto reader = readerFor (bytes);
+        if (c.readAs == nullptr)
+        {
+            EXPECT_TRUE (reader == nullptr || reader->getFormatName() != "FLAC file");
+            if (reader == nullptr)
+                continue;
+        }
+        else
+        {
+            ASSERT_NE (reader, nullptr);
+            EXPECT_EQ (reader->getFormatName(), c.readAs);
+        }
+
+        readBlocks (*reader, previewBlocks);
+
+        juce::AudioBuffer<float> buffer;
+        CheckedSoundReader::readWhole (*readerFor (bytes), buffer, 1 << 16);
+    }
+}
+
+// A frame carries the channels its header names: in a stereo stream, a mono
+// frame's second channel is silent, read in order or from within the frame.
+TEST (CompressedReaderTest, TheChannelsAFlacFrameLacksAreSilent)
+{
+    // A stereo frame of 0.25 and -0.25, then a mono frame of 0.125, 1024 samples each.
+    auto reader = readerFor (bytesOf (foundSounds.getChildFile ("flac-frame-with-fewer-channels")));
+    ASSERT_NE (reader, nullptr);
+    ASSERT_EQ (reader->numChannels, 2u);
+
+    const auto read = readBlocks (*reader, { { 0, 2048 }, { 1536, 256 } });
+    const auto value = [] (float f) { return (int) (f * 2147483648.0f); };
+    for (int i = 0; i < 2048; ++i)
+    {
+        ASSERT_EQ (read[0][0][(size_t) i], value (i < 1024 ? 0.25f : 0.125f)) << i;
+        ASSERT_EQ (read[0][1][(size_t) i], value (i < 1024 ? -0.25f : 0.0f)) << i;
+    }
+    for (int i = 0; i < 256; ++i)
+    {
+        ASSERT_EQ (read[1][0][(size_t) i], value (0.125f)) << i;
+        ASSERT_EQ (read[1][1][(size_t) i], 0) << i;
+    }
+}
+
+// A FLAC decoder that can deliver nothing more (its data ended, or it never
+// found a frame) before what STREAMINFO claims ends the reader's sound where
+// the samples it delivered end: lengthInSamples falls there once a read gets
+// past it, and what follows is silent. A whole file keeps its length, and a
+// claim past 32 bits is read whole.
+TEST (CompressedReaderTest, AFlacSoundEndsWhereItsDecoderStops)
+{
+    const auto tone = flacTone();
+    const juce::MemoryBlock half (tone.getData(), tone.getSize() / 2);
+    const auto noFrames = bytesOf (foundSounds.getChildFile ("flac-no-frames"));
+    const auto past32Bits = (juce::int64 (1) << 32) + 100;
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        juce::int64 claimed;
+        juce::int64 ends; // -1: at the end of a frame of 4096 before the claim
+    };
+    const Case cases[] = {
+        { "whole", tone, 11025, 11025 },
+        { "cut in half", half, 11025, -1 },
+        { "claims 2^32 + 100 samples", flacClaiming (tone, (juce::uint64) past32Bits), past32Bits, 11025 },
+        { "no frames, a claim of a billion samples", noFrames, 1089470466, 0 },
+    };
+
+    const auto wholeSamples = readBlocks (*readerFor (tone), { { 0, 11025 } })[0][0];
+    SharedAudioFormatManager formats;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // The framework's own reader, not the checked one that wraps it.
+        juce::TemporaryFile file (".flac");
+        ASSERT_TRUE (file.getFile().replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file.getFile()));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->getFormatName(), "FLAC file");
+        EXPECT_EQ (reader->lengthInSamples, c.claimed);
+
+        const auto read = readBlocks (*reader, { { 0, 16384 } })[0][0];
+        const auto ends = reader->lengthInSamples;
+        if (c.ends >= 0)
+            EXPECT_EQ (ends, c.ends);
+        else
+            EXPECT_TRUE (ends > 0 && ends < c.claimed && ends % 4096 == 0) << ends;
+
+        for (int i = 0; i < (int) read.size(); ++i)
+            ASSERT_EQ (read[(size_t) i], i < ends ? wholeSamples[(size_t) i] : 0) << i;
+    }
+}
+
+// A seek in a FLAC file goes to the byte it names past 2 GB too (the offset
+// was cut to an int): its frames, past 2 GB of padding, are found by a seek.
+TEST (CompressedReaderTest, AFlacSeekFindsFramesPastTwoGigabytes)
+{
+    const auto small = flacFrames ({ 0.25f, 0.5f, -0.25f });
+    auto large = std::make_unique<FlacPastTwoGigabytes> (small, 129);
+    ASSERT_GT (large->getTotalLength(), juce::int64 (1) << 31);
+
+    const auto reader = readerFor (std::move (large));
+    ASSERT_NE (reader, nullptr);
+    const std::vector<Block> blocks { { 8192 + 100, 1000 }, { 4096, 1000 }, { 0, 100 } };
+    const auto read = readBlocks (*reader, blocks);
+    const auto expected = readBlocks (*readerFor (small), blocks);
+    EXPECT_EQ (read, expected);
+    EXPECT_NE (expected[0][0][0], expected[1][0][0]);
+}
