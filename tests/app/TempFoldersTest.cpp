@@ -82,15 +82,20 @@ TEST (TempFolders, AKilledProgramsFolderGoesAtTheNextStartARunningOnesStays)
     const auto running = temporaryFolders (tmp);
 
     // A third start, while the second runs, removes what was left (a folder put
-    // there now) and nothing of the second's.
-    tmp.getChildFile ("Sondrel-0abc").createDirectory();
+    // there now, with the name and mark a program gives its own) and nothing of
+    // the second's, nor a folder of the user's whose name only begins alike.
+    const auto left = tmp.getChildFile ("Sondrel-00000000001f2e3d");
+    ASSERT_TRUE (left.createDirectory());
+    ASSERT_TRUE (left.getChildFile (".Sondrel-folder").replaceWithText ("Sondrel-00000000001f2e3d\n", false, false, "\n"));
+    ASSERT_TRUE (tmp.getChildFile ("Sondrel-0abc").createDirectory());
     Program third (home, tmp);
     ASSERT_GT (third.pid, 0);
-    ASSERT_TRUE (waitUntil ([&] { return ! tmp.getChildFile ("Sondrel-0abc").exists(); }, 120));
+    ASSERT_TRUE (waitUntil ([&] { return ! left.exists(); }, 120));
     EXPECT_TRUE (tmp.getChildFile (running[0]).isDirectory());
+    EXPECT_TRUE (tmp.getChildFile ("Sondrel-0abc").isDirectory());
 
     third.end (SIGTERM);
     second.end (SIGTERM);
-    EXPECT_TRUE (temporaryFolders (tmp).isEmpty()) << temporaryFolders (tmp).joinIntoString (", ");
+    EXPECT_EQ (temporaryFolders (tmp), juce::StringArray ("Sondrel-0abc")) << temporaryFolders (tmp).joinIntoString (", ");
     sandbox.getFile().deleteRecursively();
 }
