@@ -6,10 +6,11 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 namespace systemcallfaults
 {
-std::atomic<int> flockError { 0 }, renameat2Error { 0 };
+std::atomic<int> flockError { 0 }, renameat2Error { 0 }, mkdirError { 0 };
 
 namespace
 {
@@ -44,4 +45,10 @@ extern "C" int renameat2 (int oldFolder, const char* oldPath, int newFolder, con
 {
     static const auto real = systemcallfaults::next<int (*) (int, const char*, int, const char*, unsigned int)> ("renameat2");
     return systemcallfaults::failed (systemcallfaults::renameat2Error) != 0 ? -1 : real (oldFolder, oldPath, newFolder, newPath, flags);
+}
+
+extern "C" int mkdir (const char* path, mode_t mode) noexcept
+{
+    static const auto real = systemcallfaults::next<int (*) (const char*, mode_t)> ("mkdir");
+    return systemcallfaults::failed (systemcallfaults::mkdirError) != 0 ? -1 : real (path, mode);
 }
