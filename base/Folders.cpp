@@ -44,7 +44,7 @@ namespace
 // The process's own temporary folder: named once, made on first need, and
 // removed with the process (by shutdown, or at exit whatever path led there).
 // While it lives the process holds a lock on it, which the system lets go
-// when the process ends, however it ends: a folder nobody holds is abandoned.
+// when the process ends, however it ends: a marked folder nobody holds is abandoned.
 struct TempFolder
 {
     ~TempFolder() { remove(); }
@@ -76,25 +76,112 @@ TempFolder& tempFolderState()
 }
 
 const juce::String tempFolderPrefix ("Sondrel-");
+// The hex digits after the prefix: a 64-bit number, zero-padded.
+constexpr int tempFolderDigits = 16;
+// The mark inside each folder the program made; it holds the folder's shown name.
+const char* const tempFolderMark = ".Sondrel-folder";
 
 juce::File newTempFolderName()
 {
+    const auto number = (juce::uint64) juce::Random::getSystemRandom().nextInt64();
     return juce::File::getSpecialLocation (juce::File::tempDirectory)
-        .getChildFile (tempFolderPrefix + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+        .getChildFile (tempFolderPrefix + juce::String::toHexString (number).paddedLeft ('0', tempFolderDigits));
 }
 
-// An open descriptor of the folder holding its lock, or -1 when another process holds it.
-int lockFolder (const juce::String& path)
+// The name without the dot of a hidden one, when it has the exact form the program
+// gives its folders; empty otherwise.
+juce::String shownTempFolderName (const juce::String& name)
 {
-    const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const auto shown = name.startsWithChar ('.') ? name.substring (1) : name;
+    const auto digits = shown.fromFirstOccurrenceOf (tempFolderPrefix, false, false);
+    if (! shown.startsWith (tempFolderPrefix) || digits.length() != tempFolderDigits
+        || ! digits.containsOnly ("0123456789abcdef"))
+        return {};
+    return shown;
+}
+
+// Whether a call failed because the file system does not offer it (NFS, some
+// FUSE file systems), rather than for what it was asked.
+bool isUnsupported (int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP || error == ENOLCK;
+}
+
+// Writes the mark into the folder open as folder.
+bool writeMark (int folder, const juce::String& shownName)
+{
+    const int fd = ::openat (folder, tempFolderMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        return -1;
-    if (::flock (fd, LOCK_EX | LOCK_NB) != 0)
+        return false;
+    const auto text = shownName + "\n";
+    const auto size = (ssize_t) text.getNumBytesAsUTF8();
+    const bool written = ::write (fd, text.toRawUTF8(), (size_t) size) == size;
+    return ::close (fd) == 0 && written;
+}
+
+// Whether the folder open as folder holds this user's mark naming it.
+bool hasMark (int folder, const juce::String& shownName)
+{
+    const int fd = ::openat (folder, tempFolderMark, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const auto expected = shownName + "\n";
+    char text[64] = {};
+    ssize_t size = -1;
+    struct stat info;
+    if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_uid == ::geteuid())
+        size = ::read (fd, text, sizeof (text));
+    ::close (fd);
+    return size == (ssize_t) expected.getNumBytesAsUTF8() && expected == juce::String::fromUTF8 (text, (int) size);
+}
+
+int openFolder (const juce::String& path)
+{
+    return ::open (path.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+enum class Made { yes, nameTaken, cannotShow, no };
+
+// Makes the folder at path, mode 0700, marked, and holds its lock in lock;
+// where the file system has no locks on folders, it is made without one.
+// With hidden, it is made, locked and marked under the hidden name and only
+// then shown under its own, so that no other process ever sees it unlocked
+// or unmarked; without, it is made under its own name (mkdir is exclusive
+// too) and marked only once it is locked.
+Made makeTempFolder (const juce::String& path, const juce::String& hidden, int& lock)
+{
+    const auto shownName = juce::File (path).getFileName();
+    const auto madeAt = hidden.isNotEmpty() ? hidden : path;
+    if (::mkdir (madeAt.toRawUTF8(), 0700) != 0)
+        return errno == EEXIST ? Made::nameTaken : Made::no;
+    // The process's umask may have taken bits away.
+    ::chmod (madeAt.toRawUTF8(), 0700);
+
+    const int fd = openFolder (madeAt);
+    auto madeFor = Made::no;
+    if (fd < 0)
     {
-        ::close (fd);
-        return -1;
+        ::rmdir (madeAt.toRawUTF8());
+        return madeFor;
     }
-    return fd;
+    if (::flock (fd, LOCK_EX | LOCK_NB) != 0 && ! isUnsupported (errno))
+    {
+        // Someone else holds a folder just made: let it be, take another name.
+        madeFor = Made::nameTaken;
+    }
+    else if (writeMark (fd, shownName))
+    {
+        if (hidden.isEmpty() || ::renameat2 (AT_FDCWD, hidden.toRawUTF8(), AT_FDCWD, path.toRawUTF8(), RENAME_NOREPLACE) == 0)
+        {
+            lock = fd;
+            return Made::yes;
+        }
+        madeFor = errno == EEXIST ? Made::nameTaken : isUnsupported (errno) ? Made::cannotShow : Made::no;
+    }
+    ::unlinkat (fd, tempFolderMark, 0);
+    ::close (fd);
+    ::rmdir (madeAt.toRawUTF8());
+    return madeFor;
 }
 } // namespace
 
@@ -115,33 +202,28 @@ juce::File createTempFolder()
     state.created = false;
     state.unlock();
     getTempFolder().getParentDirectory().createDirectory();
-    // Made and locked under a hidden name, then shown under its own, so that no
-    // other process ever sees it unlocked. mkdir and rename fail when the name
-    // is taken: a folder that is not ours is never used.
+    // mkdir and the rename fail when the name is taken: a folder that is not
+    // ours is never used. Where the rename cannot promise that, the folder is
+    // made under its own name.
+    bool showByRenaming = true;
     for (int attempt = 0; attempt < 8; ++attempt)
     {
         const auto path = state.folder.getFullPathName();
-        const auto hidden = state.folder.getSiblingFile ("." + state.folder.getFileName()).getFullPathName();
-        if (::mkdir (hidden.toRawUTF8(), 0700) == 0)
+        const auto hidden = showByRenaming ? state.folder.getSiblingFile ("." + state.folder.getFileName()).getFullPathName()
+                                           : juce::String();
+        const auto made = makeTempFolder (path, hidden, state.lock);
+        if (made == Made::yes)
         {
-            // The process's umask may have taken bits away.
-            ::chmod (hidden.toRawUTF8(), 0700);
-            state.lock = lockFolder (hidden);
-            if (state.lock >= 0 && ::renameat2 (AT_FDCWD, hidden.toRawUTF8(), AT_FDCWD, path.toRawUTF8(), RENAME_NOREPLACE) == 0)
-            {
-                state.created = true;
-                return state.folder;
-            }
-            const int error = errno;
-            state.unlock();
-            ::rmdir (hidden.toRawUTF8());
-            if (error != EEXIST)
-                break;
+            state.created = true;
+            return state.folder;
         }
-        else if (errno != EEXIST)
+        if (made == Made::cannotShow)
         {
+            showByRenaming = false;
+            continue;
+        }
+        if (made != Made::nameTaken)
             break;
-        }
         state.folder = newTempFolderName();
     }
     return {};
@@ -152,26 +234,27 @@ void removeAbandonedTempFolders()
     const auto own = tempFolderState().folder;
     const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
     juce::Array<juce::File> candidates;
-    for (const auto& entry : juce::RangedDirectoryIterator (temp, false, tempFolderPrefix + "*", juce::File::findDirectories))
+    for (const auto& entry : juce::RangedDirectoryIterator (temp, false, tempFolderPrefix + "*;." + tempFolderPrefix + "*",
+                                                            juce::File::findDirectories))
         candidates.add (entry.getFile());
 
     for (const auto& folder : candidates)
     {
-        if (folder == own || ! folder.getFileName().startsWith (tempFolderPrefix))
+        // Only a folder with the name and the mark the program gives its own,
+        // of this user's, never through a link; the mark is looked at first,
+        // so that a folder being made (unmarked) is never held up.
+        const auto shownName = shownTempFolderName (folder.getFileName());
+        if (shownName.isEmpty() || shownName == own.getFileName())
             continue;
-
-        // Only a real folder of this user's, never through a link.
-        const auto path = folder.getFullPathName();
+        const int fd = openFolder (folder.getFullPathName());
+        if (fd < 0)
+            continue;
         struct stat info;
-        if (::lstat (path.toRawUTF8(), &info) != 0 || ! S_ISDIR (info.st_mode) || info.st_uid != ::geteuid())
-            continue;
-
-        // Held while its program runs.
-        const int lock = lockFolder (path);
-        if (lock < 0)
-            continue;
-        folder.deleteRecursively (false);
-        ::close (lock);
+        // Held while its program runs; where it cannot be locked, it is left.
+        if (::fstat (fd, &info) == 0 && S_ISDIR (info.st_mode) && info.st_uid == ::geteuid()
+            && hasMark (fd, shownName) && ::flock (fd, LOCK_EX | LOCK_NB) == 0)
+            folder.deleteRecursively (false);
+        ::close (fd);
     }
 }
 

@@ -16,16 +16,23 @@ juce::File getProjectFilesFolder();
 juce::File getRecordedSoundsFolder();
 juce::File getUserSoundsFolder();
 
-// This process's private temporary folder ("Sondrel-" plus a unique suffix, mode 0700).
+// This process's private temporary folder ("Sondrel-" plus 16 lower-case hex
+// digits of a random number, mode 0700).
 juce::File getTempFolder();
 // Makes the temporary folder when this process has not made it yet, and
 // returns it; juce::File() when it cannot be made. The folder this process
 // made is removed at exit, when deleteTempFolder has not removed it before.
-// The process holds a lock on it while it lives.
+// The process holds a lock on it while it lives, and it holds the program's
+// mark: a file ".Sondrel-folder" whose text is the folder's name and a line
+// end. Both are made while the folder is still hidden (".Sondrel-<hex>"),
+// before it is shown under its name. Where the file system has no locks on
+// folders or cannot rename without replacing, the folder is made without them.
 juce::File createTempFolder();
 // Removes the temporary folders of this user's programs that ended without
-// removing theirs (killed): those in the system's temporary folder that no
-// running program holds. Another running program's folder is never touched.
+// removing theirs (killed): those in the system's temporary folder, shown or
+// still hidden, that have the exact name form and the mark, and that can be
+// locked (no running program holds them, and the file system has locks).
+// Anything else is never touched.
 void removeAbandonedTempFolders();
 
 // Creates the project-files, recorded-sounds, temporary and user-sounds folders; failures are ignored.

@@ -569,7 +569,12 @@ bool AudioMediator::saveProject (const juce::File& file, juce::String& error)
 bool AudioMediator::loadProject (const juce::File& file, juce::String& error)
 {
     if (! ProjectFile::load (*this, file, error))
+    {
+        // A file refused once its gestures were built (out of memory) leaves
+        // their analyses queued.
+        analysedSounds.dropUnusedAnalyses();
         return false;
+    }
 
     analysedSounds.dropUnusedAnalyses();
     updateMaxPolyphony();

@@ -206,7 +206,8 @@ public:
 
     //==============================================================================
     // Project files (see ProjectFile); listeners hear of the file after a success.
-    // A project opened stops the analyses of the sounds nothing uses any more.
+    // Opening a project, whether it opens or is refused, stops the analyses of
+    // the sounds nothing uses any more.
     bool saveProject (const juce::File& file, juce::String& error);
     bool loadProject (const juce::File& file, juce::String& error);
 

@@ -918,18 +918,69 @@ bool AudioTrackGraph::loadFromProject (const juce::XmlElement& filterGraphs, int
     if (element == nullptr)
         return false;
 
-    const auto folder = createTempFolder();
-    if (folder == juce::File())
-        return false;
-    const auto temporary = folder.getNonexistentChildFile ("track" + juce::String (trackIndex), ".filtergraph", false);
-    if (! element->writeTo (temporary))
-        return false;
+    // Through a temporary file, as a graph file loads, when one can be written;
+    // from the element itself otherwise.
+    juce::File temporary;
+    if (const auto folder = createTempFolder(); folder != juce::File())
+    {
+        temporary = folder.getNonexistentChildFile ("track" + juce::String (trackIndex), ".filtergraph", false);
+        if (! element->writeTo (temporary))
+            temporary = juce::File();
+    }
 
-    const auto result = loadFrom (temporary, false, false);
-    if (result.getErrorMessage() == SafeXml::outOfMemoryMessage (temporary))
+    const auto notEnoughMemory = TRANS ("There was not enough memory for its plugins.");
+    auto result = juce::Result::ok();
+    if (temporary != juce::File())
+    {
+        result = loadFrom (temporary, false, false);
+        if (result.getErrorMessage() == SafeXml::outOfMemoryMessage (temporary))
+            result = juce::Result::fail (notEnoughMemory);
+    }
+    else
+    {
+        result = loadElement (*element, notEnoughMemory);
+    }
+
+    if (result.failed())
         warn (TRANS ("Some plugins were not loaded"),
-              TRANS ("There was not enough memory for the plugins of a track of the project: that track keeps its own."));
+              TRANS ("The graph of track XYZ could not be loaded from the project; the track keeps the one it had, "
+                     "which saving the project would write in its place.").replace ("XYZ", juce::String (trackIndex + 1))
+                  + "\n" + result.getErrorMessage());
     return result.wasOk();
+}
+
+juce::Result AudioTrackGraph::loadElement (const juce::XmlElement& graph, const juce::String& outOfMemoryMessage)
+{
+    if (! graph.hasTagName ("FILTERGRAPH" + juce::String (trackId)))
+        return juce::Result::fail (TRANS ("Not a valid graph file"));
+
+    const bool wasListening = listeningToTrack;
+    try
+    {
+        if (auto built = build (graph); built.failed())
+            return built;
+    }
+    catch (const std::bad_alloc&)
+    {
+        listenToTrack (wasListening);
+        return juce::Result::fail (outOfMemoryMessage);
+    }
+
+    // No file of the user's holds it.
+    setFile ({});
+    settleAfterLoading();
+    return juce::Result::ok();
+}
+
+juce::Result AudioTrackGraph::build (const juce::XmlElement& graph)
+{
+    if (auto checked = GraphFileCheck::check (graph); checked.failed())
+        return checked;
+
+    listenToTrack (false);
+    LoadProblems problems;
+    fromXml (graph, problems);
+    return juce::Result::ok();
 }
 
 bool AudioTrackGraph::hasTemporaryFile() const
@@ -959,12 +1010,8 @@ juce::Result AudioTrackGraph::loadDocument (const juce::File& file)
         auto xml = SafeXml::load (file, GraphFileCheck::maximumFileSize, error, expectedRoot, &outcome);
         if (xml == nullptr)
             return juce::Result::fail (outcome.failure == SafeXml::Failure::tooLarge ? error : TRANS ("Not a valid graph file"));
-        if (auto checked = GraphFileCheck::check (*xml); checked.failed())
-            return checked;
-
-        listenToTrack (false);
-        LoadProblems problems;
-        fromXml (*xml, problems);
+        if (auto built = build (*xml); built.failed())
+            return built;
     }
     catch (const std::bad_alloc&)
     {

@@ -137,9 +137,11 @@ public:
     // what it could not use.
     void fromXml (const juce::XmlElement& graph, LoadProblems& problems);
     // Loads this track's element ("FILTERGRAPH<index>") of a project's
-    // "FilterGraphs" through a temporary file in the private temporary folder;
-    // false, leaving the graph as it was, when there is no such element or
-    // it does not load (running out of memory is said in a warning).
+    // "FilterGraphs" through a temporary file in the private temporary folder,
+    // or from the element itself (the graph then has no file) when no such
+    // file can be written. False, leaving the graph as it was, when there is
+    // no such element or it does not load; one that does not load is said in
+    // a warning naming the track (index + 1) and why.
     bool loadFromProject (const juce::XmlElement& filterGraphs, int trackIndex);
     // Whether the document's file is one of the temporary files made for loading.
     bool hasTemporaryFile() const;
@@ -195,6 +197,10 @@ private:
     void listenToTrack (bool shouldListen);
     // Marks the document unchanged and listens to the track again, once pending messages are through.
     void settleAfterLoading();
+    // Loads a graph element as loadDocument loads a file's; running out of memory fails with that message.
+    juce::Result loadElement (const juce::XmlElement& graph, const juce::String& outOfMemoryMessage);
+    // Checks the element, then builds the track from it; std::bad_alloc passes through.
+    juce::Result build (const juce::XmlElement& graph);
     // One warning naming the nodes left out or not restored whole, and the input or output made anew.
     void warnAboutProblems (const LoadProblems& problems);
 

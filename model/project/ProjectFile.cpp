@@ -350,7 +350,7 @@ bool ProjectFile::load (AudioMediator& document, const juce::File& file, juce::S
     else
     {
         // The curves first, then the graphs whose parameters they drive. A
-        // graph that runs out of memory leaves its track's own and says so.
+        // graph that does not load leaves its track's own and says so.
         document.createParamEnvelopeEditorsFromProject();
         if (read.filterGraphs != nullptr && player != nullptr)
             for (int j = 0; j < player->getTrackGraphs().size(); ++j)

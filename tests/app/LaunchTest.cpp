@@ -184,14 +184,19 @@ struct RunningSondrel
     pid_t pid = 0, group = 0;
     juce::String window; // the main window's id, empty until it shows; its peer may be remade
 
-    RunningSondrel()
+    // Returns once the main window shows (or after 30 s), with the settings window moved aside.
+    RunningSondrel() : RunningSondrel ({}, {}) { waitForMainWindow(); }
+
+    // With the home and temporary folder given, which other programs the test
+    // starts may share (its own when none is given); returns as soon as it runs.
+    RunningSondrel (const juce::File& homeFolder, const juce::File& tmpFolder)
+        : home (homeFolder != juce::File() ? homeFolder : sandbox.getFile().getChildFile ("home")),
+          tmp (tmpFolder != juce::File() ? tmpFolder : sandbox.getFile().getChildFile ("tmp"))
     {
         if (display.name.isEmpty())
             return;
         setenv ("DISPLAY", display.name.toRawUTF8(), 1);
 
-        home = sandbox.getFile().getChildFile ("home");
-        tmp = sandbox.getFile().getChildFile ("tmp");
         home.createDirectory();
         tmp.createDirectory();
 
@@ -208,7 +213,10 @@ struct RunningSondrel
             pid = 0;
         posix_spawnattr_destroy (&attributes);
         group = pid;
+    }
 
+    void waitForMainWindow()
+    {
         for (int i = 0; i < 300 && pid > 0 && window.isEmpty(); ++i)
         {
             window = currentWindow();
@@ -740,4 +748,75 @@ TEST (Launch, KeysStillWorkAfterADialogIsCancelled)
     sondrel.type ("ctrl+q");
     const int status = sondrel.waitForExit (100);
     EXPECT_NE (status, -1) << "keys stopped after the question";
+}
+
+// A program that is killed cannot remove its temporary folder: the next one to
+// start removes it, and never the folder of a program that still runs, nor a
+// folder of the user's whose name only begins as the program's do. Each step
+// waits for the folders it expects, however long a loaded machine takes.
+TEST (Launch, AKilledProgramsFolderGoesAtTheNextStartARunningOnesStays)
+{
+    juce::TemporaryFile sandbox;
+    const auto home = sandbox.getFile().getChildFile ("home"), tmp = sandbox.getFile().getChildFile ("tmp");
+    // The user's notes and unpacked source archives.
+    const juce::StringArray usersFiles { "Sondrel-notes/ideas.txt", "Sondrel-1.0/src/main.cpp", "Sondrel-main/README",
+                                         "Sondrel-0abc/a" };
+    for (auto& path : usersFiles)
+        ASSERT_TRUE (tmp.getChildFile (path).create()) << path;
+    const auto missingFiles = [&]
+    {
+        juce::StringArray missing;
+        for (auto& path : usersFiles)
+            if (! tmp.getChildFile (path).existsAsFile())
+                missing.add (path);
+        return missing.joinIntoString (", ");
+    };
+    // Seconds; far beyond what a start or a quit takes on a loaded machine.
+    constexpr int bound = 300;
+
+    juce::StringArray killed;
+    {
+        RunningSondrel first (home, tmp);
+        ASSERT_TRUE (first.display.name.isNotEmpty()) << "Xvfb did not start";
+        ASSERT_GT (first.pid, 0);
+        ASSERT_TRUE (waitUntil ([&] { return temporaryFolders (tmp).size() == 1; }, bound));
+        killed = temporaryFolders (tmp);
+        kill (first.pid, SIGKILL);
+        ASSERT_EQ (waitpid (first.pid, nullptr, 0), first.pid);
+        first.pid = 0;
+    }
+    ASSERT_EQ (temporaryFolders (tmp), killed) << "a killed program's folder stays until the next start";
+
+    RunningSondrel second (home, tmp);
+    ASSERT_GT (second.pid, 0);
+    ASSERT_TRUE (waitUntil ([&] { const auto now = temporaryFolders (tmp);
+                                  return now.size() == 1 && now != killed; }, bound))
+        << temporaryFolders (tmp).joinIntoString (", ");
+    const auto running = temporaryFolders (tmp);
+    EXPECT_EQ (missingFiles(), "");
+
+    // A third start, while the second runs, removes what a killed program left
+    // (put there now, with the name and mark it would have) and nothing of the second's.
+    const auto left = tmp.getChildFile ("Sondrel-00000000001f2e3d");
+    ASSERT_TRUE (left.createDirectory());
+    ASSERT_TRUE (left.getChildFile (".Sondrel-folder").replaceWithText ("Sondrel-00000000001f2e3d\n", false, false, "\n"));
+    RunningSondrel third (home, tmp);
+    ASSERT_GT (third.pid, 0);
+    ASSERT_TRUE (waitUntil ([&] { return ! left.exists(); }, bound));
+    EXPECT_TRUE (tmp.getChildFile (running[0]).isDirectory());
+
+    // Both quit on SIGTERM, each removing its own folder.
+    for (auto* program : { &third, &second })
+        kill (program->pid, SIGTERM);
+    for (auto* program : { &third, &second })
+        EXPECT_NE (program->waitForExit (bound * 10), -1) << "SIGTERM did not end the program";
+    EXPECT_TRUE (temporaryFolders (tmp).isEmpty()) << temporaryFolders (tmp).joinIntoString (", ");
+    EXPECT_EQ (missingFiles(), "");
+    // Nothing else is left, hidden or not.
+    juce::StringArray remaining;
+    for (auto& entry : tmp.findChildFiles (juce::File::findFilesAndDirectories, false))
+        remaining.add (entry.getFileName());
+    remaining.sort (false);
+    EXPECT_EQ (remaining.joinIntoString (" "), "Sondrel-0abc Sondrel-1.0 Sondrel-main Sondrel-notes");
+    sandbox.getFile().deleteRecursively();
 }

@@ -25,12 +25,17 @@ inline bool waitUntil (Condition condition, double seconds)
     }
 }
 
-// The names of the programs' temporary folders in tmp, sorted.
+// The names of the programs' temporary folders in tmp ("Sondrel-" and 16
+// hex digits; not those still being made, under a hidden name), sorted.
 inline juce::StringArray temporaryFolders (const juce::File& tmp)
 {
     juce::StringArray names;
     for (auto& folder : tmp.findChildFiles (juce::File::findDirectories, false, "Sondrel-*"))
-        names.add (folder.getFileName());
+    {
+        const auto digits = folder.getFileName().fromFirstOccurrenceOf ("Sondrel-", false, false);
+        if (digits.length() == 16 && digits.containsOnly ("0123456789abcdef"))
+            names.add (folder.getFileName());
+    }
     names.sort (false);
     return names;
 }

@@ -1,11 +1,13 @@
 #include "TrackGraphFixture.h"
 #include "common/GraphXml.h"
 #include "common/LoadLimits.h"
+#include "common/SystemCallFaults.h"
 
 #include "audio/tracks/AudioTrackGraph.h"
 #include "audio/tracks/GraphFileCheck.h"
 #include "base/Folders.h"
 
+#include <cerrno>
 #include <cstring>
 #include <functional>
 
@@ -108,11 +110,17 @@ TEST_F (GraphFileTest, DamagedOrCostlyFilesLoadBoundedOrAreRefusedWithAMessage)
           {}, defaultChain, { "The graph was incomplete", "put back", "Audio Output" }, { "Audio Input", "not loaded" } },
     };
 
-    for (const bool asProject : { false, true })
+    // A project's element loads through a temporary file, or from the element
+    // where no temporary folder can be made.
+    enum class Read { file, project, projectWithoutTemporaryFolder };
+    for (const auto read : { Read::file, Read::project, Read::projectWithoutTemporaryFolder })
     {
+        const bool asProject = read != Read::file;
         for (auto& c : cases)
         {
-            SCOPED_TRACE (juce::String (c.what) + (asProject ? " in a project" : " as a file"));
+            SCOPED_TRACE (juce::String (c.what) + (! asProject ? " as a file"
+                                                   : read == Read::project ? " in a project"
+                                                                           : " in a project without a temporary folder"));
             auto graph = makeGraph();
             auto xml = graph->toXml (0);
             c.change (*xml);
@@ -124,7 +132,11 @@ TEST_F (GraphFileTest, DamagedOrCostlyFilesLoadBoundedOrAreRefusedWithAMessage)
             {
                 juce::XmlElement filterGraphs ("FilterGraphs");
                 filterGraphs.addChildElement (xml.release());
+                deleteTempFolder();
+                const systemcallfaults::Failing noFolders (systemcallfaults::mkdirError,
+                                                           read == Read::project ? 0 : ENOTDIR);
                 loaded = graph->loadFromProject (filterGraphs, 0);
+                EXPECT_EQ (graph->hasTemporaryFile(), loaded && read == Read::project);
             }
             else
             {
@@ -145,7 +157,14 @@ TEST_F (GraphFileTest, DamagedOrCostlyFilesLoadBoundedOrAreRefusedWithAMessage)
             if (c.chain == defaultChain)
                 EXPECT_FLOAT_EQ (gainValue (*graph), 1.0f);
 
-            if (c.warned.isEmpty())
+            // A project's graph that does not load is said, with its track and why.
+            if (asProject && ! loaded)
+            {
+                ASSERT_EQ (ctx.dialogs.shown.size(), 1);
+                EXPECT_TRUE (ctx.dialogs.shown[0].contains ("The graph of track 1 could not be loaded")) << ctx.dialogs.shown[0];
+                EXPECT_TRUE (ctx.dialogs.shown[0].contains (c.error)) << ctx.dialogs.shown[0];
+            }
+            else if (c.warned.isEmpty())
             {
                 EXPECT_TRUE (ctx.dialogs.shown.isEmpty()) << ctx.dialogs.shown.joinIntoString ("\n");
             }
@@ -249,7 +268,7 @@ TEST_F (GraphFileTest, FilesTooLargeOrRunningOutOfMemoryLeaveTheTrackAsItWas)
             const loadlimits::ScopedOutOfMemory outOfMemory (built);
             EXPECT_FALSE (graph->loadFromProject (filterGraphs, 0));
         }
-        expectUnchanged ("There was not enough memory for the plugins of a track of the project");
+        expectUnchanged ("There was not enough memory for its plugins.");
     }
 
     ASSERT_TRUE (loadlimits::resize (file, GraphFileCheck::maximumFileSize));

@@ -283,6 +283,56 @@ TEST (AudioMediator, NewOpenAndClosingStopTheReadsOfSoundsNoLongerUsed)
     }
 }
 
+// An Open refused once the file's gestures were built (memory ran out on the
+// last) stops the reads their sounds began, as an Open that succeeds does.
+TEST (AudioMediator, AnOpenRefusedAfterBuildingGesturesStopsTheirReads)
+{
+    juce::SharedResourcePointer<SharedAudioFormatManager> formats;
+    StallingSound::registerFormat (*formats);
+    StallingSound::counts().reset();
+    Document doc;
+    auto& document = doc.document;
+
+    ASSERT_TRUE (getUserSoundsFolder().createDirectory());
+    ASSERT_TRUE (getUserSoundsFolder().getChildFile ("long.stall").replaceWithText ("STALLING"));
+    const juce::Array<juce::Point<float>> points { juce::Point<float> (0.0f, 60.0f), juce::Point<float> (0.5f, 63.0f),
+                                                   juce::Point<float> (1.0f, 61.0f) };
+    ASSERT_NE (document.createGestureFromDrawing ({ "long.stall", SoundLocation::userSounds }, points), nullptr);
+    ASSERT_NE (document.createGestureFromDrawing ({ "Basic\\Sine.txt", SoundLocation::synthesisLibrary }, points), nullptr);
+    const auto project = doc.ctx.documents.getFile().getChildFile ("stalling.yarvxml");
+    juce::String error;
+    ASSERT_TRUE (document.saveProject (project, error)) << error;
+    document.newProject();
+    ASSERT_EQ (document.getNumCachedSounds(), 0);
+    StallingSound::counts().reset();
+
+    // The second gesture built runs out of memory once the first one's sound is being read.
+    struct FailingView : AudioMediator::Listener
+    {
+        int built = 0;
+        void gestureAdded (Gesture&) override
+        {
+            if (++built != 2)
+                return;
+            const auto end = juce::Time::getMillisecondCounter() + 60000;
+            while (StallingSound::counts().waited == 0 && juce::Time::getMillisecondCounter() < end)
+                juce::Thread::sleep (1);
+            throw std::bad_alloc();
+        }
+    } failingView;
+    document.addListener (&failingView);
+    EXPECT_FALSE (document.loadProject (project, error));
+    document.removeListener (&failingView);
+
+    EXPECT_EQ (failingView.built, 2);
+    EXPECT_EQ (StallingSound::counts().waited, 1);
+    EXPECT_EQ (StallingSound::counts().afterStop, 0);
+    EXPECT_FALSE (StallingSound::counts().gaveUp);
+    EXPECT_TRUE (document.getGestures().isEmpty());
+    EXPECT_EQ (document.getNumCachedSounds(), 0);
+    EXPECT_EQ (document.getAnalysisPool().getNumJobs(), 0);
+}
+
 TEST (AudioMediator, SelectedSoundAndGesturesContainer)
 {
     Document doc;

@@ -1,5 +1,6 @@
 #include "common/LoadLimits.h"
 #include "common/PipeWatchdog.h"
+#include "common/SystemCallFaults.h"
 #include <sys/stat.h>
 #include "common/DeviceThread.h"
 #include "common/TestContext.h"
@@ -8,10 +9,12 @@
 #include "audio/plugins/InternalPluginFormat.h"
 #include "model/AudioMediator.h"
 #include "model/Gesture.h"
+#include "base/Folders.h"
 #include "base/Keys.h"
 #include "base/SafeXml.h"
 #include "model/project/ProjectFile.h"
 
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <fcntl.h>
@@ -78,10 +81,13 @@ struct ProjectFileTest : ::testing::Test
         return names.joinIntoString (" ");
     }
 
-    juce::AudioProcessorParameter* gainOf (int track)
+    juce::AudioProcessorParameter* gainOf (int track) { return parameterOf (track, 2); }
+    juce::AudioProcessorParameter* panOf (int track) { return parameterOf (track, 3); }
+
+    juce::AudioProcessorParameter* parameterOf (int track, juce::uint32 node)
     {
-        auto* node = player.getTrackGraphs()[track]->getTrack().getNodeForId (AudioTrackGraph::NodeID (2));
-        return node != nullptr ? node->getProcessor()->getParameters()[0] : nullptr;
+        auto* found = player.getTrackGraphs()[track]->getTrack().getNodeForId (AudioTrackGraph::NodeID (node));
+        return found != nullptr ? found->getProcessor()->getParameters()[0] : nullptr;
     }
 };
 } // namespace
@@ -354,12 +360,57 @@ TEST_F (ProjectFileTest, AGraphThatRunsOutOfMemoryKeepsItsTracksChain)
     EXPECT_EQ (chain (0), "Audio Input GainPlugin PanPlugin Audio Output");
     EXPECT_EQ (chain (1), "Audio Input GainPlugin PanPlugin Audio Output");
     ASSERT_EQ (ctx.dialogs.shown.size(), 2);
-    for (auto& shown : ctx.dialogs.shown)
-        EXPECT_TRUE (shown.contains ("There was not enough memory for the plugins of a track")) << shown;
+    for (int track : { 0, 1 })
+    {
+        const auto& shown = ctx.dialogs.shown[track];
+        EXPECT_TRUE (shown.contains ("The graph of track " + juce::String (track + 1) + " could not be loaded")) << shown;
+        EXPECT_TRUE (shown.contains ("There was not enough memory for its plugins.")) << shown;
+    }
 
     ASSERT_TRUE (document.loadProject (file, error)) << error;
     pumpMessages (30);
     EXPECT_EQ (chain (1), "Audio Input GainPlugin PanPlugin Reverb Audio Output");
+}
+
+// A project's graphs load whether or not a temporary folder can be made:
+// saved elsewhere, the project is written back as it was, every track's
+// nodes with their states.
+TEST_F (ProjectFileTest, GraphsLoadWhereNoTemporaryFolderCanBeMade)
+{
+    draw (1.0f, 2.0f)->routeToTrack (1);
+    pumpMessages (30);
+    ASSERT_NE (gainOf (0), nullptr);
+    ASSERT_NE (panOf (1), nullptr);
+    gainOf (0)->setValueNotifyingHost (0.25f);
+    panOf (1)->setValueNotifyingHost (0.9f);
+    const auto file = folder.getChildFile ("piece.yarvxml");
+    juce::String error;
+    ASSERT_TRUE (document.saveProject (file, error)) << error;
+    const auto saved = file.loadFileAsString();
+    document.newProject();
+    pumpMessages (30);
+    ctx.dialogs.shown.clear();
+
+    deleteTempFolder();
+    {
+        const systemcallfaults::Failing noFolders (systemcallfaults::mkdirError, ENOTDIR);
+        ASSERT_TRUE (document.loadProject (file, error)) << error;
+        EXPECT_EQ (createTempFolder(), juce::File());
+    }
+    pumpMessages (30);
+    EXPECT_TRUE (ctx.dialogs.shown.isEmpty()) << ctx.dialogs.shown.joinIntoString ("\n");
+    EXPECT_EQ (chain (0), "Audio Input GainPlugin PanPlugin Audio Output");
+    EXPECT_FLOAT_EQ (gainOf (0)->getValue(), 0.25f);
+    EXPECT_FLOAT_EQ (panOf (1)->getValue(), 0.9f);
+    // No file of the user's, nor a temporary one, holds a graph read this way.
+    EXPECT_EQ (player.getTrackGraphs()[0]->getFile(), juce::File());
+    EXPECT_FALSE (document.hasUnsavedChanges());
+
+    const auto elsewhere = ctx.documents.getFile().getChildFile ("elsewhere").getChildFile ("piece.yarvxml");
+    ASSERT_TRUE (elsewhere.getParentDirectory().createDirectory());
+    ASSERT_TRUE (document.saveProject (elsewhere, error)) << error;
+    EXPECT_EQ (elsewhere.loadFileAsString(), saved);
+    deleteTempFolder();
 }
 
 TEST_F (ProjectFileTest, ASaveThatFailsKeepsTheOldFileWholeAndLeavesNoTemporaryFile)

@@ -1,5 +1,6 @@
 #include "common/PipeWatchdog.h"
 #include "common/SoundFileBytes.h"
+#include "common/SystemCallFaults.h"
 #include "common/TestContext.h"
 #include "base/Folders.h"
 #include "model/Pitch.h"
@@ -7,8 +8,10 @@
 #include "base/SharedAudioFormatManager.h"
 #include "base/SoundLocation.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -295,7 +298,10 @@ TEST (Folders, UserFoldersAndPrivateTemporaryFolder)
 
     auto temp = getTempFolder();
     ASSERT_TRUE (temp.isDirectory());
-    EXPECT_TRUE (temp.getFileName().startsWith ("Sondrel-"));
+    const auto name = temp.getFileName();
+    EXPECT_TRUE (name.startsWith ("Sondrel-") && name.length() == 24 && name.substring (8).containsOnly ("0123456789abcdef"))
+        << name;
+    EXPECT_EQ (temp.getChildFile (".Sondrel-folder").loadFileAsString(), name + "\n");
     struct stat info;
     ASSERT_EQ (::stat (temp.getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_EQ (info.st_mode & 0777, 0700u);
@@ -305,49 +311,98 @@ TEST (Folders, UserFoldersAndPrivateTemporaryFolder)
     EXPECT_FALSE (temp.exists());
 }
 
+namespace
+{
+// The system's temporary folder of a test's own while it lives.
+struct OwnTemporaryFolder
+{
+    juce::TemporaryFile sandbox;
+    const juce::File tmp = sandbox.getFile();
+    const bool hadPrevious = getenv ("TMPDIR") != nullptr;
+    const juce::String previous { hadPrevious ? getenv ("TMPDIR") : "" };
+
+    OwnTemporaryFolder()
+    {
+        tmp.createDirectory();
+        setenv ("TMPDIR", tmp.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~OwnTemporaryFolder()
+    {
+        if (hadPrevious)
+            setenv ("TMPDIR", previous.toRawUTF8(), 1);
+        else
+            unsetenv ("TMPDIR");
+        tmp.deleteRecursively();
+    }
+
+    // A folder with a file inside, and the program's mark (a file ".Sondrel-folder"
+    // whose text is the folder's name and a line end) holding the text given, if any.
+    juce::File make (const juce::String& name, const juce::String& mark = {}) const
+    {
+        auto folder = tmp.getChildFile (name);
+        folder.getChildFile ("inner").createDirectory();
+        folder.getChildFile ("inner").getChildFile ("graph.filtergraph").replaceWithText ("x");
+        if (mark.isNotEmpty())
+            folder.getChildFile (".Sondrel-folder").replaceWithText (mark, false, false, "\n");
+        return folder;
+    }
+};
+} // namespace
+
 // A killed program leaves its temporary folder; the next start removes every
-// such folder that no running program holds, and nothing else.
+// such folder that no running program holds, and nothing else: a folder goes
+// only with the exact name the program gives (shown, or still hidden) and the
+// program's mark inside.
 TEST (Folders, AbandonedTemporaryFoldersAreRemovedAndHeldOnesKept)
 {
     Libraries libs;
     const auto own = getTempFolder();
     ASSERT_TRUE (own.isDirectory());
+    OwnTemporaryFolder temporary;
+    const auto& tmp = temporary.tmp;
 
-    // The system's temporary folder of the test's own.
-    juce::TemporaryFile sandbox;
-    const auto tmp = sandbox.getFile();
-    tmp.createDirectory();
-    const juce::String previous (getenv ("TMPDIR") != nullptr ? getenv ("TMPDIR") : "");
-    const bool hadPrevious = getenv ("TMPDIR") != nullptr;
-    setenv ("TMPDIR", tmp.getFullPathName().toRawUTF8(), 1);
-
-    auto make = [&] (const juce::String& name)
-    {
-        auto folder = tmp.getChildFile (name);
-        folder.getChildFile ("inner").createDirectory();
-        folder.getChildFile ("inner").getChildFile ("graph.filtergraph").replaceWithText ("x");
-        return folder;
+    struct Case { const char* name; const char* mark; bool removed; };
+    const Case cases[] = {
+        { "Sondrel-00000000001f2e3d", "Sondrel-00000000001f2e3d\n", true },
+        { ".Sondrel-ffffffffffffffff", "Sondrel-ffffffffffffffff\n", true }, // killed before it was shown
+        { "Sondrel-0123456789abcdef", nullptr, false },                       // no mark
+        { ".Sondrel-0123456789abcdee", nullptr, false },                      // hidden, not marked yet
+        { "Sondrel-00000000000000aa", "Sondrel-00000000000000bb\n", false },  // another folder's mark
+        { "Sondrel-00000000000000cc", "Sondrel-00000000000000cc", false },    // not the mark's text
+        { "Sondrel-0123456789ABCDEF", "Sondrel-0123456789ABCDEF\n", false },  // digits the program never writes
+        { "Sondrel-00000000000000001", "Sondrel-00000000000000001\n", false }, // 17 digits
+        { "Sondrel-0abc", "Sondrel-0abc\n", false },                          // 4 digits
+        { "Sondrel-9", nullptr, false },
+        { "Sondrel-notes", nullptr, false },
+        { "Sondrel-1.0", nullptr, false },
+        { "Sondrel-main", nullptr, false },
+        { "Other-00000000001f2e3d", "Other-00000000001f2e3d\n", false },
     };
-    const auto abandoned = make ("Sondrel-1f2e3d"), abandonedEmpty = tmp.getChildFile ("Sondrel-9");
-    abandonedEmpty.createDirectory();
-    const auto held = make ("Sondrel-4c5b6a"), other = make ("Other-1f2e3d");
-    const auto outside = make ("outside");
-    const auto link = tmp.getChildFile ("Sondrel-link");
-    ASSERT_EQ (::symlink (outside.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
-    const auto plainFile = tmp.getChildFile ("Sondrel-file");
-    plainFile.replaceWithText ("x");
+    for (auto& c : cases)
+        temporary.make (c.name, c.mark);
 
     // Another running program holds its folder.
+    const auto held = temporary.make ("Sondrel-00000000004c5b6a", "Sondrel-00000000004c5b6a\n");
     const int holder = ::open (held.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE (holder, 0);
     ASSERT_EQ (::flock (holder, LOCK_EX | LOCK_NB), 0);
 
+    // Never through a link, nor anything but a folder.
+    const auto outside = temporary.make ("outside", "Sondrel-000000000000000e\n");
+    const auto link = tmp.getChildFile ("Sondrel-000000000000000e");
+    ASSERT_EQ (::symlink (outside.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+    const auto plainFile = tmp.getChildFile ("Sondrel-000000000000000f");
+    plainFile.replaceWithText ("Sondrel-000000000000000f\n");
+
     removeAbandonedTempFolders();
 
-    EXPECT_FALSE (abandoned.exists());
-    EXPECT_FALSE (abandonedEmpty.exists());
+    for (auto& c : cases)
+        EXPECT_NE (tmp.getChildFile (c.name).exists(), c.removed) << c.name;
+    for (auto& c : cases)
+        if (! c.removed)
+            EXPECT_TRUE (tmp.getChildFile (c.name).getChildFile ("inner/graph.filtergraph").existsAsFile()) << c.name;
     EXPECT_TRUE (held.getChildFile ("inner").getChildFile ("graph.filtergraph").existsAsFile());
-    EXPECT_TRUE (other.getChildFile ("inner").isDirectory());
     EXPECT_TRUE (outside.getChildFile ("inner").getChildFile ("graph.filtergraph").existsAsFile());
     EXPECT_TRUE (link.isSymbolicLink());
     EXPECT_TRUE (plainFile.existsAsFile());
@@ -360,9 +415,45 @@ TEST (Folders, AbandonedTemporaryFoldersAreRemovedAndHeldOnesKept)
     EXPECT_TRUE (own.isDirectory());
 
     ::close (holder);
-    if (hadPrevious)
-        setenv ("TMPDIR", previous.toRawUTF8(), 1);
-    else
-        unsetenv ("TMPDIR");
-    tmp.deleteRecursively();
+}
+
+// Where the file system has no locks on folders, or cannot rename without
+// replacing (NFS, some FUSE file systems), the temporary folder is made all
+// the same, private and marked; a start's sweep leaves what it cannot lock.
+TEST (Folders, TemporaryFolderIsMadeWithoutLocksOrExclusiveRenames)
+{
+    Libraries libs;
+    OwnTemporaryFolder temporary;
+    struct Case { int flockError, renameError; };
+    const Case cases[] = { { EOPNOTSUPP, 0 }, { ENOLCK, 0 }, { EINVAL, 0 }, { 0, EINVAL }, { 0, ENOSYS }, { ENOSYS, EOPNOTSUPP } };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (std::string ("flock: ") + strerror (c.flockError) + ", renameat2: " + strerror (c.renameError));
+        deleteTempFolder();
+        const auto abandoned = temporary.make ("Sondrel-00000000001f2e3d", "Sondrel-00000000001f2e3d\n");
+        juce::File made;
+        {
+            const systemcallfaults::Failing locks (systemcallfaults::flockError, c.flockError);
+            const systemcallfaults::Failing renames (systemcallfaults::renameat2Error, c.renameError);
+            made = createTempFolder();
+            removeAbandonedTempFolders();
+        }
+
+        ASSERT_NE (made, juce::File());
+        EXPECT_EQ (made, getTempFolder());
+        struct stat info;
+        ASSERT_EQ (::stat (made.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_mode & 0777, 0700u);
+        EXPECT_EQ (made.getChildFile (".Sondrel-folder").loadFileAsString(), made.getFileName() + "\n");
+        EXPECT_FALSE (made.getSiblingFile ("." + made.getFileName()).exists());
+
+        // Held where there are locks.
+        const int probe = ::open (made.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE (probe, 0);
+        EXPECT_EQ (::flock (probe, LOCK_EX | LOCK_NB) != 0, c.flockError == 0);
+        ::close (probe);
+
+        EXPECT_EQ (abandoned.exists(), c.flockError != 0);
+        abandoned.deleteRecursively();
+    }
 }
