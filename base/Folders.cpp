@@ -100,12 +100,6 @@ juce::String shownTempFolderName (const juce::String& name)
     return shown;
 }
 
-// Whether a call failed because the file system does not offer it (NFS, some
-// FUSE file systems), rather than for what it was asked.
-bool isUnsupported (int error)
-{
-    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP || error == ENOLCK;
-}
 
 // Writes the mark into the folder open as folder.
 bool writeMark (int folder, const juce::String& shownName)
@@ -164,7 +158,7 @@ Made makeTempFolder (const juce::String& path, const juce::String& hidden, int& 
         ::rmdir (madeAt.toRawUTF8());
         return madeFor;
     }
-    if (::flock (fd, LOCK_EX | LOCK_NB) != 0 && ! isUnsupported (errno))
+    if (::flock (fd, LOCK_EX | LOCK_NB) != 0 && ! isUnsupportedByFileSystem (errno))
     {
         // Someone else holds a folder just made: let it be, take another name.
         madeFor = Made::nameTaken;
@@ -176,7 +170,7 @@ Made makeTempFolder (const juce::String& path, const juce::String& hidden, int& 
             lock = fd;
             return Made::yes;
         }
-        madeFor = errno == EEXIST ? Made::nameTaken : isUnsupported (errno) ? Made::cannotShow : Made::no;
+        madeFor = errno == EEXIST ? Made::nameTaken : isUnsupportedByFileSystem (errno) ? Made::cannotShow : Made::no;
     }
     ::unlinkat (fd, tempFolderMark, 0);
     ::close (fd);
@@ -184,6 +178,11 @@ Made makeTempFolder (const juce::String& path, const juce::String& hidden, int& 
     return madeFor;
 }
 } // namespace
+
+bool isUnsupportedByFileSystem (int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP || error == ENOLCK;
+}
 
 juce::File getTempFolder()
 {

@@ -35,6 +35,11 @@ juce::File createTempFolder();
 // Anything else is never touched.
 void removeAbandonedTempFolders();
 
+// Whether a call (a lock, an exclusive rename) failed because the file system
+// does not offer it (NFS without locks, some FUSE file systems), rather than
+// for what it was asked.
+bool isUnsupportedByFileSystem (int error);
+
 // Creates the project-files, recorded-sounds, temporary and user-sounds folders; failures are ignored.
 void createUserFolders();
 // Deletes the temporary folder this process created, with everything in it.

@@ -4,11 +4,13 @@
 #include "model/DocumentContext.h"
 #include "model/AudioMediator.h"
 #include "model/Gesture.h"
+#include "base/Folders.h"
 #include "base/Keys.h"
 #include "base/MemoryHeadroom.h"
 #include "base/SafeXml.h"
 #include "model/project/LegacyProjectConversion.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -24,7 +26,9 @@ namespace
 {
 // A save holds an exclusive lock on its hidden file while it writes it, so
 // that the file of a save still running (in this or another instance of the
-// program) is never taken for the leftover of one that was cut short.
+// program) is never taken for the leftover of one that was cut short. Where
+// the file system has no locks the save goes on without one: its leftovers,
+// which nothing can lock either, are then never removed.
 class SaveLock
 {
 public:
@@ -32,7 +36,7 @@ public:
     explicit SaveLock (const juce::File& file)
         : fd (::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644))
     {
-        if (fd >= 0 && ::flock (fd, LOCK_EX) != 0)
+        if (fd >= 0 && ::flock (fd, LOCK_EX) != 0 && ! isUnsupportedByFileSystem (errno))
         {
             ::close (fd);
             fd = -1;

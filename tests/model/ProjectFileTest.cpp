@@ -500,6 +500,37 @@ TEST_F (ProjectFileTest, LeftoversOfSavesCutShortAreRemovedButNotThoseOfRunningS
     EXPECT_TRUE (pipe.exists());
 }
 
+// Where the file system has no locks (NFS without its lock service), a save
+// goes on without one, and leftovers, which nothing can tell from a running
+// save's file there, stay.
+TEST_F (ProjectFileTest, SavesGoOnWhereTheFileSystemHasNoLocks)
+{
+    draw (1.0f, 2.0f);
+    const auto target = folder.getChildFile ("piece.yarvxml");
+    const auto leftover = folder.getChildFile (".piece.yarvxml-1a2b3c4d.saving");
+    leftover.replaceWithText ("<Gestures/>");
+
+    for (const int unsupported : { ENOLCK, EOPNOTSUPP, EINVAL })
+    {
+        SCOPED_TRACE (unsupported);
+        systemcallfaults::Failing noLocks (systemcallfaults::flockError, unsupported);
+        juce::String error;
+        ASSERT_TRUE (document.saveProject (target, error)) << error;
+        EXPECT_TRUE (target.existsAsFile());
+        EXPECT_TRUE (leftover.existsAsFile());
+    }
+
+    // A lock that is offered but refused still fails the save, leaving the old file.
+    const auto saved = target.loadFileAsString();
+    draw (3.0f, 2.0f);
+    {
+        systemcallfaults::Failing refused (systemcallfaults::flockError, EINTR);
+        juce::String error;
+        EXPECT_FALSE (document.saveProject (target, error));
+    }
+    EXPECT_EQ (target.loadFileAsString(), saved);
+}
+
 // Unsaved changes: whatever a save would write differently from the project as
 // it was opened, saved or begun. What follows a beginning by itself (the default
 // chains' plug-ins arriving) is not a change; an edit made meanwhile is.
