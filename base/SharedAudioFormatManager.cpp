@@ -3,6 +3,7 @@
 #include "base/RegularFileInputStream.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 SharedAudioFormatManager::SharedAudioFormatManager()
@@ -77,7 +78,41 @@ juce::AudioFormatReader* SharedAudioFormatManager::createReaderFor (std::unique_
         return nullptr;
 
     return checkedOrNull (std::move (stream), [this] (juce::InputStream* watched)
-                          { return AudioFormatManager::createReaderFor (std::unique_ptr<juce::InputStream> (watched)); });
+                          { return createReaderOfItsFormat (std::unique_ptr<juce::InputStream> (watched)); });
+}
+
+juce::AudioFormatReader* SharedAudioFormatManager::createReaderOfItsFormat (std::unique_ptr<juce::InputStream> stream)
+{
+    // The formats whose files all begin with their own name, and the reader of each.
+    static const std::pair<const char*, juce::String> signatures[] = {
+        { "fLaC", juce::FlacAudioFormat().getFormatName() },
+        { "OggS", juce::OggVorbisAudioFormat().getFormatName() },
+        { "FORM", juce::AiffAudioFormat().getFormatName() },
+    };
+
+    const auto start = stream->getPosition();
+    char head[4] = {};
+    const bool hasHead = stream->read (head, 4) == 4;
+    stream->setPosition (start);
+
+    juce::String only;
+    for (const auto& [signature, format] : signatures)
+        if (hasHead && std::memcmp (head, signature, 4) == 0)
+            only = format;
+
+    for (int i = 0; i < getNumKnownFormats(); ++i)
+    {
+        auto* format = getKnownFormat (i);
+        if (only.isNotEmpty() && format->getFormatName() != only)
+            continue;
+        if (auto* reader = format->createReaderFor (stream.get(), false))
+        {
+            stream.release(); // the reader's now
+            return reader;
+        }
+        stream->setPosition (start);
+    }
+    return nullptr;
 }
 
 std::unique_ptr<juce::AudioFormatReader> SharedAudioFormatManager::createSoundReader (const SoundLocation& location)

@@ -28,6 +28,13 @@ public:
     static juce::AudioFormatReader* createReaderForRegularFile (juce::AudioFormatManager& formats,
                                                                  const juce::File& file);
 
+    // The reader of the first format that reads the stream, as the framework's
+    // createReaderFor (InputStream) makes it, but a stream that begins with the
+    // name of a format whose files all do (FLAC, Ogg, AIFF) is read by that
+    // format alone: one its reader refuses is damaged, and the MP3 decoder,
+    // which finds frames in almost anything, would make noise of it.
+    juce::AudioFormatReader* createReaderOfItsFormat (std::unique_ptr<juce::InputStream> stream);
+
     static constexpr unsigned int maximumChannels = 64;
     static constexpr double lowestSampleRate = 1000.0, highestSampleRate = 768000.0;
 

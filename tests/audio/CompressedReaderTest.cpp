@@ -221,7 +221,7 @@ TEST (CompressedReaderTest, BytesThatBrokeADecoderAreReadWithinItsBuffers)
     {
         const char* file;
         const char* fault;
-        const char* readAs; // the format that reads it; null: refused or read by no FLAC reader
+        const char* readAs; // the format that reads it; null: refused
     };
     const Case cases[] = {
         { "flac-fewer-channels-than-streaminfo",
@@ -242,9 +242,8 @@ TEST (CompressedReaderTest, BytesThatBrokeADecoderAreReadWithinItsBuffers)
         auto reader = readerFor (bytes);
         if (c.readAs == nullptr)
         {
-            EXPECT_TRUE (reader == nullptr || reader->getFormatName() != "FLAC file");
-            if (reader == nullptr)
-                continue;
+            EXPECT_EQ (reader, nullptr);
+            continue;
         }
         else
         {
@@ -308,17 +307,15 @@ TEST (CompressedReaderTest, AFlacSoundEndsWhereItsDecoderStops)
     };
 
     const auto wholeSamples = readBlocks (*readerFor (tone), { { 0, 11025 } })[0][0];
-    SharedAudioFormatManager formats;
+    juce::FlacAudioFormat flac;
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         // The framework's own reader, not the checked one that wraps it.
-        juce::TemporaryFile file (".flac");
-        ASSERT_TRUE (file.getFile().replaceWithData (c.bytes.getData(), c.bytes.getSize()));
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file.getFile()));
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            flac.createReaderFor (new juce::MemoryInputStream (c.bytes, false), true));
         ASSERT_NE (reader, nullptr);
-        EXPECT_EQ (reader->getFormatName(), "FLAC file");
         EXPECT_EQ (reader->lengthInSamples, c.claimed);
 
         const auto read = readBlocks (*reader, { { 0, 16384 } })[0][0];
@@ -349,3 +346,23 @@ TEST (CompressedReaderTest, AFlacSeekFindsFramesPastTwoGigabytes)
     EXPECT_EQ (read, expected);
     EXPECT_NE (expected[0][0][0], expected[1][0][0]);
 }
+
+// A file that begins with the name of a format whose files all do is read by
+// that format alone: a damaged FLAC, Ogg or AIFF file its reader refuses is
+// not taken by the MP3 decoder, which finds frames in what follows.
+TEST (CompressedReaderTest, AFileThatBeginsWithItsFormatsNameIsReadByThatFormatAlone)
+{
+    const auto mp3 = bytesOf (foundSounds.getChildFile ("tone.mp3"));
+    ASSERT_NE (readerFor (mp3), nullptr);
+
+    const auto refusedFlac = bytesOf (foundSounds.getChildFile ("flac-fewer-channels-than-streaminfo"));
+    for (const auto& head : { refusedFlac, juce::MemoryBlock ("OggS\0\2", 6), juce::MemoryBlock ("FORM\0\0\0\4AIFF", 12) })
+    {
+        juce::MemoryBlock bytes (head);
+        bytes.append (mp3.getData(), mp3.getSize());
+        SCOPED_TRACE (juce::String::fromUTF8 ((const char*) head.getData(), 4));
+        auto reader = readerFor (bytes);
+        EXPECT_EQ (reader, nullptr) << reader->getFormatName();
+    }
+}
+
