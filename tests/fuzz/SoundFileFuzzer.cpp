@@ -21,9 +21,10 @@ extern "C" size_t LLVMFuzzerMutate (uint8_t* data, size_t size, size_t maxSize);
 // Every decoder thus meets every input, the MP3 decoder above all, which takes
 // much that the others refuse. Every read a reader reports done is checked to
 // have written each sample it was asked for. Besides libFuzzer's own changes,
-// the mutator sets right again, most times, the checksums that would have a
-// decoder drop what was changed before it decodes it: each whole Ogg page's
-// and each FLAC frame header's.
+// which half the time go to a long file's first kilobyte only, where most of
+// its header lies, the mutator sets right again, most times, the checksums
+// that would have a decoder drop what was changed before it decodes it: each
+// whole Ogg page's and each FLAC frame header's.
 namespace
 {
 // At most this many samples a channel are read whole: a claimed length costs
@@ -257,7 +258,22 @@ void setFlacHeaderChecksums (uint8_t* data, size_t size)
 
 extern "C" size_t LLVMFuzzerCustomMutator (uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
 {
-    size = LLVMFuzzerMutate (data, size, maxSize);
+    constexpr size_t head = 1024;
+    if (size > head && (seed >> 2) % 2 == 0)
+    {
+        // The rest follows the changed head, unchanged, as far as it fits.
+        std::vector<uint8_t> changed (data, data + head);
+        changed.resize (juce::jmin (2 * head, maxSize));
+        changed.resize (LLVMFuzzerMutate (changed.data(), head, changed.size()));
+        const auto rest = juce::jmin (size - head, maxSize - changed.size());
+        std::memmove (data + changed.size(), data + head, rest);
+        std::memcpy (data, changed.data(), changed.size());
+        size = changed.size() + rest;
+    }
+    else
+    {
+        size = LLVMFuzzerMutate (data, size, maxSize);
+    }
     if (seed % 4 != 0) // else a checksum that fails is met too
     {
         setOggChecksums (data, size);
