@@ -1,7 +1,6 @@
+#include "audio/recording/SilenceTrimmer.h"
 #include "base/CheckedSoundReader.h"
 #include "base/SharedAudioFormatManager.h"
-
-#include "audio/recording/SilenceTrimmer.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,13 +10,15 @@
 
 extern "C" size_t LLVMFuzzerMutate (uint8_t* data, size_t size, size_t maxSize);
 
-// Any bytes as a sound file in a library, read as the program reads one. Each
-// way makes its own reader, as the program does, from the shared format
-// manager (every registered format is tried, whatever the file's name):
+// Any bytes as a sound file in a library, read as the program reads one, by a
+// reader from the shared format manager (every registered format is tried,
+// whatever the file's name):
 // - the analysis reads the sound whole (readWhole) into a buffer;
 // - the side bar's preview plays it: blocks into two channels as its
 //   read-ahead asks for them, with seeks;
 // - taken as a recording (a WAV file), the silence trimmer reads it whole.
+// The program makes a reader for each; here one serves the three in turn, so
+// that a long header costs its time once and the time limit stays tight.
 // Every decoder thus meets every input, the MP3 decoder above all, which takes
 // much that the others refuse. Every read a reader reports done is checked to
 // have written each sample it was asked for. Besides libFuzzer's own changes,
@@ -85,8 +86,10 @@ public:
                     if (first[(size_t) c][(size_t) i] == firstCanary
                         && destChannels[c][startOffsetInDestBuffer + i] == secondCanary)
                     {
-                        std::fprintf (stderr, "%s: sample %lld of channel %d reported read, never written\n",
-                                      getFormatName().toRawUTF8(), (long long) (startSampleInFile + i), c);
+                        std::fprintf (stderr, "%s of %u channels, %u bits, %lld samples: sample %lld of channel %d"
+                                              " (of %d asked for) reported read, never written\n",
+                                      getFormatName().toRawUTF8(), numChannels, bitsPerSample, (long long) lengthInSamples,
+                                      (long long) (startSampleInFile + i), c, numDestChannels);
                         std::abort();
                     }
         watched.cameShort = cameShort;
@@ -302,21 +305,16 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                 std::abort();
 
     Plan plan (data, size);
-    if (auto player = makeReader (formats, data, size))
-        preview (*player, plan);
+    preview (*reader, plan);
 
     // A recording is a WAV file, which the trimmer opens by its name; what it
     // keeps is never longer than what was recorded.
-    if (reader->getFormatName() == juce::WavAudioFormat().getFormatName())
-    {
-        auto recording = makeReader (formats, data, size);
-        juce::AudioBuffer<float> kept;
-        if (recording != nullptr
-            && SilenceTrimmer::trimSilence (SilenceTrimmer::defaultThreshold, (int) recording->sampleRate,
-                                         SilenceTrimmer::defaultWindowSeconds, *recording, kept)
-            && kept.getNumSamples() > recording->lengthInSamples)
-            std::abort();
-    }
+    juce::AudioBuffer<float> kept;
+    if (reader->getFormatName() == juce::WavAudioFormat().getFormatName()
+        && SilenceTrimmer::trimSilence (SilenceTrimmer::defaultThreshold, (int) reader->sampleRate,
+                                        SilenceTrimmer::defaultWindowSeconds, *reader, kept)
+        && kept.getNumSamples() > reader->lengthInSamples)
+        std::abort();
 
     return 0;
 }
