@@ -12,20 +12,19 @@ extern "C" size_t LLVMFuzzerMutate (uint8_t* data, size_t size, size_t maxSize);
 
 // Any bytes as a sound file in a library, read as the program reads one, by a
 // reader from the shared format manager (every registered format is tried,
-// whatever the file's name):
-// - the analysis reads the sound whole (readWhole) into a buffer;
-// - the side bar's preview plays it: blocks into two channels as its
-//   read-ahead asks for them, with seeks;
-// - taken as a recording (a WAV file), the silence trimmer reads it whole.
+// whatever the file's name). Every decoder thus meets every input, the MP3
+// decoder above all, which takes much that the others refuse. It is read:
+// - whole into a buffer (readWhole), as the analysis reads it;
+// - in blocks into two channels, with seeks, as the side bar's preview plays it;
+// - whole by the silence trimmer, when it is a WAV file, as a recording is.
 // The program makes a reader for each; here one serves the three in turn, so
 // that a long header costs its time once and the time limit stays tight.
-// Every decoder thus meets every input, the MP3 decoder above all, which takes
-// much that the others refuse. Every read a reader reports done is checked to
-// have written each sample it was asked for. Besides libFuzzer's own changes,
-// which half the time go to a long file's first kilobyte only, where most of
-// its header lies, the mutator sets right again, most times, the checksums
-// that would have a decoder drop what was changed before it decodes it: each
-// whole Ogg page's and each FLAC frame header's.
+// Every read a reader reports done is checked to have written each sample it
+// was asked for. Besides libFuzzer's own changes, which half the time go to a
+// long file's first kilobyte only, where most of its header lies, the mutator
+// sets right again, most times, the checksums that would have a decoder drop
+// what was changed before it decodes it: each whole Ogg page's and each FLAC
+// frame header's.
 namespace
 {
 // At most this many samples a channel are read whole: a claimed length costs
@@ -64,20 +63,23 @@ public:
         if (! readInto (firstCanary))
             return false;
 
-        std::vector<std::vector<int>> first ((size_t) numDestChannels);
         bool suspect = false;
-        for (int c = 0; c < numDestChannels; ++c)
+        for (int c = 0; c < numDestChannels && ! suspect; ++c)
             if (destChannels[c] != nullptr)
             {
-                const auto* read = destChannels[c] + startOffsetInDestBuffer;
-                first[(size_t) c].assign (read, read + numSamples);
-                suspect = suspect || std::find (read, read + numSamples, firstCanary) != read + numSamples;
+                const auto* written = destChannels[c] + startOffsetInDestBuffer;
+                suspect = std::find (written, written + numSamples, firstCanary) != written + numSamples;
             }
         if (! suspect)
             return true;
 
         // The caller gets what the first read wrote, and the stream's watch
         // stays as that read left it.
+        std::vector<std::vector<int>> first ((size_t) numDestChannels);
+        for (int c = 0; c < numDestChannels; ++c)
+            if (destChannels[c] != nullptr)
+                first[(size_t) c].assign (destChannels[c] + startOffsetInDestBuffer,
+                                          destChannels[c] + startOffsetInDestBuffer + numSamples);
         const auto cameShort = watched.cameShort, soughtAfterEnd = watched.soughtAfterEnd;
         const auto bytesSinceSeek = watched.bytesSinceSeek;
         if (readInto (secondCanary))
