@@ -42,7 +42,11 @@ TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1:suppressions=$
 # apart from the rest: the XML loader for a minute from the sample files, then
 # the graph-file reader, which loads the compiled plug-ins and hands them the
 # states it lets through, for a minute from saved graphs, then the sound-file
-# readers of every registered format for a minute from a short file of each.
+# readers of every registered format, read as the analysis, the preview and the
+# silence trimmer read them, for a minute from a short file of each and from
+# longer ones (long lists of cues and markers, streams of many frames), with
+# inputs of up to 256 KB, each of which fails the run when it takes over 25 s
+# (a long list of markers that its file truly holds takes 6 s on a busy machine).
 # Inputs they find go to build-fuzz/corpus-<target>, failures to build-fuzz/.
 cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DSONDREL_FUZZ=ON >/dev/null
 cmake --build build-fuzz --target safexml_fuzzer graphfile_fuzzer soundfile_fuzzer -j"$jobs"
@@ -64,4 +68,4 @@ fuzz safexml tests/fuzz/corpus 1 -timeout=10 -dict=tests/fuzz/xml.dict
 # The plug-ins and the framework keep singletons to the end: leaks are not looked for.
 fuzz graphfile tests/fuzz/graphs 0 -timeout=30 -max_len=16384 -rss_limit_mb=4096
 # A few bytes libvorbisfile leaks on broken chained streams are its own (tests/fuzz/lsan.supp).
-LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/lsan.supp" fuzz soundfile tests/fuzz/sounds 1 -timeout=10 -max_len=16384
+LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/lsan.supp" fuzz soundfile tests/fuzz/sounds 1 -timeout=25 -max_len=262144

@@ -1,25 +1,196 @@
+#include "audio/recording/SilenceTrimmer.h"
 #include "base/CheckedSoundReader.h"
 #include "base/SharedAudioFormatManager.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 extern "C" size_t LLVMFuzzerMutate (uint8_t* data, size_t size, size_t maxSize);
 
-// Any bytes as a sound file in a library, read as the analysis reads one: a
+// Any bytes as a sound file in a library, read as the program reads one, by a
 // reader from the shared format manager (every registered format is tried,
-// whatever the file's name) and its sound read whole into a buffer. Every
-// decoder thus meets every input, the MP3 decoder above all, which takes much
-// that the others refuse. Besides libFuzzer's own changes, the mutator sets
-// right again, most times, the checksums that would have a decoder drop what
-// was changed before it decodes it: each whole Ogg page's and each FLAC frame
-// header's.
+// whatever the file's name). Every decoder thus meets every input, the MP3
+// decoder above all, which takes much that the others refuse. It is read:
+// - whole into a buffer (readWhole), as the analysis reads it;
+// - in blocks into two channels, with seeks, as the side bar's preview plays it;
+// - whole by the silence trimmer, when it is a WAV file, as a recording is.
+// The program makes a reader for each; here one serves the three in turn, so
+// that a long header costs its time once and the time limit stays tight.
+// Every read a reader reports done is checked to have written each sample it
+// was asked for. Besides libFuzzer's own changes, which half the time go to a
+// long file's first kilobyte only, where most of its header lies, the mutator
+// sets right again, most times, the checksums that would have a decoder drop
+// what was changed before it decodes it: each whole Ogg page's and each FLAC
+// frame header's.
 namespace
 {
-// At most this many samples a channel are read: a claimed length costs the
-// target no more than 64 channels of it (4 MB), and a decoder's every path is
-// still met within them (14 MP3 frames, 4 blocks of the reader).
+// At most this many samples a channel are read whole: a claimed length costs
+// the target no more than 64 channels of it (4 MB), and a decoder's every path
+// is still met within them (14 MP3 frames, 4 blocks of the reader).
 constexpr juce::int64 sampleLimit = 1 << 14;
+
+// The preview's read-ahead asks for at most this many samples at a time.
+constexpr int longestBlock = 2048;
+// What the preview reads of one input: samples in all, and blocks.
+constexpr int previewSamples = 1 << 15, previewBlocks = 64;
+
+// A reader made as SharedAudioFormatManager::createReaderFor makes its own,
+// which checks each read it reports done: the destination is filled with a
+// canary first, and where a sample still holds it, the block is read again
+// under another canary. A sample that holds that one too was not written.
+class WatchedReader final : public CheckedSoundReader
+{
+public:
+    WatchedReader (std::unique_ptr<juce::AudioFormatReader> reader, WatchedStream& streamToWatch)
+        : CheckedSoundReader (std::move (reader), streamToWatch), watched (streamToWatch)
+    {
+    }
+
+    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override
+    {
+        const auto readInto = [&] (int canary)
+        {
+            for (int c = 0; c < numDestChannels; ++c)
+                if (destChannels[c] != nullptr)
+                    std::fill_n (destChannels[c] + startOffsetInDestBuffer, numSamples, canary);
+            return CheckedSoundReader::readSamples (destChannels, numDestChannels, startOffsetInDestBuffer,
+                                                    startSampleInFile, numSamples);
+        };
+        if (! readInto (firstCanary))
+            return false;
+
+        bool suspect = false;
+        for (int c = 0; c < numDestChannels && ! suspect; ++c)
+            if (destChannels[c] != nullptr)
+            {
+                const auto* written = destChannels[c] + startOffsetInDestBuffer;
+                suspect = std::find (written, written + numSamples, firstCanary) != written + numSamples;
+            }
+        if (! suspect)
+            return true;
+
+        // The caller gets what the first read wrote, and the stream's watch
+        // stays as that read left it.
+        std::vector<std::vector<int>> first ((size_t) numDestChannels);
+        for (int c = 0; c < numDestChannels; ++c)
+            if (destChannels[c] != nullptr)
+                first[(size_t) c].assign (destChannels[c] + startOffsetInDestBuffer,
+                                          destChannels[c] + startOffsetInDestBuffer + numSamples);
+        const auto cameShort = watched.cameShort, soughtAfterEnd = watched.soughtAfterEnd;
+        const auto bytesSinceSeek = watched.bytesSinceSeek;
+        if (readInto (secondCanary))
+            for (int c = 0; c < numDestChannels; ++c)
+                for (int i = 0; i < (int) first[(size_t) c].size(); ++i)
+                    if (first[(size_t) c][(size_t) i] == firstCanary
+                        && destChannels[c][startOffsetInDestBuffer + i] == secondCanary)
+                    {
+                        std::fprintf (stderr, "%s of %u channels, %u bits, %lld samples: sample %lld of channel %d"
+                                              " (of %d asked for) reported read, never written\n",
+                                      getFormatName().toRawUTF8(), numChannels, bitsPerSample, (long long) lengthInSamples,
+                                      (long long) (startSampleInFile + i), c, numDestChannels);
+                        std::abort();
+                    }
+        watched.cameShort = cameShort;
+        watched.soughtAfterEnd = soughtAfterEnd;
+        watched.bytesSinceSeek = bytesSinceSeek;
+        for (int c = 0; c < numDestChannels; ++c)
+            if (destChannels[c] != nullptr)
+                std::copy (first[(size_t) c].begin(), first[(size_t) c].end(), destChannels[c] + startOffsetInDestBuffer);
+        return true;
+    }
+
+private:
+    // Neither is a common sample, as an integer or as a float's bits.
+    static constexpr int firstCanary = 0x7fa5c3e1, secondCanary = (int) 0x8a3c5a17;
+
+    WatchedStream& watched;
+};
+
+std::unique_ptr<juce::AudioFormatReader> makeReader (SharedAudioFormatManager& formats, const uint8_t* data, size_t size)
+{
+    auto* watched = new CheckedSoundReader::WatchedStream (std::make_unique<juce::MemoryInputStream> (data, size, false));
+    std::unique_ptr<juce::AudioFormatReader> made (
+        formats.juce::AudioFormatManager::createReaderFor (std::unique_ptr<juce::InputStream> (watched)));
+    if (made == nullptr)
+        return nullptr;
+    auto reader = std::make_unique<WatchedReader> (std::move (made), *watched);
+    if (! SharedAudioFormatManager::isUsable (*reader))
+        return nullptr;
+    return reader;
+}
+
+// The preview's block sizes and seeks come from a hash of the whole input, so
+// a seed is a sound file as it is, and each change to it draws another plan.
+class Plan
+{
+public:
+    Plan (const uint8_t* data, size_t size)
+    {
+        state = 0xcbf29ce484222325u; // FNV-1a
+        for (size_t i = 0; i < size; ++i)
+            state = (state ^ data[i]) * 0x100000001b3u;
+    }
+
+    uint64_t next() // splitmix64
+    {
+        auto z = (state += 0x9e3779b97f4a7c15u);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+        return z ^ (z >> 31);
+    }
+
+    juce::int64 upTo (juce::int64 bound) { return bound > 0 ? (juce::int64) (next() % (uint64_t) bound) : 0; }
+
+    // Mostly the read-ahead's whole blocks or the pieces its ring buffer's
+    // wrap leaves, at times a few samples.
+    int blockSize()
+    {
+        switch (next() % 4)
+        {
+            case 0: return 1 + (int) upTo (16);
+            case 1: return longestBlock;
+            default: return 1 + (int) upTo (longestBlock);
+        }
+    }
+
+    // Anywhere in the sound, its start, near its end or past it, or a little back.
+    juce::int64 seek (juce::int64 from, juce::int64 length)
+    {
+        switch (next() % 8)
+        {
+            case 0: return 0;
+            case 1: return juce::jmax<juce::int64> (0, length - 1 - upTo (4096));
+            case 2: return length + upTo (4096);
+            case 3: return juce::jmax<juce::int64> (0, from - 1 - upTo (8192));
+            default: return upTo (length);
+        }
+    }
+
+private:
+    uint64_t state;
+};
+
+// The side bar's preview: its transport's read-ahead has the reader's source
+// read blocks of up to 2048 samples into two channels, and a seek moves it.
+void preview (juce::AudioFormatReader& reader, Plan& plan)
+{
+    juce::AudioFormatReaderSource source (&reader, false);
+    juce::AudioBuffer<float> block (2, longestBlock);
+    const auto length = juce::jmax<juce::int64> (0, reader.lengthInSamples);
+    int samples = 0;
+    for (int blocks = 0; blocks < previewBlocks && samples < previewSamples; ++blocks)
+    {
+        if (plan.next() % 4 == 0)
+            source.setNextReadPosition (plan.seek (source.getNextReadPosition(), length));
+        const int size = plan.blockSize();
+        source.getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, size));
+        samples += size;
+    }
+}
 
 // FLAC's frame header checksum: CRC-8 with the polynomial 0x07, from 0.
 uint8_t flacHeaderChecksum (const uint8_t* data, size_t size)
@@ -92,7 +263,22 @@ void setFlacHeaderChecksums (uint8_t* data, size_t size)
 
 extern "C" size_t LLVMFuzzerCustomMutator (uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
 {
-    size = LLVMFuzzerMutate (data, size, maxSize);
+    constexpr size_t head = 1024;
+    if (size > head && (seed >> 2) % 2 == 0)
+    {
+        // The rest follows the changed head, unchanged, as far as it fits.
+        std::vector<uint8_t> changed (data, data + head);
+        changed.resize (juce::jmin (2 * head, maxSize));
+        changed.resize (LLVMFuzzerMutate (changed.data(), head, changed.size()));
+        const auto rest = juce::jmin (size - head, maxSize - changed.size());
+        std::memmove (data + changed.size(), data + head, rest);
+        std::memcpy (data, changed.data(), changed.size());
+        size = changed.size() + rest;
+    }
+    else
+    {
+        size = LLVMFuzzerMutate (data, size, maxSize);
+    }
     if (seed % 4 != 0) // else a checksum that fails is met too
     {
         setOggChecksums (data, size);
@@ -105,8 +291,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static SharedAudioFormatManager formats;
 
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (data, size, false)));
+    auto reader = makeReader (formats, data, size);
     if (reader == nullptr)
         return 0;
 
@@ -120,6 +305,18 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         for (int i = (int) contents.length; i < buffer.getNumSamples(); ++i)
             if (buffer.getSample (c, i) != 0.0f)
                 std::abort();
+
+    Plan plan (data, size);
+    preview (*reader, plan);
+
+    // A recording is a WAV file, which the trimmer opens by its name; what it
+    // keeps is never longer than what was recorded.
+    juce::AudioBuffer<float> kept;
+    if (reader->getFormatName() == juce::WavAudioFormat().getFormatName()
+        && SilenceTrimmer::trimSilence (SilenceTrimmer::defaultThreshold, (int) reader->sampleRate,
+                                        SilenceTrimmer::defaultWindowSeconds, *reader, kept)
+        && kept.getNumSamples() > reader->lengthInSamples)
+        std::abort();
 
     return 0;
 }
