@@ -231,11 +231,32 @@ TEST (CompressedReaderTest, BytesThatBrokeADecoderAreReadWithinItsBuffers)
           "FLAC file" },
         { "flac-no-frames", "a STREAMINFO that claims a billion samples, and no frame", "FLAC file" },
         { "flac-streaminfo-read-again",
-          "a STREAMINFO met while reading set the reader's channels anew: a channel asked for was left unwritten, and said to be read",
+          "a STREAMINFO met while reading set the reader's channels anew: a channel asked for was left unwritten, "
+          "and said to be read",
           "FLAC file" },
+        { "ogg-seek-past-the-end",
+          "vorbisfile's search for a sample, from damaged granule positions, went far past the end and stepped back "
+          "64 KB at a time, for ever",
+          "Ogg-Vorbis file" },
         { "mp3-roll-back-past-the-row",
           "after headers that failed to decode, a frame's bit reservoir was copied from past the previous frame's row",
           "MP3 file" },
+        // Found by the sound-file fuzz target, reading as the preview does.
+        { "flac-seek-into-fewer-channels",
+          "a seek into a frame of fewer channels than STREAMINFO's read pointers never set",
+          "FLAC file" },
+        { "flac-streaminfo-met-while-reading",
+          "a later STREAMINFO block met while reading left a channel unwritten",
+          nullptr },
+        { "mp3-roll-back-overlap",
+          "a frame's bit reservoir was copied over itself, from past the previous frame's row",
+          "MP3 file" },
+        { "aiff-mark-count-cut-at-its-count", "a MARK chunk's count of 65,535 was read past the chunk", "AIFF file" },
+        { "aiff-6-bit", "samples of 6 bits were said to be read and never written", "AIFF file" },
+        { "wav-17-bit", "samples of 17 bits were said to be read and never written", "WAV file" },
+        { "wav-extensible-21254-channels",
+          "a channel mask of 21,254 channels built channel types past the enum's range",
+          nullptr },
     };
 
     for (const auto& c : cases)
