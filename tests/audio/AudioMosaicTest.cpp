@@ -846,23 +846,6 @@ TEST_F (AudioMosaicTest, SamplesOfASizeNoReaderConvertsAreNeverRead)
     }
 }
 
-namespace
-{
-// A FLAC file's STREAMINFO with its count of samples (the low 36 bits of the
-// 8 bytes after the 10 that open the block) made to claim the given count.
-juce::MemoryBlock flacClaiming (juce::MemoryBlock bytes, juce::uint64 samples)
-{
-    auto* fields = static_cast<juce::uint8*> (bytes.getData()) + 8 + 10;
-    juce::uint64 packed = 0;
-    for (int i = 0; i < 8; ++i)
-        packed = (packed << 8) | fields[i];
-    packed = (packed & ~((juce::uint64 (1) << 36) - 1)) | (samples & ((juce::uint64 (1) << 36) - 1));
-    for (int i = 7; i >= 0; --i, packed >>= 8)
-        fields[i] = (juce::uint8) (packed & 0xff);
-    return bytes;
-}
-} // namespace
-
 // The project's cache tells the user, once per sound whatever the rate and by
 // its name, of every sound it cannot analyse whole: damaged (read over what it
 // holds, whatever its header claims), holding no audio, with samples of a size
@@ -906,7 +889,7 @@ TEST_F (AudioMosaicTest, TheUserIsToldOnceOfEachSoundThatCannotBeAnalysedWhole)
         { "claims-4GB.wav", bytes (SoundFileBytes::wavDeclaring (100, 0xffffffff)), 100, damaged },
         { "rf64-2^62-bytes.wav", bytes (SoundFileBytes::rf64 (8, 100, juce::uint64 (1) << 62)), 100, damaged },
         { "rf64-2^62-samples.wav", bytes (SoundFileBytes::rf64 (16, 100, juce::uint64 (1) << 63)), 100, damaged },
-        { "claims-2^36-1.flac", bytes (flacClaiming (toneBytes (flac), (juce::uint64 (1) << 36) - 1)), 11025, damaged,
+        { "claims-2^36-1.flac", bytes (SoundFileBytes::flacClaiming (toneBytes (flac), (juce::uint64 (1) << 36) - 1)), 11025, damaged,
           CheckedSoundReader::blockSize },
         { "noise.mp3", bytes (randomBytes (100000)), -1, noAudio },
         { "text.wav", bytes (randomBytes (1000)), -1, noAudio },

@@ -1,4 +1,5 @@
 #include "AudioTestSupport.h"
+#include "common/NextDefinition.h"
 
 #include "audio/SoundsPlayer.h"
 #include "audio/plugins/InternalPluginFormat.h"
@@ -64,15 +65,6 @@ void note (std::size_t size, const void* caller)
     }
 }
 
-template <typename Function>
-Function next (const char* symbol)
-{
-    auto* found = dlsym (RTLD_NEXT, symbol);
-    if (found == nullptr)
-        std::abort();
-    return reinterpret_cast<Function> (found);
-}
-
 // Marks the calling thread as the audio thread while it lives.
 struct AudioThreadMark
 {
@@ -88,56 +80,56 @@ using AlignedNoThrow = void* (*) (std::size_t, std::align_val_t, const std::noth
 
 void* operator new (std::size_t size)
 {
-    static const auto forward = allocationcount::next<Plain> ("_Znwm");
+    static const auto forward = nextDefinition<Plain> ("_Znwm");
     allocationcount::note (size, __builtin_return_address (0));
     return forward (size);
 }
 
 void* operator new[] (std::size_t size)
 {
-    static const auto forward = allocationcount::next<Plain> ("_Znam");
+    static const auto forward = nextDefinition<Plain> ("_Znam");
     allocationcount::note (size, __builtin_return_address (0));
     return forward (size);
 }
 
 void* operator new (std::size_t size, const std::nothrow_t& tag) noexcept
 {
-    static const auto forward = allocationcount::next<PlainNoThrow> ("_ZnwmRKSt9nothrow_t");
+    static const auto forward = nextDefinition<PlainNoThrow> ("_ZnwmRKSt9nothrow_t");
     allocationcount::note (size, __builtin_return_address (0));
     return forward (size, tag);
 }
 
 void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept
 {
-    static const auto forward = allocationcount::next<PlainNoThrow> ("_ZnamRKSt9nothrow_t");
+    static const auto forward = nextDefinition<PlainNoThrow> ("_ZnamRKSt9nothrow_t");
     allocationcount::note (size, __builtin_return_address (0));
     return forward (size, tag);
 }
 
 void* operator new (std::size_t size, std::align_val_t alignment)
 {
-    static const auto forward = allocationcount::next<Aligned> ("_ZnwmSt11align_val_t");
+    static const auto forward = nextDefinition<Aligned> ("_ZnwmSt11align_val_t");
     allocationcount::note (size, __builtin_return_address (0));
     return forward (size, alignment);
 }
 
 void* operator new[] (std::size_t size, std::align_val_t alignment)
 {
-    static const auto forward = allocationcount::next<Aligned> ("_ZnamSt11align_val_t");
+    static const auto forward = nextDefinition<Aligned> ("_ZnamSt11align_val_t");
     allocationcount::note (size, __builtin_return_address (0));
     return forward (size, alignment);
 }
 
 void* operator new (std::size_t size, std::align_val_t alignment, const std::nothrow_t& tag) noexcept
 {
-    static const auto forward = allocationcount::next<AlignedNoThrow> ("_ZnwmSt11align_val_tRKSt9nothrow_t");
+    static const auto forward = nextDefinition<AlignedNoThrow> ("_ZnwmSt11align_val_tRKSt9nothrow_t");
     allocationcount::note (size, __builtin_return_address (0));
     return forward (size, alignment, tag);
 }
 
 void* operator new[] (std::size_t size, std::align_val_t alignment, const std::nothrow_t& tag) noexcept
 {
-    static const auto forward = allocationcount::next<AlignedNoThrow> ("_ZnamSt11align_val_tRKSt9nothrow_t");
+    static const auto forward = nextDefinition<AlignedNoThrow> ("_ZnamSt11align_val_tRKSt9nothrow_t");
     allocationcount::note (size, __builtin_return_address (0));
     return forward (size, alignment, tag);
 }

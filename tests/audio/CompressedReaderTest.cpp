@@ -1,3 +1,4 @@
+#include "common/SoundFileBytes.h"
 #include "base/CheckedSoundReader.h"
 #include "base/SharedAudioFormatManager.h"
 
@@ -109,20 +110,6 @@ juce::MemoryBlock flacTone()
         flac.createWriterFor (new juce::MemoryOutputStream (bytes, false), 44100, 1, 16, {}, 0));
     writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
     writer.reset();
-    return bytes;
-}
-
-// A FLAC file whose STREAMINFO (the file's first block, 8 bytes in) claims the
-// given count of samples, in the low 36 bits of its bytes 10 to 17.
-juce::MemoryBlock flacClaiming (juce::MemoryBlock bytes, juce::uint64 samples)
-{
-    auto* fields = static_cast<juce::uint8*> (bytes.getData()) + 8 + 10;
-    juce::uint64 packed = 0;
-    for (int i = 0; i < 8; ++i)
-        packed = (packed << 8) | fields[i];
-    packed = (packed & ~((juce::uint64 (1) << 36) - 1)) | (samples & ((juce::uint64 (1) << 36) - 1));
-    for (int i = 7; i >= 0; --i, packed >>= 8)
-        fields[i] = (juce::uint8) (packed & 0xff);
     return bytes;
 }
 
@@ -326,7 +313,7 @@ TEST (CompressedReaderTest, AFlacSoundEndsWhereItsDecoderStops)
     const Case cases[] = {
         { "whole", tone, 11025, 11025 },
         { "cut in half", half, 11025, -1 },
-        { "claims 2^32 + 100 samples", flacClaiming (tone, (juce::uint64) past32Bits), past32Bits, 11025 },
+        { "claims 2^32 + 100 samples", SoundFileBytes::flacClaiming (tone, (juce::uint64) past32Bits), past32Bits, 11025 },
         { "no frames, a claim of a billion samples", noFrames, 1089470466, 0 },
     };
 

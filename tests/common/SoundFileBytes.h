@@ -201,4 +201,18 @@ inline juce::MemoryBlock ssndChunk (const juce::MemoryBlock& samples)
     out << samples;
     return aiffChunk ("SSND", out.getMemoryBlock());
 }
+
+// A FLAC file whose STREAMINFO (the file's first block, 8 bytes in) claims the
+// given count of samples, in the low 36 bits of its bytes 10 to 17.
+inline juce::MemoryBlock flacClaiming (juce::MemoryBlock bytes, juce::uint64 samples)
+{
+    auto* fields = static_cast<juce::uint8*> (bytes.getData()) + 8 + 10;
+    juce::uint64 packed = 0;
+    for (int i = 0; i < 8; ++i)
+        packed = (packed << 8) | fields[i];
+    packed = (packed & ~((juce::uint64 (1) << 36) - 1)) | (samples & ((juce::uint64 (1) << 36) - 1));
+    for (int i = 7; i >= 0; --i, packed >>= 8)
+        fields[i] = (juce::uint8) (packed & 0xff);
+    return bytes;
+}
 } // namespace SoundFileBytes

@@ -1,8 +1,7 @@
 #include "SystemCallFaults.h"
+#include "NextDefinition.h"
 
 #include <cerrno>
-#include <cstdlib>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -14,15 +13,6 @@ std::atomic<int> flockError { 0 }, renameat2Error { 0 }, mkdirError { 0 };
 
 namespace
 {
-template <typename Function>
-Function next (const char* symbol)
-{
-    auto* found = dlsym (RTLD_NEXT, symbol);
-    if (found == nullptr)
-        std::abort();
-    return reinterpret_cast<Function> (found);
-}
-
 // -1 with errno set when the call is failing; 0 when it is to be made.
 int failed (const std::atomic<int>& call)
 {
@@ -37,18 +27,18 @@ int failed (const std::atomic<int>& call)
 
 extern "C" int flock (int fd, int operation) noexcept
 {
-    static const auto real = systemcallfaults::next<int (*) (int, int)> ("flock");
+    static const auto real = nextDefinition<int (*) (int, int)> ("flock");
     return systemcallfaults::failed (systemcallfaults::flockError) != 0 ? -1 : real (fd, operation);
 }
 
 extern "C" int renameat2 (int oldFolder, const char* oldPath, int newFolder, const char* newPath, unsigned int flags) noexcept
 {
-    static const auto real = systemcallfaults::next<int (*) (int, const char*, int, const char*, unsigned int)> ("renameat2");
+    static const auto real = nextDefinition<int (*) (int, const char*, int, const char*, unsigned int)> ("renameat2");
     return systemcallfaults::failed (systemcallfaults::renameat2Error) != 0 ? -1 : real (oldFolder, oldPath, newFolder, newPath, flags);
 }
 
 extern "C" int mkdir (const char* path, mode_t mode) noexcept
 {
-    static const auto real = systemcallfaults::next<int (*) (const char*, mode_t)> ("mkdir");
+    static const auto real = nextDefinition<int (*) (const char*, mode_t)> ("mkdir");
     return systemcallfaults::failed (systemcallfaults::mkdirError) != 0 ? -1 : real (path, mode);
 }
