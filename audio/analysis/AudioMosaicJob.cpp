@@ -256,11 +256,13 @@ AudioMosaicJob::Read AudioMosaicJob::readAndResample()
             break;
     }
 
+    // A file that holds less than its header claims is damaged, even when it
+    // holds none of it; one that claims no sound holds no audio.
     const auto length = contents.length;
-    if (length == 0)
-        mosaic.problem = AudioMosaic::problemNoAudio;
-    else if (contents.problem == CheckedSoundReader::Problem::shorterThanItsHeader)
+    if (contents.problem == CheckedSoundReader::Problem::shorterThanItsHeader)
         mosaic.problem = AudioMosaic::problemDamaged;
+    else if (length == 0)
+        mosaic.problem = AudioMosaic::problemNoAudio;
     const auto resampledLength = resampledLengthFor (length, channels, reader->sampleRate, mosaic.sampleRate);
 
     // Read: what is left to hold is known.

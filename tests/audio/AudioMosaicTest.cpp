@@ -738,8 +738,8 @@ TEST (CheckedSoundReading, WhatAReaderLeavesUnwrittenIsSilence)
 
 // A decoder that stops for good long before what its header claims lowers its
 // length: the sound ends there, read over what it gave, in a buffer of the
-// first size, and is shorter than its header (with nothing given, it holds no
-// audio).
+// first size, and is shorter than its header: damaged, not too long, even when
+// it gave nothing.
 TEST_F (AudioMosaicTest, ADecoderThatStopsEndsTheSoundWhereItStopped)
 {
     struct Case
@@ -796,7 +796,7 @@ TEST_F (AudioMosaicTest, ADecoderThatStopsEndsTheSoundWhereItStopped)
     while (pool.getNumJobs() > 0 && juce::Time::getMillisecondCounter() < end)
         juce::Thread::sleep (1);
     EXPECT_EQ (sound->getState(), AudioMosaic::stateAnalysed);
-    EXPECT_EQ (sound->getProblem(), AudioMosaic::problemNoAudio);
+    EXPECT_EQ (sound->getProblem(), AudioMosaic::problemDamaged);
 }
 
 // Samples of a size the WAV reader does not convert are never read: the
@@ -863,6 +863,9 @@ TEST_F (AudioMosaicTest, TheUserIsToldOnceOfEachSoundThatCannotBeAnalysedWhole)
     outside.replaceWithText ("no sound");
     folder.getChildFile ("inside.txt").replaceWithText ("no sound");
 
+    juce::MemoryBlock noFrames; // STREAMINFO claims a billion samples, and no frame follows
+    ASSERT_TRUE (juce::File (SONDREL_FUZZ_SOUNDS).getChildFile ("flac-no-frames").loadFileAsData (noFrames));
+
     const juce::String damaged = "Damaged sound file: The sound file is shorter than its header says: only the part it holds is used.";
     const juce::String noAudio = "No audio in the file: The file holds no audio that can be read: it stays silent.";
     const juce::String missing = "Missing sound file: The sound file is not in its library: it stays silent.";
@@ -891,6 +894,7 @@ TEST_F (AudioMosaicTest, TheUserIsToldOnceOfEachSoundThatCannotBeAnalysedWhole)
         { "rf64-2^62-samples.wav", bytes (SoundFileBytes::rf64 (16, 100, juce::uint64 (1) << 63)), 100, damaged },
         { "claims-2^36-1.flac", bytes (SoundFileBytes::flacClaiming (toneBytes (flac), (juce::uint64 (1) << 36) - 1)), 11025, damaged,
           CheckedSoundReader::blockSize },
+        { "claims-a-billion-holds-none.flac", bytes (noFrames), 0, damaged },
         { "noise.mp3", bytes (randomBytes (100000)), -1, noAudio },
         { "text.wav", bytes (randomBytes (1000)), -1, noAudio },
         { "4-bit.wav", bytes (wavOfSampleSize (2, 4, 1, 11025)), -1, sampleSize },
