@@ -192,17 +192,29 @@ TEST_F (ParameterStrip, TheTooltipLooksOnlyWhileTheMouseMoves)
     ASSERT_TRUE (waitFor ([&] { return shownTip() != nullptr; })) << "no tip under the resting mouse";
     const auto leftWidth = shownTip()->getWidth();
 
-    // At rest, within 20 s comes a second in which the tip is not asked for again.
+    // At rest, within 20 tries comes a second in which the tip stays and is not
+    // asked for again. Another program that takes the focus meanwhile hides the
+    // tip, which then waits for the mouse to move: that try does not count, and
+    // the mouse moves a pixel for the next.
     bool rested = false;
     for (int i = 0; i < 20 && ! rested; ++i)
     {
+        if (shownTip() == nullptr)
+        {
+            pointTo ({ 150 + (i % 2), 100 });
+            if (! waitFor ([&] { return shownTip() != nullptr; }))
+                continue;
+        }
         const int asked = tips.asked;
-        const bool focusedBefore = focused();
-        pumpMessages (1000);
-        rested = focusedBefore && focused() && tips.asked == asked;
+        bool keptTheFocus = focused();
+        for (int step = 0; step < 10; ++step)
+        {
+            pumpMessages (100);
+            keptTheFocus = keptTheFocus && juce::Process::isForegroundProcess();
+        }
+        rested = keptTheFocus && tips.asked == asked && shownTip() != nullptr;
     }
-    EXPECT_TRUE (rested) << "the tooltip window kept asking with the mouse at rest";
-    EXPECT_NE (shownTip(), nullptr) << "the tip went with the mouse at rest";
+    EXPECT_TRUE (rested) << "the tooltip window kept asking, or let its tip go, with the mouse at rest";
 
     pointTo ({ 450, 100 });
     EXPECT_TRUE (waitFor ([&] { return shownTip() != nullptr && shownTip()->getWidth() > leftWidth; }))

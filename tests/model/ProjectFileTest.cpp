@@ -470,7 +470,7 @@ TEST_F (ProjectFileTest, LeftoversOfSavesCutShortAreRemovedButNotThoseOfRunningS
         folder.getChildFile (c.name).replaceWithText (juce::String::repeatedString ("<Gestures/>", 1000));
 
     const auto running = folder.getChildFile (".piece.yarvxml-beef.saving");
-    const int fd = ::open (running.getFullPathName().toRawUTF8(), O_RDONLY);
+    const int fd = ::open (running.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE (fd, 0);
     ASSERT_EQ (::flock (fd, LOCK_EX), 0);
 
@@ -485,6 +485,19 @@ TEST_F (ProjectFileTest, LeftoversOfSavesCutShortAreRemovedButNotThoseOfRunningS
     EXPECT_TRUE (target.existsAsFile());
 
     ::close (fd);
+    // A helper program that the plug-ins' framework forked meanwhile shares the
+    // lock until it starts its own program: the save runs on until then.
+    const auto end = juce::Time::getMillisecondCounter() + 120000;
+    for (;;)
+    {
+        const int probe = ::open (running.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+        const bool free = probe >= 0 && ::flock (probe, LOCK_EX | LOCK_NB) == 0;
+        if (probe >= 0)
+            ::close (probe);
+        if (free || juce::Time::getMillisecondCounter() > end)
+            break;
+        juce::Thread::sleep (5);
+    }
     ProjectFile::removeLeftoversOfSavesIn (folder);
     EXPECT_FALSE (running.exists());
 
