@@ -174,6 +174,10 @@ TEST_F (UncompressedReaderTest, BrokenHeadersAreRefusedOrReadInProportionToTheir
           aiffWith (repeated (bytes::aiffChunk ("MARK", bigEndianShort (0xffff)), 40)), 100 },
         { "COMT chunks each ran 65,535 comments past their end",
           aiffWith (repeated (bytes::aiffChunk ("COMT", bigEndianShort (0xffff)), 10)), 100 },
+        { "a MARK chunk that claims more than the file holds ran its 65,535 markers past the file's end",
+          aiffWith (bytes::aiffChunk ("MARK", bytes::joined ({ bigEndianShort (0xffff), zeros (16) }), 0x10000000)), 100 },
+        { "a COMT chunk that claims more than the file holds ran its 65,535 comments past the file's end",
+          aiffWith (bytes::aiffChunk ("COMT", bytes::joined ({ bigEndianShort (0xffff), zeros (16) }), 0x10000000)), 100 },
         { "an extensible format of 224 channels built a channel type out of its range",
           // The file ends after the format's tag and its count of channels.
           bytes::riffWave ({ bytes::riffChunk ("fmt ", juce::MemoryBlock ("\xfe\xff\xe0\x00", 4), 40) }), -1 },
