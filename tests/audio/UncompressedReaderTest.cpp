@@ -37,6 +37,18 @@ juce::MemoryBlock bigEndianShort (juce::uint16 value)
     return out.getMemoryBlock();
 }
 
+juce::MemoryBlock text (const juce::String& string)
+{
+    return juce::MemoryBlock (string.toRawUTF8(), string.getNumBytesAsUTF8());
+}
+
+// An element nested levels deep in the given root.
+juce::MemoryBlock nestedXml (const char* root, int levels)
+{
+    return text (juce::String ("<") + root + ">" + juce::String::repeatedString ("<a>", levels)
+                 + juce::String::repeatedString ("</a>", levels) + "</" + root + ">");
+}
+
 // The bytes of a sound file as a stream that counts what is read of it. Past
 // a budget of a few times its size in bytes and of one call a byte, it reads
 // nothing more and is exhausted: a reader that loops, or reads the file over
@@ -178,6 +190,10 @@ TEST_F (UncompressedReaderTest, BrokenHeadersAreRefusedOrReadInProportionToTheir
           aiffWith (bytes::aiffChunk ("MARK", bytes::joined ({ bigEndianShort (0xffff), zeros (16) }), 0x10000000)), 100 },
         { "a COMT chunk that claims more than the file holds ran its 65,535 comments past the file's end",
           aiffWith (bytes::aiffChunk ("COMT", bytes::joined ({ bigEndianShort (0xffff), zeros (16) }), 0x10000000)), 100 },
+        { "an iXML chunk nested 30,000 deep overflowed the stack",
+          wavWith (bytes::riffChunk ("iXML", nestedXml ("BWFXML", 30000))), 16 },
+        { "an axml chunk nested 30,000 deep overflowed the stack",
+          wavWith (bytes::riffChunk ("axml", nestedXml ("ebucore:ebuCoreMain", 30000))), 16 },
         { "an extensible format of 224 channels built a channel type out of its range",
           // The file ends after the format's tag and its count of channels.
           bytes::riffWave ({ bytes::riffChunk ("fmt ", juce::MemoryBlock ("\xfe\xff\xe0\x00", 4), 40) }), -1 },
@@ -337,8 +353,48 @@ TEST_F (UncompressedReaderTest, AFrameLargerThanTheReadersBufferIsNotRead)
     }
 }
 
+// Lists of cue points, sample loops and labels are indexed no further than a
+// bound: a few well-formed megabytes of them took seconds and hundreds of MB.
+TEST_F (UncompressedReaderTest, LongMetadataListsAreKeptToABoundedNumberOfValues)
+{
+    constexpr int bound = 65536, entries = 11000; // of 6 values or more each
+    juce::MemoryOutputStream cues, loops;
+    for (int i = 0; i < entries; ++i)
+    {
+        cues.writeInt (i), cues.writeInt (i), cues.write ("data", 4), cues.writeInt (0), cues.writeInt (0), cues.writeInt (i);
+        for (int field = 0; field < 6; ++field)
+            loops.writeInt (i);
+    }
+    const auto regions = repeated (bytes::riffChunk ("ltxt", zeros (20)), entries);
+
+    juce::MemoryOutputStream cueChunk, smplChunk;
+    cueChunk.writeInt (entries);
+    cueChunk << cues.getMemoryBlock();
+    smplChunk << zeros (28);
+    smplChunk.writeInt (entries);
+    smplChunk.writeInt (0);
+    smplChunk << loops.getMemoryBlock();
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "cue points", wavWith (bytes::riffChunk ("cue ", cueChunk.getMemoryBlock())) },
+        { "sample loops", wavWith (bytes::riffChunk ("smpl", smplChunk.getMemoryBlock())) },
+        { "regions", wavWith (bytes::riffChunk ("LIST", bytes::joined ({ juce::MemoryBlock ("adtl", 4), regions }))) },
+    };
+    for (const auto& [kind, data] : cases)
+    {
+        SCOPED_TRACE (kind);
+        MeteredStream* stream = nullptr;
+        auto reader = readerOf (data, stream);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_GT (reader->metadataValues.size(), bound / 2);
+        EXPECT_LE (reader->metadataValues.size(), bound + 16); // with the counts and the source
+        EXPECT_EQ (reader->lengthInSamples, 16);
+    }
+}
+
 // Whole files, as the framework's writers make them, read as written: every
-// sample size it writes, and the markers, labels, notes and regions.
+// sample size it writes, and the markers, labels, notes and regions, and the
+// values kept in XML.
 TEST_F (UncompressedReaderTest, WholeFilesReadAsWritten)
 {
     const auto metadataOf = [] (std::initializer_list<std::pair<const char*, const char*>> pairs)
@@ -354,7 +410,9 @@ TEST_F (UncompressedReaderTest, WholeFilesReadAsWritten)
                                            { "CueRegion0Identifier", "2" }, { "CueRegion0SampleLength", "500" },
                                            { "CueRegion0Purpose", "7" }, { "CueRegion0Country", "1" },
                                            { "CueRegion0Language", "2" }, { "CueRegion0Dialect", "3" },
-                                           { "CueRegion0CodePage", "4" }, { "CueRegion0Text", "region" } });
+                                           { "CueRegion0CodePage", "4" }, { "CueRegion0Text", "region" },
+                                           { juce::WavAudioFormat::aswgProject, "a project" },
+                                           { juce::WavAudioFormat::ISRC, "GBAYE0601498" } });
     const auto aiffMetadata = metadataOf ({ { "NumCuePoints", "2" }, { "NumCueLabels", "2" }, { "Cue0Identifier", "1" },
                                             { "Cue0Offset", "10" }, { "CueLabel0Identifier", "1" }, { "CueLabel0Text", "first" },
                                             { "Cue1Identifier", "2" }, { "Cue1Offset", "20" }, { "CueLabel1Identifier", "2" },
