@@ -353,8 +353,9 @@ TEST_F (UncompressedReaderTest, AFrameLargerThanTheReadersBufferIsNotRead)
     }
 }
 
-// Lists of cue points, sample loops and labels are indexed no further than a
-// bound: a few well-formed megabytes of them took seconds and hundreds of MB.
+// Lists of cue points, sample loops, labels and markers are indexed no further
+// than a bound: a few well-formed megabytes of them took seconds and hundreds
+// of MB.
 TEST_F (UncompressedReaderTest, LongMetadataListsAreKeptToABoundedNumberOfValues)
 {
     constexpr int bound = 65536, entries = 11000; // of 6 values or more each
@@ -366,6 +367,10 @@ TEST_F (UncompressedReaderTest, LongMetadataListsAreKeptToABoundedNumberOfValues
             loops.writeInt (i);
     }
     const auto regions = repeated (bytes::riffChunk ("ltxt", zeros (20)), entries);
+    juce::MemoryOutputStream markers; // of 4 values each, as many as an AIFF can count
+    markers.writeShortBigEndian ((short) 0xffff);
+    for (int i = 0; i < 0xffff; ++i)
+        markers.writeShortBigEndian ((short) i), markers.writeIntBigEndian (i), markers.write ("\x01" "a", 2);
 
     juce::MemoryOutputStream cueChunk, smplChunk;
     cueChunk.writeInt (entries);
@@ -375,12 +380,18 @@ TEST_F (UncompressedReaderTest, LongMetadataListsAreKeptToABoundedNumberOfValues
     smplChunk.writeInt (0);
     smplChunk << loops.getMemoryBlock();
 
-    const std::pair<const char*, juce::MemoryBlock> cases[] = {
-        { "cue points", wavWith (bytes::riffChunk ("cue ", cueChunk.getMemoryBlock())) },
-        { "sample loops", wavWith (bytes::riffChunk ("smpl", smplChunk.getMemoryBlock())) },
-        { "regions", wavWith (bytes::riffChunk ("LIST", bytes::joined ({ juce::MemoryBlock ("adtl", 4), regions }))) },
+    const struct
+    {
+        const char* kind;
+        juce::MemoryBlock data;
+        juce::int64 frames;
+    } cases[] = {
+        { "cue points", wavWith (bytes::riffChunk ("cue ", cueChunk.getMemoryBlock())), 16 },
+        { "sample loops", wavWith (bytes::riffChunk ("smpl", smplChunk.getMemoryBlock())), 16 },
+        { "regions", wavWith (bytes::riffChunk ("LIST", bytes::joined ({ juce::MemoryBlock ("adtl", 4), regions }))), 16 },
+        { "AIFF markers", aiffWith (bytes::aiffChunk ("MARK", markers.getMemoryBlock())), 100 },
     };
-    for (const auto& [kind, data] : cases)
+    for (const auto& [kind, data, frames] : cases)
     {
         SCOPED_TRACE (kind);
         MeteredStream* stream = nullptr;
@@ -388,7 +399,7 @@ TEST_F (UncompressedReaderTest, LongMetadataListsAreKeptToABoundedNumberOfValues
         ASSERT_NE (reader, nullptr);
         EXPECT_GT (reader->metadataValues.size(), bound / 2);
         EXPECT_LE (reader->metadataValues.size(), bound + 16); // with the counts and the source
-        EXPECT_EQ (reader->lengthInSamples, 16);
+        EXPECT_EQ (reader->lengthInSamples, frames);
     }
 }
 
