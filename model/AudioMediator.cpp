@@ -568,15 +568,13 @@ bool AudioMediator::saveProject (const juce::File& file, juce::String& error)
 
 bool AudioMediator::loadProject (const juce::File& file, juce::String& error)
 {
-    if (! ProjectFile::load (*this, file, error))
-    {
-        // A file refused once its gestures were built (out of memory) leaves
-        // their analyses queued.
-        analysedSounds.dropUnusedAnalyses();
-        return false;
-    }
-
+    // The analyses of sounds nothing uses stop, also when the file is refused
+    // once its gestures were built (out of memory), which queued theirs.
+    const bool loaded = ProjectFile::load (*this, file, error);
     analysedSounds.dropUnusedAnalyses();
+    if (! loaded)
+        return false;
+
     updateMaxPolyphony();
     sendProjectReplaced();
     listeners.call ([&file] (Listener& l) { l.projectFileChanged (file); });

@@ -74,6 +74,18 @@ std::unique_ptr<juce::AudioFormatReader> readerFor (const juce::MemoryBlock& byt
     return readerFor (std::make_unique<juce::MemoryInputStream> (bytes, true));
 }
 
+// A 16-bit mono FLAC file of the sound, in frames of 4096 samples.
+juce::MemoryBlock flacOf (const juce::AudioBuffer<float>& sound, double rate)
+{
+    juce::MemoryBlock bytes;
+    juce::FlacAudioFormat flac;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        flac.createWriterFor (new juce::MemoryOutputStream (bytes, false), rate, 1, 16, {}, 0));
+    writer->writeFromAudioSampleBuffer (sound, 0, sound.getNumSamples());
+    writer.reset();
+    return bytes;
+}
+
 // A FLAC file of a 16-bit mono sound of the given values, each held for a
 // frame of 4096 samples.
 juce::MemoryBlock flacFrames (std::initializer_list<float> values)
@@ -85,14 +97,7 @@ juce::MemoryBlock flacFrames (std::initializer_list<float> values)
         juce::FloatVectorOperations::fill (buffer.getWritePointer (0, at), value, 4096);
         at += 4096;
     }
-
-    juce::MemoryBlock bytes;
-    juce::FlacAudioFormat flac;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        flac.createWriterFor (new juce::MemoryOutputStream (bytes, false), 8000, 1, 16, {}, 0));
-    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-    writer.reset();
-    return bytes;
+    return flacOf (buffer, 8000);
 }
 
 // A noisy tone of 11025 samples (the noise keeps the encoder from making it
@@ -103,14 +108,7 @@ juce::MemoryBlock flacTone()
     juce::Random noise (3);
     for (int i = 0; i < buffer.getNumSamples(); ++i)
         buffer.setSample (0, i, 0.5f * std::sin ((float) i * 0.0627f) + 0.1f * (noise.nextFloat() - 0.5f));
-
-    juce::MemoryBlock bytes;
-    juce::FlacAudioFormat flac;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        flac.createWriterFor (new juce::MemoryOutputStream (bytes, false), 44100, 1, 16, {}, 0));
-    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-    writer.reset();
-    return bytes;
+    return flacOf (buffer, 44100);
 }
 
 // A FLAC file of more than 2 GB, made up as it is read: the metadata and
