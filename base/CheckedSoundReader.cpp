@@ -39,6 +39,7 @@ CheckedSoundReader::CheckedSoundReader (std::unique_ptr<juce::AudioFormatReader>
 
     uncompressed = getFormatName() == juce::WavAudioFormat().getFormatName()
                    || getFormatName() == juce::AiffAudioFormat().getFormatName();
+    lengthIsEstimate = source->metadataValues.containsKey (lengthIsEstimateKey);
     unreadableSamples = ! readsSampleSize (*this);
 
     // The frames the file's bytes could hold, header and all.
@@ -149,6 +150,8 @@ CheckedSoundReader::Contents CheckedSoundReader::readWhole (juce::AudioFormatRea
     const auto channels = (int) reader.numChannels;
     limit = juce::jlimit<juce::int64> (0, std::numeric_limits<int>::max(), limit);
     const auto toRead = juce::jmin (claimed, limit);
+    const bool estimated = checked != nullptr && checked->lengthIsEstimate;
+    const auto mostToRead = estimated ? limit : toRead; // an estimate is read past to where its decoder ends
 
     const auto nothing = [&buffer, channels] (Problem problem)
     {
@@ -196,12 +199,12 @@ CheckedSoundReader::Contents CheckedSoundReader::readWhole (juce::AudioFormatRea
     bool ended = false; // before what the header claims
     juce::int64 firstShortBlock = -1, lastSound = -1;
 
-    auto end = toRead; // lowered when the reader's length falls
+    auto end = mostToRead; // lowered when the reader's length falls
     for (juce::int64 start = 0; start < end; start += blockSize)
     {
         const int count = (int) juce::jmin<juce::int64> (blockSize, end - start);
         if (start + count > buffer.getNumSamples())
-            capacity = juce::jmin (toRead, juce::jmax (start + count, 2 * (juce::int64) buffer.getNumSamples()));
+            capacity = juce::jmin (mostToRead, juce::jmax (start + count, 2 * (juce::int64) buffer.getNumSamples()));
         if (goOn != nullptr && ! goOn (capacity))
             return nothing (Problem::stopped);
         if (capacity > buffer.getNumSamples())
@@ -213,6 +216,13 @@ CheckedSoundReader::Contents CheckedSoundReader::readWhole (juce::AudioFormatRea
         }
 
         const bool read = reader.read (pointers.data(), channels, start, count);
+        if (estimated && ! lengthSource->metadataValues.containsKey (lengthIsEstimateKey))
+        {
+            // Its decoder met the end of its data: its length is what it decoded.
+            contents = { juce::jlimit<juce::int64> (0, start + count, lengthSource->lengthInSamples), Problem::none };
+            ended = true;
+            break;
+        }
         if (lengthSource->lengthInSamples < juce::jmin (claimed, end))
         {
             end = juce::jmax<juce::int64> (0, lengthSource->lengthInSamples);
@@ -236,8 +246,9 @@ CheckedSoundReader::Contents CheckedSoundReader::readWhole (juce::AudioFormatRea
 
         // A decoder that fails after its first block, having read its file to
         // the end, read a file cut short (MP3's fails so where its data ends).
+        // One whose length is an estimate reads on until it tells its end.
         const bool ranOut = checked != nullptr
-                            && (read ? checked->dataRanOut() : start > 0 && checked->stream.cameShort);
+                            && (read ? ! estimated && checked->dataRanOut() : start > 0 && checked->stream.cameShort);
         if (! read && ! ranOut)
         {
             // A decoder that fails before the file's last block reads something
@@ -264,7 +275,7 @@ CheckedSoundReader::Contents CheckedSoundReader::readWhole (juce::AudioFormatRea
         }
     }
 
-    if (claimed > limit && ! ended)
+    if ((claimed > limit || estimated) && ! ended)
         return nothing (Problem::tooLong);
 
     buffer.clear ((int) contents.length, buffer.getNumSamples() - (int) contents.length);

@@ -18,6 +18,9 @@
 // whose stream does not end with a whole last page is shorter than it says.
 // A WAV or AIFF file whose samples are of a size its reader cannot convert
 // (readsSampleSize) is never read: this reader gives silence and false.
+// An MP3 file without a tag that counts its frames claims nothing: its length
+// is an estimate from its size (lengthIsEstimateKey), and its sound ends where
+// its decoder ends.
 class CheckedSoundReader : public juce::AudioFormatReader
 {
 public:
@@ -89,6 +92,12 @@ public:
     // (when given) with the samples the buffer is to hold then (its first size
     // or a larger one); false stops it at once, its buffer emptied. What it
     // returns without samples leaves a buffer of one silent sample.
+    // A length that is an estimate (lengthIsEstimateKey: an MP3 file's without
+    // a tag that counts its frames) claims nothing: the sound is read until
+    // its reader drops the key, its decoder having met the end of its data,
+    // and is whole where it ends, before or after the estimate; its buffer
+    // grows as it comes, up to the limit, past which it is too long. A decoder
+    // that fails before then is taken by the rules above, against the estimate.
     static Contents readWhole (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer,
                                juce::int64 limit = std::numeric_limits<int>::max(),
                                const std::function<bool (juce::int64 capacity)>& goOn = nullptr);
@@ -100,6 +109,12 @@ public:
     // Ogg's page checksum: CRC-32 with the polynomial 0x04c11db7, not reflected,
     // from 0, over the page with its checksum field zero.
     static juce::uint32 oggPageChecksum (const juce::uint8* data, size_t size);
+
+    // The key of a reader's metadataValues that the MP3 reader
+    // (cmake/juce/formats-mp3.patch) sets while its length is an estimate
+    // from the file's size, and removes when its decoder meets the end of its
+    // data, having set its length to what it decoded.
+    static constexpr const char* lengthIsEstimateKey = "LengthIsEstimate";
 
     static constexpr int blockSize = 4096;
     // The buffer's first size for a compressed file that claims more, in samples.
@@ -118,6 +133,7 @@ private:
     std::unique_ptr<juce::AudioFormatReader> source;
     WatchedStream& stream;
     bool uncompressed = false;
+    bool lengthIsEstimate = false;
     bool claimedBeyondItsBytes = false;
     bool unreadableSamples = false;
 

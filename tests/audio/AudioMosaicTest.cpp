@@ -851,7 +851,10 @@ TEST_F (AudioMosaicTest, SamplesOfASizeNoReaderConvertsAreNeverRead)
 // holds, whatever its header claims), holding no audio, with samples of a size
 // that cannot be read, missing, or no regular
 // file in its library, which is never opened (a pipe opened to read would
-// wait for a writer). A whole sound goes without a word.
+// wait for a writer). A whole sound goes without a word: so does an MP3 file of
+// any MPEG version, read to the end of its frames when no tag counts them
+// (its length is an estimate), while one whose tag claims more frames than it
+// holds is damaged.
 TEST_F (AudioMosaicTest, TheUserIsToldOnceOfEachSoundThatCannotBeAnalysedWhole)
 {
     juce::WavAudioFormat wav;
@@ -865,6 +868,10 @@ TEST_F (AudioMosaicTest, TheUserIsToldOnceOfEachSoundThatCannotBeAnalysedWhole)
 
     juce::MemoryBlock noFrames; // STREAMINFO claims a billion samples, and no frame follows
     ASSERT_TRUE (juce::File (SONDREL_FUZZ_SOUNDS).getChildFile ("flac-no-frames").loadFileAsData (noFrames));
+    juce::MemoryBlock mp3ClaimsMore; // its Info tag counts 100 frames of the 7 it holds
+    ASSERT_TRUE (juce::File (SONDREL_FUZZ_SOUNDS).getChildFile ("tone.mp3").loadFileAsData (mp3ClaimsMore));
+    const auto hundredFrames = juce::ByteOrder::swapIfLittleEndian ((juce::uint32) 100);
+    mp3ClaimsMore.copyFrom (&hundredFrames, 0x2c, 4);
 
     const juce::String damaged = "Damaged sound file: The sound file is shorter than its header says: only the part it holds is used.";
     const juce::String noAudio = "No audio in the file: The file holds no audio that can be read: it stays silent.";
@@ -877,6 +884,8 @@ TEST_F (AudioMosaicTest, TheUserIsToldOnceOfEachSoundThatCannotBeAnalysedWhole)
     { return [data] (const juce::File& f) { return f.replaceWithData (data.getData(), data.getSize()); }; };
     const auto linkTo = [] (juce::File target)
     { return [target] (const juce::File& f) { return target.createSymbolicLink (f, true); }; };
+    const auto copyOf = [] (const char* found)
+    { return [found] (const juce::File& f) { return juce::File (SONDREL_FUZZ_SOUNDS).getChildFile (found).copyFileTo (f); }; };
 
     struct Case
     {
@@ -885,6 +894,7 @@ TEST_F (AudioMosaicTest, TheUserIsToldOnceOfEachSoundThatCannotBeAnalysedWhole)
         juce::int64 samplesHeld;                      // analysed over these; -1: not analysed
         juce::String told;                            // empty: nothing is said
         int blockOfSilence = 0; // what may follow them: a decoder's data ends within a block read
+        double rate = cdRate; // the file's
     };
     const Case cases[] = {
         { "whole.wav", bytes (tone), 11025, {} },
@@ -895,6 +905,14 @@ TEST_F (AudioMosaicTest, TheUserIsToldOnceOfEachSoundThatCannotBeAnalysedWhole)
         { "claims-2^36-1.flac", bytes (SoundFileBytes::flacClaiming (toneBytes (flac), (juce::uint64 (1) << 36) - 1)), 11025, damaged,
           CheckedSoundReader::blockSize },
         { "claims-a-billion-holds-none.flac", bytes (noFrames), 0, damaged },
+        { "mpeg25-8k-mono.mp3", copyOf ("mp3-mpeg25-8k-mono.mp3"), 17280, {}, 0, 8000 },
+        { "mpeg25-12k-id3.mp3", copyOf ("mp3-mpeg25-12k-id3.mp3"), 25344, {}, 0, 12000 },
+        { "mpeg2-16k-mono.mp3", copyOf ("mp3-mpeg2-16k-mono.mp3"), 81216, {}, 0, 16000 },
+        { "mpeg2-22k-mono.mp3", copyOf ("mp3-mpeg2-22k-mono.mp3"), 67392, {}, 0, 22050 },
+        { "mpeg2-24k-stereo.mp3", copyOf ("mp3-mpeg2-24k-stereo.mp3"), 29952, {}, 0, 24000 },
+        { "mpeg1-no-tag.mp3", copyOf ("mp3-mpeg1-no-tag.mp3"), 531072, {} },
+        { "vbr-no-tag.mp3", copyOf ("mp3-vbr-no-tag.mp3"), 72576, {} },
+        { "tagged-claims-more.mp3", bytes (mp3ClaimsMore), 7 * 1152, damaged, 0, 32000 },
         { "noise.mp3", bytes (randomBytes (100000)), -1, noAudio },
         { "text.wav", bytes (randomBytes (1000)), -1, noAudio },
         { "4-bit.wav", bytes (wavOfSampleSize (2, 4, 1, 11025)), -1, sampleSize },
@@ -944,7 +962,7 @@ TEST_F (AudioMosaicTest, TheUserIsToldOnceOfEachSoundThatCannotBeAnalysedWhole)
                 }
                 ASSERT_EQ (sound->getState(), AudioMosaic::stateAnalysed);
                 const auto lengthFor = [&] (juce::int64 samples)
-                { return AudioMosaicJob::resampledLengthFor (samples, 1, cdRate, sound->getSampleRate()); };
+                { return AudioMosaicJob::resampledLengthFor (samples, 1, c.rate, sound->getSampleRate()); };
                 EXPECT_GE (sound->getLengthInSamples(), lengthFor (c.samplesHeld));
                 EXPECT_LE (sound->getLengthInSamples(), lengthFor (c.samplesHeld + c.blockOfSilence));
             }

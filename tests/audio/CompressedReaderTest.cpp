@@ -375,3 +375,65 @@ TEST (CompressedReaderTest, AFileThatBeginsWithItsFormatsNameIsReadByThatFormatA
     }
 }
 
+
+// MP3 files as lame writes them, read as the program reads a sound: whole, to
+// the samples mpg123 decodes of them (with --no-gapless: neither decoder trims
+// the encoder's delay and padding), whether a tag counts their frames or their
+// length is an estimate from their size; and in the preview's blocks, where a
+// seek back into the middle gives the samples of the whole read. A frame holds
+// 1152 samples in MPEG-1 and 576 in MPEG-2 and 2.5.
+TEST (CompressedReaderTest, Mp3FilesAreReadWholeAndSoughtInto)
+{
+    struct Case
+    {
+        const char* file;
+        double rate;
+        unsigned int channels;
+        juce::int64 decoded; // by mpg123
+        bool estimated;      // no tag counts its frames
+    };
+    const Case cases[] = {
+        { "mp3-mpeg25-8k-mono.mp3", 8000, 1, 17280, true },
+        { "mp3-mpeg25-12k-id3.mp3", 12000, 2, 25344, true }, // after an ID3v2 tag
+        { "mp3-mpeg2-16k-mono.mp3", 16000, 1, 81216, true },
+        { "mp3-mpeg2-22k-mono.mp3", 22050, 1, 67392, true },
+        { "mp3-mpeg2-24k-stereo.mp3", 24000, 2, 29952, false },
+        // Its first frame lacks the padding byte of most others: estimated 2 frames long.
+        { "mp3-mpeg1-no-tag.mp3", 44100, 1, 531072, true },
+        // Variable bit rate, its first frame the largest: estimated at a fifth.
+        { "mp3-vbr-no-tag.mp3", 44100, 1, 72576, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        const auto bytes = bytesOf (foundSounds.getChildFile (c.file));
+        auto reader = readerFor (bytes);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->sampleRate, c.rate);
+        EXPECT_EQ (reader->numChannels, c.channels);
+        EXPECT_EQ (reader->metadataValues.containsKey (CheckedSoundReader::lengthIsEstimateKey), c.estimated);
+
+        juce::AudioBuffer<float> whole;
+        const auto contents = CheckedSoundReader::readWhole (*reader, whole);
+        EXPECT_EQ (contents.problem, CheckedSoundReader::Problem::none);
+        ASSERT_EQ (contents.length, c.decoded);
+        EXPECT_GT (whole.getMagnitude (0, (int) c.decoded - 1000, 1000), 0.1f); // the tone goes on to its end
+
+        // Read near the end first, so that the seeks back find frames on their way.
+        const auto middle = c.decoded / 2 + 77;
+        const std::vector<Block> blocks { { c.decoded - 1000, 1000 }, { middle, 2000 }, { c.decoded / 3, 1000 }, { 5, 500 } };
+        const auto read = readBlocks (*readerFor (bytes), blocks);
+        for (size_t b = 0; b < blocks.size(); ++b)
+            for (int ch = 0; ch < (int) c.channels; ++ch)
+            {
+                const auto* expected = whole.getReadPointer (ch, (int) blocks[b].start);
+                for (int i = 0; i < blocks[b].count; ++i)
+                {
+                    float sample;
+                    std::memcpy (&sample, &read[b][(size_t) ch][(size_t) i], sizeof (sample));
+                    ASSERT_EQ (sample, expected[i]) << "channel " << ch << " at " << blocks[b].start + i;
+                }
+            }
+    }
+}
