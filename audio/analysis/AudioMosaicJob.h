@@ -20,8 +20,9 @@ class AudioMosaic;
 // just before its buffer is first sized it takes the most it will hold at once
 // for the samples it is to read (bytesToAnalyse), waiting for it when others
 // hold too much; it lowers that once the file is read and again once the read
-// buffer is freed, and gives the rest back when it ends. A sound longer than
-// the whole budget allows is too long.
+// buffer is freed, and gives the rest back when it ends. A sound read past its
+// length, which was an estimate, takes its share anew for its new size. A
+// sound longer than the whole budget allows is too long.
 //
 // Asked to stop (the pool's signalJobShouldExit: its sound is going), it stops
 // within a block of its work wherever it is: waiting for memory, between two
@@ -110,6 +111,7 @@ private:
     AnalysisMemoryBudget& budget;
     AnalysisMemoryBudget::Share share;
     juce::int64 bufferCapacity = 0; // the read buffer's samples, once it has its share
+    juce::int64 sharedSamples = 0;  // the samples its share was taken for
     bool tooLargeForTheBudget = false;
     const StopQuery stop;
 

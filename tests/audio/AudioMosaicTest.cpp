@@ -1134,6 +1134,29 @@ TEST_F (AudioMosaicTest, AnalysesShareOneMemoryBudget)
     EXPECT_EQ (budget.getHeld(), 0);
 }
 
+// An MP3 file without a tag that counts its frames holds more than its
+// estimated length when its first frame is its largest: it is read to its end,
+// and its share of the budget grows with it, to what its analysis takes.
+TEST_F (AudioMosaicTest, ASoundReadPastItsEstimatedLengthTakesAShareOfWhatItHolds)
+{
+    ASSERT_TRUE (juce::File (SONDREL_FUZZ_SOUNDS).getChildFile ("mp3-vbr-no-tag.mp3")
+                     .copyFileTo (getUserSoundsFolder().getChildFile ("vbr.mp3")));
+    auto reader = formats->createSoundReader ({ "vbr.mp3", SoundLocation::userSounds });
+    ASSERT_NE (reader, nullptr);
+    const juce::int64 held = 72576; // as mpg123 decodes it
+    ASSERT_LT (reader->lengthInSamples, held / 4);
+
+    AnalysisMemoryBudget budget (256 << 20);
+    juce::ThreadPool pool (1);
+    AudioMosaic::Ptr sound (new AudioMosaic ("%UserSounds%/vbr.mp3", std::move (reader), pool, cdRate, budget));
+    ASSERT_TRUE (waitFor ([&] { return pool.getNumJobs() == 0; }));
+    EXPECT_EQ (sound->getState(), AudioMosaic::stateAnalysed);
+    EXPECT_EQ (sound->getProblem(), AudioMosaic::problemNone);
+    EXPECT_EQ (sound->getLengthInSamples(), AudioMosaicJob::resampledLengthFor (held, 1, cdRate, cdRate));
+    EXPECT_GE (budget.getMostHeld(), AudioMosaicJob::bytesToAnalyse (held, 1, cdRate, cdRate, true));
+    EXPECT_EQ (budget.getHeld(), 0);
+}
+
 // An analysis asked to stop (its sound goes) stops where it is: between two
 // blocks of its read, with thousands still to come, or while it waits for
 // memory, without reading anything.
