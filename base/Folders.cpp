@@ -3,12 +3,14 @@
 
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 juce::File getApplicationFolder()
 {
@@ -41,6 +43,51 @@ juce::File getUserSoundsFolder()      { return getSondrelDocumentsFolder().getCh
 
 namespace
 {
+// Folders nested deeper than this in a temporary folder stay: the program
+// makes none, and each level holds a descriptor while it is walked.
+constexpr int deepestRemovedFolder = 64;
+
+// Removes what the folder open as folder holds on the device given, and closes
+// the descriptor. A link goes as a link; whatever lies on another device (a
+// file system mounted inside) stays, and so does every folder above it.
+void removeContents (int folder, dev_t device, int depth)
+{
+    struct stat info;
+    DIR* entries = nullptr;
+    if (::fstat (folder, &info) != 0 || info.st_dev != device || (entries = ::fdopendir (folder)) == nullptr)
+    {
+        ::close (folder);
+        return;
+    }
+    while (const auto* entry = ::readdir (entries))
+    {
+        const char* name = entry->d_name;
+        if (std::strcmp (name, ".") == 0 || std::strcmp (name, "..") == 0
+            || ::fstatat (folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_dev != device)
+            continue;
+        if (S_ISDIR (info.st_mode) && depth < deepestRemovedFolder)
+        {
+            const int inner = ::openat (folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (inner >= 0)
+                removeContents (inner, device, depth + 1);
+        }
+        ::unlinkat (folder, name, S_ISDIR (info.st_mode) ? AT_REMOVEDIR : 0);
+    }
+    ::closedir (entries);
+}
+
+// Removes the folder at path, open as folder, with what it holds on its own device.
+void removeFolder (const juce::String& path, int folder)
+{
+    struct stat info;
+    if (::fstat (folder, &info) != 0)
+        return;
+    const int walked = ::fcntl (folder, F_DUPFD_CLOEXEC, 0);
+    if (walked >= 0)
+        removeContents (walked, info.st_dev, 0);
+    ::rmdir (path.toRawUTF8());
+}
+
 // The process's own temporary folder: named once, made on first need, and
 // removed with the process (by shutdown, or at exit whatever path led there).
 // While it lives the process holds a lock on it, which the system lets go
@@ -51,8 +98,9 @@ struct TempFolder
 
     void remove()
     {
-        if (created)
-            folder.deleteRecursively();
+        // Made, it is held.
+        if (created && lock >= 0)
+            removeFolder (folder.getFullPathName(), lock);
         created = false;
         unlock();
     }
@@ -252,7 +300,7 @@ void removeAbandonedTempFolders()
         // Held while its program runs; where it cannot be locked, it is left.
         if (::fstat (fd, &info) == 0 && S_ISDIR (info.st_mode) && info.st_uid == ::geteuid()
             && hasMark (fd, shownName) && ::flock (fd, LOCK_EX | LOCK_NB) == 0)
-            folder.deleteRecursively (false);
+            removeFolder (folder.getFullPathName(), fd);
         ::close (fd);
     }
 }
