@@ -33,8 +33,9 @@ juce::File createTempFolder();
 // still hidden, that have the exact name form and the mark, and that can be
 // locked (no running program holds them, and the file system has locks).
 // Anything else is never touched. A folder goes with what it holds on its own
-// file system, and a link in it as a link, never followed: a file system
-// mounted anywhere inside stays whole, with the folders that lead to it.
+// file system and mount, and a link in it as a link, never followed: a file
+// system mounted anywhere inside, or a folder bound there, stays whole, with
+// the folders that lead to it.
 void removeAbandonedTempFolders();
 
 // Whether a call (a lock, an exclusive rename) failed because the file system
@@ -45,8 +46,8 @@ bool isUnsupportedByFileSystem (int error);
 // Creates the project-files, recorded-sounds, temporary and user-sounds folders; failures are ignored.
 void createUserFolders();
 // Deletes the temporary folder this process created, with everything in it
-// on its own file system, as removeAbandonedTempFolders removes a folder: a
-// link goes as a link, and a file system mounted inside stays whole.
+// on its own file system and mount, as removeAbandonedTempFolders removes a
+// folder: a link goes as a link, and what is mounted inside stays whole.
 void deleteTempFolder();
 
 // Stored paths use '\' separators. These convert between the stored form and a file.

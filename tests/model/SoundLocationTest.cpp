@@ -422,18 +422,22 @@ TEST (Folders, AbandonedTemporaryFoldersAreRemovedAndHeldOnesKept)
 
 namespace
 {
-// A child process that mounts a tmpfs at a folder in a mount namespace of its
-// own, which no other test or program sees, and holds it until this object
-// ends (or this process does). This process reaches the child's view of the
-// files through root(). Once forked, the child makes system calls only.
-class MountedTmpfs
+// A child process that mounts a tmpfs at a folder, and binds another folder
+// at a second one, in a mount namespace of its own, which no other test or
+// program sees, and holds them until this object ends (or this process does).
+// This process reaches the child's view of the files through root(). Once
+// forked, the child makes system calls only.
+class ChildMounts
 {
 public:
-    // Mounts the tmpfs at the folder and writes a file "kept" on it.
-    explicit MountedTmpfs (const juce::File& mountPoint)
+    // Mounts the tmpfs at the folder and writes a file "kept" on it, and binds
+    // the folder bound at boundAt.
+    ChildMounts (const juce::File& mountPoint, const juce::File& bound, const juce::File& boundAt)
     {
         const std::string target = mountPoint.getFullPathName().toStdString();
         const std::string kept = target + "/kept";
+        const std::string bindSource = bound.getFullPathName().toStdString();
+        const std::string bindTarget = boundAt.getFullPathName().toStdString();
         int report[2], hold[2];
         if (::pipe2 (report, O_CLOEXEC) != 0)
         {
@@ -446,7 +450,7 @@ public:
         {
             ::close (report[0]);
             ::close (hold[1]);
-            outcome = mountInChild (target.c_str(), kept.c_str());
+            outcome = mountInChild (target.c_str(), kept.c_str(), bindSource.c_str(), bindTarget.c_str());
             char end;
             if (::write (report[1], &outcome, sizeof (outcome)) == (ssize_t) sizeof (outcome) && outcome.call == nullptr)
                 while (::read (hold[0], &end, 1) < 0 && errno == EINTR) {}
@@ -465,7 +469,7 @@ public:
         ::close (report[0]);
     }
 
-    ~MountedTmpfs()
+    ~ChildMounts()
     {
         if (holding >= 0)
             ::close (holding);
@@ -488,7 +492,7 @@ private:
     struct Outcome { const char* call = nullptr; int error = 0; };
 
     // In the child.
-    static Outcome mountInChild (const char* target, const char* kept)
+    static Outcome mountInChild (const char* target, const char* kept, const char* bindSource, const char* bindTarget)
     {
         if (::unshare (CLONE_NEWNS) != 0)
             return { "unshare", errno };
@@ -500,6 +504,8 @@ private:
         if (file < 0 || ::write (file, "x", 1) != 1)
             return { "writing on the tmpfs", errno };
         ::close (file);
+        if (::mount (bindSource, bindTarget, nullptr, MS_BIND, nullptr) != 0)
+            return { "mount --bind", errno };
         return {};
     }
 
@@ -515,10 +521,10 @@ dev_t deviceOf (const juce::File& file)
 }
 } // namespace
 
-// A file system mounted in an abandoned folder is not the folder's: the sweep
-// removes what lies on the folder's own file system, a link as a link, and
-// leaves the file system mounted below with its files, and the folders that
-// lead to it.
+// A file system mounted in an abandoned folder is not the folder's, nor is a
+// folder of its own file system bound there: the sweep removes what lies on
+// the folder's own mount, a link as a link, and leaves what is mounted below
+// with its files, and the folders that lead to it.
 TEST (Folders, AbandonedFolderIsRemovedOnlyOnItsOwnFileSystem)
 {
     OwnTemporaryFolder temporary;
@@ -531,13 +537,17 @@ TEST (Folders, AbandonedFolderIsRemovedOnlyOnItsOwnFileSystem)
     ASSERT_EQ (::symlink (outside.getFullPathName().toRawUTF8(), abandoned.getChildFile ("link").getFullPathName().toRawUTF8()), 0);
     ASSERT_EQ (::symlink (temporary.tmp.getFullPathName().toRawUTF8(), abandoned.getChildFile ("deep/up").getFullPathName().toRawUTF8()), 0);
 
-    MountedTmpfs tmpfs (abandoned.getChildFile ("inner/mounted"));
-    if (! tmpfs.mounted() && tmpfs.notPermitted())
-        GTEST_SKIP() << "Mounting a tmpfs in a mount namespace of its own needs root (" << tmpfs.failure() << ")";
-    ASSERT_TRUE (tmpfs.mounted()) << tmpfs.failure();
+    const auto music = temporary.tmp.getChildFile ("music");
+    ASSERT_TRUE (music.getChildFile ("song.wav").create());
+    ASSERT_TRUE (abandoned.getChildFile ("inner/bound").createDirectory());
 
-    // The sweep looks where the child sees the tmpfs.
-    const auto seen = tmpfs.root().getChildFile (temporary.tmp.getFullPathName().substring (1));
+    ChildMounts mounts (abandoned.getChildFile ("inner/mounted"), music, abandoned.getChildFile ("inner/bound"));
+    if (! mounts.mounted() && mounts.notPermitted())
+        GTEST_SKIP() << "Mounting in a mount namespace of its own needs root (" << mounts.failure() << ")";
+    ASSERT_TRUE (mounts.mounted()) << mounts.failure();
+
+    // The sweep looks where the child sees the mounts.
+    const auto seen = mounts.root().getChildFile (temporary.tmp.getFullPathName().substring (1));
     setenv ("TMPDIR", seen.getFullPathName().toRawUTF8(), 1);
     const auto folder = seen.getChildFile (abandoned.getFileName());
     ASSERT_NE (deviceOf (folder.getChildFile ("inner/mounted")), deviceOf (folder));
@@ -549,9 +559,10 @@ TEST (Folders, AbandonedFolderIsRemovedOnlyOnItsOwnFileSystem)
                                                             juce::File::FollowSymlinks::no))
         left.add (entry.getFile().getRelativePathFrom (folder));
     left.sort (false);
-    EXPECT_EQ (left, juce::StringArray ({ "inner", "inner/mounted", "inner/mounted/kept" }));
+    EXPECT_EQ (left, juce::StringArray ({ "inner", "inner/bound", "inner/bound/song.wav", "inner/mounted", "inner/mounted/kept" }));
     EXPECT_EQ (folder.getChildFile ("inner/mounted/kept").loadFileAsString(), "x");
     EXPECT_TRUE (outside.existsAsFile());
+    EXPECT_TRUE (music.getChildFile ("song.wav").existsAsFile());
     EXPECT_TRUE (temporary.tmp.isDirectory());
 }
 
