@@ -85,10 +85,8 @@ void RecordingSession::stop()
 {
     if (recorder != nullptr)
     {
-        if (finish())
-            warn (TRANS ("Recording"),
-                  TRANS ("The recording holds only silence: check the input and its level in the settings.") + "\n"
-                      + getRecordingFile().getFileName());
+        if (const auto message = finish(); message.isNotEmpty())
+            warn (TRANS ("Recording"), message + "\n" + getRecordingFile().getFileName());
         onFinished();
     }
     onChanged();
@@ -100,13 +98,24 @@ void RecordingSession::close()
         finish();
 }
 
-bool RecordingSession::finish()
+juce::String RecordingSession::finish()
 {
     remove();
 
     // The recording stays as it was when it can't be trimmed.
     juce::SharedResourcePointer<SharedAudioFormatManager> formats;
-    return SilenceTrimmer::trimRecording (getRecordingFile(), *formats) == SilenceTrimmer::Outcome::silent;
+    switch (SilenceTrimmer::trimRecording (getRecordingFile(), *formats))
+    {
+        case SilenceTrimmer::Outcome::silent:
+            return TRANS ("The recording holds only silence: check the input and its level in the settings.");
+        case SilenceTrimmer::Outcome::unreadable:
+            return TRANS ("The recording could not be read back to cut its silence: it is kept as it was recorded.");
+        case SilenceTrimmer::Outcome::trimmed:
+        case SilenceTrimmer::Outcome::tooShort:
+        case SilenceTrimmer::Outcome::writeFailed:
+            break;
+    }
+    return {};
 }
 
 void RecordingSession::remove()

@@ -38,8 +38,9 @@ public:
 
 private:
     void begin();
-    // Removes the recorder and trims the recording; true when it holds only silence.
-    bool finish();
+    // Removes the recorder and trims the recording; the message to show of
+    // it (it holds only silence, or could not be read back), or none.
+    juce::String finish();
 
     juce::AudioDeviceManager& deviceManager;
     juce::Component& host;

@@ -5,8 +5,13 @@
 #include <vector>
 
 CheckedSoundReader::WatchedStream::WatchedStream (std::unique_ptr<juce::InputStream> sourceToUse)
-    : source (std::move (sourceToUse))
+    : source (std::move (sourceToUse)), file (dynamic_cast<const RegularFileInputStream*> (source.get()))
 {
+}
+
+bool CheckedSoundReader::WatchedStream::hasFailed() const noexcept
+{
+    return file != nullptr && file->hasFailed();
 }
 
 int CheckedSoundReader::WatchedStream::read (void* destination, int numBytes)
@@ -35,7 +40,6 @@ CheckedSoundReader::CheckedSoundReader (std::unique_ptr<juce::AudioFormatReader>
     lengthInSamples = source->lengthInSamples;
     numChannels = source->numChannels;
     usesFloatingPointData = source->usesFloatingPointData;
-    metadataValues = source->metadataValues;
 
     uncompressed = getFormatName() == juce::WavAudioFormat().getFormatName()
                    || getFormatName() == juce::AiffAudioFormat().getFormatName();
@@ -164,6 +168,11 @@ CheckedSoundReader::Contents CheckedSoundReader::readWhole (juce::AudioFormatRea
     if (! readsSampleSize (reader))
         return nothing (Problem::unreadableSampleSize);
 
+    // Nothing of a file that failed to read is trusted, its header included.
+    const auto failed = [checked] { return checked != nullptr && checked->stream.hasFailed(); };
+    if (failed())
+        return nothing (Problem::readError);
+
     // A decoder that stopped for good lowers its length to what it gave.
     auto* lengthSource = checked != nullptr ? checked->source.get() : &reader;
 
@@ -216,6 +225,8 @@ CheckedSoundReader::Contents CheckedSoundReader::readWhole (juce::AudioFormatRea
         }
 
         const bool read = reader.read (pointers.data(), channels, start, count);
+        if (failed())
+            return nothing (Problem::readError);
         if (estimated && ! lengthSource->metadataValues.containsKey (lengthIsEstimateKey))
         {
             // Its decoder met the end of its data: its length is what it decoded.

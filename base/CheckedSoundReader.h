@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include "base/RegularFileInputStream.h"
 
 #include <functional>
 #include <limits>
@@ -25,11 +26,17 @@ class CheckedSoundReader : public juce::AudioFormatReader
 {
 public:
     // The stream a format's reader is made on: it notes when the data ran out
-    // under a read, and when the reader went looking again after that.
+    // under a read, and when the reader went looking again after that. On a
+    // RegularFileInputStream it also tells a read that failed with an error
+    // from one that met the file's end.
     class WatchedStream : public juce::InputStream
     {
     public:
         explicit WatchedStream (std::unique_ptr<juce::InputStream> source);
+
+        // Whether a read of the file has failed with an error, at any time
+        // since the stream was opened (forget leaves it).
+        bool hasFailed() const noexcept;
 
         juce::int64 getTotalLength() override { return source->getTotalLength(); }
         bool isExhausted() override { return source->isExhausted(); }
@@ -44,6 +51,7 @@ public:
 
     private:
         std::unique_ptr<juce::InputStream> source;
+        const RegularFileInputStream* file = nullptr; // the source, when it is one
     };
 
     // Takes over the reader, which was made on the stream and owns it.
@@ -60,7 +68,8 @@ public:
         undecodable,          // its decoder failed before its end: nothing of it is used
         tooLong,              // it holds more than the limit: nothing of it is used
         stopped,              // the caller stopped the read: nothing of it is used
-        unreadableSampleSize  // its reader cannot convert its samples: nothing of it is read
+        unreadableSampleSize, // its reader cannot convert its samples: nothing of it is read
+        readError             // a read of its file failed with an error: nothing of it is used
     };
 
     struct Contents
@@ -82,7 +91,8 @@ public:
     // the file is not compressed; else at the start of the block that ran out
     // of data, or after its last sample that is not silent when that lies
     // further. A WAV or AIFF reader whose sample size readsSampleSize refuses
-    // is not read at all.
+    // is not read at all. A file whose stream reports a failed read (before
+    // or while it is read) is a read error, never a file that ends there.
     // At most limit samples are read, into a buffer that grows as they come,
     // so a claim beyond what the file holds costs nothing. A sound that goes on
     // past the limit is too long; so is, unread, one that claims more from any

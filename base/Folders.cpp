@@ -3,12 +3,14 @@
 
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 juce::File getApplicationFolder()
 {
@@ -41,6 +43,84 @@ juce::File getUserSoundsFolder()      { return getSondrelDocumentsFolder().getCh
 
 namespace
 {
+// Folders nested deeper than this in a temporary folder stay: the program
+// makes none, and each level holds a descriptor while it is walked.
+constexpr int deepestRemovedFolder = 64;
+
+// The mount the entry name in folder lies on (the folder itself for an empty
+// name), or 0 where the system does not tell it.
+juce::uint64 mountOf (int folder, const char* name)
+{
+    struct statx info;
+    if (::statx (folder, name, AT_SYMLINK_NOFOLLOW | AT_EMPTY_PATH, STATX_MNT_ID, &info) != 0
+        || (info.stx_mask & STATX_MNT_ID) == 0)
+        return 0;
+    return info.stx_mnt_id;
+}
+
+// Where a folder's removal may go: its own device and, where the system tells
+// it, its own mount, so that a bind mount of the same file system stays too.
+struct Place
+{
+    dev_t device;
+    juce::uint64 mount;
+
+    bool holds (int folder, const char* name, const struct stat& info) const
+    {
+        return info.st_dev == device && (mount == 0 || mountOf (folder, name) == mount);
+    }
+};
+
+// Removes what the folder open as folder holds in the place given, and closes
+// the descriptor. A link goes as a link; whatever lies elsewhere (a file system
+// mounted inside) stays, and so does every folder above it. The folder is read
+// again after a pass that removed something, as a listing need not show what
+// follows a removal.
+void removeContents (int folder, const Place& place, int depth)
+{
+    struct stat info;
+    DIR* entries = nullptr;
+    if (::fstat (folder, &info) != 0 || ! place.holds (folder, "", info) || (entries = ::fdopendir (folder)) == nullptr)
+    {
+        ::close (folder);
+        return;
+    }
+    for (bool removed = true; removed;)
+    {
+        removed = false;
+        ::rewinddir (entries);
+        while (const auto* entry = ::readdir (entries))
+        {
+            const char* name = entry->d_name;
+            if (std::strcmp (name, ".") == 0 || std::strcmp (name, "..") == 0
+                || ::fstatat (folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || ! place.holds (folder, name, info))
+                continue;
+            if (S_ISDIR (info.st_mode) && depth < deepestRemovedFolder)
+            {
+                const int inner = ::openat (folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (inner >= 0)
+                    removeContents (inner, place, depth + 1);
+            }
+            if (::unlinkat (folder, name, S_ISDIR (info.st_mode) ? AT_REMOVEDIR : 0) == 0)
+                removed = true;
+        }
+    }
+    ::closedir (entries);
+}
+
+// Removes the folder at path, open as folder, with what it holds on its own
+// device and mount.
+void removeFolder (const juce::String& path, int folder)
+{
+    struct stat info;
+    if (::fstat (folder, &info) != 0)
+        return;
+    const int walked = ::fcntl (folder, F_DUPFD_CLOEXEC, 0);
+    if (walked >= 0)
+        removeContents (walked, { info.st_dev, mountOf (folder, "") }, 0);
+    ::rmdir (path.toRawUTF8());
+}
+
 // The process's own temporary folder: named once, made on first need, and
 // removed with the process (by shutdown, or at exit whatever path led there).
 // While it lives the process holds a lock on it, which the system lets go
@@ -51,8 +131,9 @@ struct TempFolder
 
     void remove()
     {
-        if (created)
-            folder.deleteRecursively();
+        // Made, it is held.
+        if (created && lock >= 0)
+            removeFolder (folder.getFullPathName(), lock);
         created = false;
         unlock();
     }
@@ -252,7 +333,7 @@ void removeAbandonedTempFolders()
         // Held while its program runs; where it cannot be locked, it is left.
         if (::fstat (fd, &info) == 0 && S_ISDIR (info.st_mode) && info.st_uid == ::geteuid()
             && hasMark (fd, shownName) && ::flock (fd, LOCK_EX | LOCK_NB) == 0)
-            folder.deleteRecursively (false);
+            removeFolder (folder.getFullPathName(), fd);
         ::close (fd);
     }
 }

@@ -32,7 +32,10 @@ juce::File createTempFolder();
 // removing theirs (killed): those in the system's temporary folder, shown or
 // still hidden, that have the exact name form and the mark, and that can be
 // locked (no running program holds them, and the file system has locks).
-// Anything else is never touched.
+// Anything else is never touched. A folder goes with what it holds on its own
+// file system and mount, and a link in it as a link, never followed: a file
+// system mounted anywhere inside, or a folder bound there, stays whole, with
+// the folders that lead to it.
 void removeAbandonedTempFolders();
 
 // Whether a call (a lock, an exclusive rename) failed because the file system
@@ -42,7 +45,9 @@ bool isUnsupportedByFileSystem (int error);
 
 // Creates the project-files, recorded-sounds, temporary and user-sounds folders; failures are ignored.
 void createUserFolders();
-// Deletes the temporary folder this process created, with everything in it.
+// Deletes the temporary folder this process created, with everything in it
+// on its own file system and mount, as removeAbandonedTempFolders removes a
+// folder: a link goes as a link, and what is mounted inside stays whole.
 void deleteTempFolder();
 
 // Stored paths use '\' separators. These convert between the stored form and a file.

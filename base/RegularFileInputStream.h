@@ -20,6 +20,12 @@ public:
 
     ~RegularFileInputStream() override;
 
+    // Whether a read has failed with an error (a bad block, a drive pulled
+    // out, a network file system gone) rather than meeting the file's end.
+    // The error is kept for the stream's life, which counts as exhausted from
+    // then on: a short read is then no proof of where the file ends.
+    bool hasFailed() const noexcept { return failed; }
+
     juce::int64 getTotalLength() override { return totalLength; }
     bool isExhausted() override { return failed || position >= totalLength; }
     int read (void* destination, int maxBytesToRead) override;

@@ -93,6 +93,7 @@ void AnalysedSoundCache::changeListenerCallback (juce::ChangeBroadcaster* source
                       problem == AudioMosaic::problemDamaged      ? Trouble::damaged
                       : problem == AudioMosaic::problemTooLong    ? Trouble::tooLong
                       : problem == AudioMosaic::problemSampleSize ? Trouble::sampleSize
+                      : problem == AudioMosaic::problemUnreadable ? Trouble::unreadable
                                                                   : Trouble::noAudio,
                       mosaic->getSourceBitsPerSample());
         return;
@@ -125,6 +126,11 @@ void AnalysedSoundCache::tellOnce (const juce::String& placeholderPath, Trouble 
             title = TRANS ("Unsupported sample size");
             text = TRANS ("The sound file's samples have BITS bits, a size that cannot be read: it stays silent.")
                        .replace ("BITS", juce::String (bitsPerSample));
+            break;
+        case Trouble::unreadable:
+            title = TRANS ("Unreadable sound file");
+            text = TRANS ("The sound file could not be read, for an error of the disk or of the file system: "
+                          "it stays silent.");
             break;
         case Trouble::missing:
             title = TRANS ("Missing sound file");

@@ -73,9 +73,11 @@ public:
     // What the user is to hear of the file, set before the analysis ends:
     // damaged (shorter than its header says: only what it holds is analysed),
     // no audio (nothing to analyse, or no sound its decoder can read: the
-    // analysis fails), too long (more than can be analysed here: it fails), or
-    // a sample size its reader cannot convert (getSourceBitsPerSample: it fails).
-    enum Problem { problemNone = 0, problemDamaged = 1, problemNoAudio = 2, problemTooLong = 3, problemSampleSize = 4 };
+    // analysis fails), too long (more than can be analysed here: it fails), a
+    // sample size its reader cannot convert (getSourceBitsPerSample: it fails),
+    // or unreadable (a read of the file failed with an error: it fails).
+    enum Problem { problemNone = 0, problemDamaged = 1, problemNoAudio = 2, problemTooLong = 3, problemSampleSize = 4,
+                   problemUnreadable = 5 };
     int getProblem() const { return problem.load(); }
     // The bits of the file's samples, as its reader reports them; 0 without a reader.
     unsigned int getSourceBitsPerSample() const { return sourceBitsPerSample; }

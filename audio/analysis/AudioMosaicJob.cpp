@@ -261,6 +261,9 @@ AudioMosaicJob::Read AudioMosaicJob::readAndResample()
         case CheckedSoundReader::Problem::unreadableSampleSize:
             mosaic.problem = AudioMosaic::problemSampleSize;
             return Read::failed;
+        case CheckedSoundReader::Problem::readError:
+            mosaic.problem = AudioMosaic::problemUnreadable;
+            return Read::failed;
         case CheckedSoundReader::Problem::shorterThanItsHeader:
         case CheckedSoundReader::Problem::none:
             break;

@@ -22,7 +22,8 @@ double windowRms (const juce::AudioBuffer<float>& samples, juce::int64 x, int w)
 }
 
 // What the file holds, as the analysis reads it: a header that claims more is
-// read over what its file holds, a decoder that fails is not read at all.
+// read over what its file holds; a decoder that fails, or a file that fails to
+// read, is not read at all.
 bool readAll (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer)
 {
     if (reader.numChannels < 1)

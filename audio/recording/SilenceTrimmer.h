@@ -50,7 +50,9 @@ public:
     // failure the recording stays as it was and no copy is left behind. Only
     // a regular file is opened (never a pipe or a device put in its place),
     // through SharedAudioFormatManager::createReaderForRegularFile: a reader it
-    // refuses, or one that can't be read, is unreadable. What a header claims
+    // refuses, or one that can't be read, is unreadable, and so is one whose
+    // file fails to read with an error (a bad block, a drive pulled out):
+    // that is never taken for the recording's end. What a header claims
     // beyond the file's bytes is not read, and a copy whose samples would take
     // more bytes than the whole recording does not replace it (unreadable).
     static Outcome trimRecording (const juce::File& recording, juce::AudioFormatManager& formats);

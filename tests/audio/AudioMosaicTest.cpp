@@ -3,6 +3,7 @@
 #include "common/PipeWatchdog.h"
 #include "common/SoundFileBytes.h"
 #include "common/StallingSound.h"
+#include "common/SystemCallFaults.h"
 
 #include "audio/analysis/AnalysedSoundCache.h"
 
@@ -973,6 +974,45 @@ TEST_F (AudioMosaicTest, TheUserIsToldOnceOfEachSoundThatCannotBeAnalysedWhole)
     shown.sort (false);
     expected.sort (false);
     EXPECT_EQ (shown, expected);
+}
+
+// A sound whose file fails to read (a bad block, a drive pulled out, a network
+// file system gone) is no file that ends there: it fails, and the user is told
+// it could not be read, not that it is shorter than its header.
+TEST_F (AudioMosaicTest, ASoundWhoseFileFailsToReadIsToldUnreadable)
+{
+    juce::WavAudioFormat wav;
+    juce::FlacAudioFormat flac;
+    const juce::String told = "Unreadable sound file: The sound file could not be read, for an error of the disk or "
+                              "of the file system: it stays silent.";
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    };
+    const Case cases[] = { { "fails.wav", toneBytes (wav, 0, 5 * 11025) }, { "fails.flac", toneBytes (flac, 0, 5 * 11025) } };
+
+    juce::StringArray expected;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = getUserSoundsFolder().getChildFile (c.name);
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        const systemcallfaults::FailingReads failing (file.getFullPathName().toRawUTF8(), (long long) c.bytes.getSize() * 3 / 10);
+
+        AnalysedSoundCache cache;
+        AudioMosaic::Ptr sound = cache.getOrCreate (SoundLocation (c.name, SoundLocation::userSounds).toPlaceholderPath(), cdRate);
+        const auto end = juce::Time::getMillisecondCounter() + 300000;
+        while (cache.getPool().getNumJobs() > 0 && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep (2);
+        expected.add (told + "\n" + c.name);
+        for (int i = 0; i < 500 && ctx.dialogs.shown.size() < expected.size(); ++i)
+            pumpMessages (10);
+
+        EXPECT_EQ (sound->getState(), AudioMosaic::stateFailed);
+        EXPECT_EQ (sound->getProblem(), AudioMosaic::problemUnreadable);
+    }
+    EXPECT_EQ (ctx.dialogs.shown, expected);
 }
 
 // An analysis may end before the cache listens to it (a file that its header

@@ -1,4 +1,5 @@
 #include "common/PipeWatchdog.h"
+#include "common/SystemCallFaults.h"
 #include "common/TestContext.h"
 #include "audio/recording/AudioRecorder.h"
 #include "audio/recording/RecordingThumbnail.h"
@@ -360,6 +361,37 @@ TEST (SilenceTrimming, RecordingIsReadOverWhatItHoldsAndNeverReplacedByMore)
             EXPECT_EQ (readWav (recording).getNumSamples(), c.trimmedLength);
         }
     }
+}
+
+// A recording whose file fails to read past a point (a bad block, a drive
+// pulled out) is no recording that ends there: it is kept untouched, and the
+// trimmer says it could not be read. It was replaced by its first part.
+TEST (SilenceTrimming, ARecordingThatFailsToReadIsKeptUntouched)
+{
+    Folder folder;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const int rate = 48000;
+    const auto recording = writeWav (folder.file ("Snd.wav"), makeRecording (rate, 10.0, { { 0.5, 9.5 } }), rate);
+    juce::MemoryBlock before;
+    ASSERT_TRUE (recording.loadFileAsData (before));
+
+    for (const double failingFrom : { 0.3, 0.99, 0.0 })
+    {
+        SCOPED_TRACE (failingFrom);
+        {
+            const systemcallfaults::FailingReads failing (recording.getFullPathName().toRawUTF8(),
+                                                          (long long) (failingFrom * (double) before.getSize()));
+            EXPECT_EQ (SilenceTrimmer::trimRecording (recording, formats), SilenceTrimmer::Outcome::unreadable);
+        }
+        juce::MemoryBlock after;
+        ASSERT_TRUE (recording.loadFileAsData (after));
+        EXPECT_TRUE (after == before);
+        EXPECT_FALSE (SilenceTrimmer::getTrimmedCopyFile (recording).exists());
+    }
+
+    // Once it reads again, it is trimmed.
+    EXPECT_EQ (SilenceTrimmer::trimRecording (recording, formats), SilenceTrimmer::Outcome::trimmed);
 }
 
 //==============================================================================

@@ -84,6 +84,8 @@ public:
     }
 
     bool overspent() const { return calls > callBudget || bytesRead > byteBudget; }
+    juce::int64 getReads() const { return calls; }
+    juce::int64 getBytesRead() const { return bytesRead; }
 
 private:
     juce::MemoryInputStream source;
@@ -194,6 +196,17 @@ TEST_F (UncompressedReaderTest, BrokenHeadersAreRefusedOrReadInProportionToTheir
           wavWith (bytes::riffChunk ("iXML", nestedXml ("BWFXML", 30000))), 16 },
         { "an axml chunk nested 30,000 deep overflowed the stack",
           wavWith (bytes::riffChunk ("axml", nestedXml ("ebucore:ebuCoreMain", 30000))), 16 },
+        { "an iXML chunk whose DOCTYPE defines an entity by itself made the XML parser recurse without end",
+          wavWith (bytes::riffChunk ("iXML", text ("<!DOCTYPE x [<!ENTITY e \"&xe;\">]><x>&e;</x>"))), 16 },
+        { "an axml chunk whose DOCTYPE defines an entity by itself made the XML parser recurse without end",
+          wavWith (bytes::riffChunk ("axml", text ("<!DOCTYPE x [<!ENTITY e \"&xe;\">]><x>&e;</x>"))), 16 },
+        { "an iXML text cut inside a UTF-8 sequence was read past its end",
+          bytes::riffWave ({ bytes::riffChunk ("iXML", juce::MemoryBlock ("<a>\xf4", 4)) }), -1 },
+        { "an axml attribute cut inside a UTF-8 sequence was read past its end",
+          bytes::riffWave ({ bytes::riffChunk ("axml", juce::MemoryBlock ("<a b=\"\xf4", 7)) }), -1 },
+        { "an AIFF with a format and no sound chunk was read from an offset never set",
+          bytes::aiffForm ({ bytes::commChunk (1, 4000, 16, 44100.0), bytes::aiffChunk ("ANNO", text (juce::String::repeatedString ("a note ", 2340))) }),
+          0 },
         { "an extensible format of 224 channels built a channel type out of its range",
           // The file ends after the format's tag and its count of channels.
           bytes::riffWave ({ bytes::riffChunk ("fmt ", juce::MemoryBlock ("\xfe\xff\xe0\x00", 4), 40) }), -1 },
@@ -255,6 +268,8 @@ TEST_F (UncompressedReaderTest, SampleSizesAreReadAsTheirContainersOrNotAtAll)
     const std::initializer_list<juce::uint32> in24 = { 0x7ffff0, 0x800000, 0x000010, 0xfffff0 };
     const std::vector<int> read16 = { 0x7ff00000, (int) 0x80000000, 0x00100000, (int) 0xfff00000 };
     const std::vector<int> read24 = { 0x7ffff000, (int) 0x80000000, 0x00001000, (int) 0xfffff000 };
+    const std::initializer_list<juce::uint32> in32 = { 0x7ffff000, 0x80000000, 0x00001000, 0xfffff000 };
+    const std::vector<int> read32 = read24;
 
     juce::MemoryOutputStream floatBytes;
     std::vector<int> floatBits;
@@ -277,6 +292,7 @@ TEST_F (UncompressedReaderTest, SampleSizesAreReadAsTheirContainersOrNotAtAll)
     const Case cases[] = {
         { "WAV, 12 bits in 2 bytes", wavOf ({ 1, 1, 44100, 0, 2, 12 }, samples (2, in16, false)), 16, read16 },
         { "WAV, 20 bits in 3 bytes, stereo", wavOf ({ 1, 2, 44100, 0, 6, 20 }, samples (3, in24, false)), 24, read24 },
+        { "WAV, 24 bits in 4 bytes", wavOf ({ 1, 1, 44100, 0, 4, 24 }, samples (4, in32, false)), 32, read32 },
         { "WAV, 32-bit floating point", wavOf ({ 3, 1, 44100, 0, 4, 32 }, floats), 32, floatBits },
         { "WAV, 12 bits packed two in 3 bytes", wavOf ({ 1, 2, 44100, 0, 3, 12 }, zeros (6)), 12, {} },
         { "WAV, 4 bits", wavOf ({ 1, 2, 44100, 0, 1, 4 }, zeros (4)), 4, {} },
@@ -353,59 +369,106 @@ TEST_F (UncompressedReaderTest, AFrameLargerThanTheReadersBufferIsNotRead)
     }
 }
 
-// Lists of cue points, sample loops, labels and markers are indexed no further
-// than a bound: a few well-formed megabytes of them took seconds and hundreds
-// of MB.
-TEST_F (UncompressedReaderTest, LongMetadataListsAreKeptToABoundedNumberOfValues)
+namespace
 {
-    constexpr int bound = 65536, entries = 11000; // of 6 values or more each
+// A WAV of 16 frames of mono 16-bit silence whose data chunk follows the given chunks.
+juce::MemoryBlock wavBefore (const juce::MemoryBlock& before)
+{
+    return bytes::riffWave ({ bytes::fmtChunk ({}), before, bytes::riffChunk ("data", zeros (32)) });
+}
+
+// An AIFF of 100 frames of mono 16-bit silence whose sound chunk follows the given chunks.
+juce::MemoryBlock aiffBefore (const juce::MemoryBlock& before)
+{
+    return bytes::aiffForm ({ bytes::commChunk (1, 100, 16, 44100.0), before, bytes::ssndChunk (zeros (200)) });
+}
+} // namespace
+
+// A reader parses only what the samples need: every other chunk, metadata of
+// any kind and length included, is skipped by its length, and the header is
+// walked through a buffer. A list of any length costs one seek, and a walk
+// over many small chunks a read of the stream for each block of them, not
+// one for each tag and length (a system call each on a file).
+TEST_F (UncompressedReaderTest, MetadataIsSkippedAndHeadersAreReadInBlocks)
+{
+    constexpr int entries = 50000;
     juce::MemoryOutputStream cues, loops;
+    cues.writeInt (entries);
+    loops << zeros (28);
+    loops.writeInt (entries);
+    loops.writeInt (0);
     for (int i = 0; i < entries; ++i)
     {
         cues.writeInt (i), cues.writeInt (i), cues.write ("data", 4), cues.writeInt (0), cues.writeInt (0), cues.writeInt (i);
         for (int field = 0; field < 6; ++field)
             loops.writeInt (i);
     }
-    const auto regions = repeated (bytes::riffChunk ("ltxt", zeros (20)), entries);
-    juce::MemoryOutputStream markers; // of 4 values each, as many as an AIFF can count
+    juce::MemoryOutputStream markers, comments; // as many as an AIFF can count
     markers.writeShortBigEndian ((short) 0xffff);
+    comments.writeShortBigEndian ((short) 0xffff);
     for (int i = 0; i < 0xffff; ++i)
+    {
         markers.writeShortBigEndian ((short) i), markers.writeIntBigEndian (i), markers.write ("\x01" "a", 2);
-
-    juce::MemoryOutputStream cueChunk, smplChunk;
-    cueChunk.writeInt (entries);
-    cueChunk << cues.getMemoryBlock();
-    smplChunk << zeros (28);
-    smplChunk.writeInt (entries);
-    smplChunk.writeInt (0);
-    smplChunk << loops.getMemoryBlock();
+        comments.writeIntBigEndian (i), comments.writeShortBigEndian ((short) i), comments.writeShortBigEndian (2), comments.write ("ab", 2);
+    }
+    const auto xml = text ("<BWFXML><ASWG><project>a project</project></ASWG>" + juce::String::repeatedString ("<a/>", 20000)
+                           + "</BWFXML>");
 
     const struct
     {
         const char* kind;
         juce::MemoryBlock data;
         juce::int64 frames;
+        bool listsSkipped; // true: their bodies are never read
     } cases[] = {
-        { "cue points", wavWith (bytes::riffChunk ("cue ", cueChunk.getMemoryBlock())), 16 },
-        { "sample loops", wavWith (bytes::riffChunk ("smpl", smplChunk.getMemoryBlock())), 16 },
-        { "regions", wavWith (bytes::riffChunk ("LIST", bytes::joined ({ juce::MemoryBlock ("adtl", 4), regions }))), 16 },
-        { "AIFF markers", aiffWith (bytes::aiffChunk ("MARK", markers.getMemoryBlock())), 100 },
+        { "WAV, 100,000 chunks of 2 bytes", wavBefore (repeated (bytes::riffChunk ("JUNK", zeros (2)), 100000)), 16, false },
+        { "WAV, a list of 50,000 regions",
+          wavBefore (bytes::riffChunk ("LIST", bytes::joined ({ juce::MemoryBlock ("adtl", 4),
+                                                               repeated (bytes::riffChunk ("ltxt", zeros (20)), entries) }))),
+          16, true },
+        { "WAV, 50,000 cue points, 50,000 sample loops, XML and a broadcast extension",
+          wavBefore (bytes::joined ({ bytes::riffChunk ("cue ", cues.getMemoryBlock()), bytes::riffChunk ("smpl", loops.getMemoryBlock()),
+                                      bytes::riffChunk ("iXML", xml), bytes::riffChunk ("axml", xml),
+                                      bytes::riffChunk ("bext", zeros (602)),
+                                      bytes::riffChunk ("LIST", bytes::joined ({ juce::MemoryBlock ("INFO", 4),
+                                                                                 bytes::riffChunk ("INAM", text ("a name")) })) })),
+          16, true },
+        { "AIFF, 100,000 chunks of 2 bytes", aiffBefore (repeated (bytes::aiffChunk ("APPL", zeros (2)), 100000)), 100, false },
+        { "AIFF, 65,535 markers and 65,535 comments",
+          aiffBefore (bytes::joined ({ bytes::aiffChunk ("MARK", markers.getMemoryBlock()),
+                                       bytes::aiffChunk ("COMT", comments.getMemoryBlock()),
+                                       bytes::aiffChunk ("ANNO", text ("a note")) })),
+          100, true },
     };
-    for (const auto& [kind, data, frames] : cases)
+    for (const auto& [kind, data, frames, listsSkipped] : cases)
     {
         SCOPED_TRACE (kind);
         MeteredStream* stream = nullptr;
         auto reader = readerOf (data, stream);
         ASSERT_NE (reader, nullptr);
-        EXPECT_GT (reader->metadataValues.size(), bound / 2);
-        EXPECT_LE (reader->metadataValues.size(), bound + 16); // with the counts and the source
-        EXPECT_EQ (reader->lengthInSamples, frames);
+        juce::AudioBuffer<float> buffer;
+        const auto contents = CheckedSoundReader::readWhole (*reader, buffer);
+        EXPECT_EQ (contents.length, frames);
+        EXPECT_EQ (contents.problem, CheckedSoundReader::Problem::none);
+
+        const auto size = (juce::int64) data.getSize();
+        EXPECT_LE (stream->getReads(), 8 + 2 * size / 65536) << "of a file of " << size << " bytes";
+        if (listsSkipped)
+            EXPECT_LE (stream->getBytesRead(), 8 * 65536) << "of a file of " << size << " bytes";
+
+        // The format's own reader keeps no metadata.
+        const bool isWav = std::memcmp (data.getData(), "RIFF", 4) == 0;
+        std::unique_ptr<juce::AudioFormat> format (isWav ? (juce::AudioFormat*) new juce::WavAudioFormat()
+                                                         : (juce::AudioFormat*) new juce::AiffAudioFormat());
+        std::unique_ptr<juce::AudioFormatReader> own (format->createReaderFor (new juce::MemoryInputStream (data, false), true));
+        ASSERT_NE (own, nullptr);
+        EXPECT_EQ (own->metadataValues.size(), 0);
     }
 }
 
-// Whole files, as the framework's writers make them, read as written: every
-// sample size it writes, and the markers, labels, notes and regions, and the
-// values kept in XML.
+// Whole files, as the framework's writers make them with markers, labels,
+// notes, regions and values kept in XML, read their samples as written, of
+// every sample size it writes.
 TEST_F (UncompressedReaderTest, WholeFilesReadAsWritten)
 {
     const auto metadataOf = [] (std::initializer_list<std::pair<const char*, const char*>> pairs)
@@ -468,8 +531,6 @@ TEST_F (UncompressedReaderTest, WholeFilesReadAsWritten)
             int* pointers[] = { read[0].data(), read[1].data() };
             ASSERT_TRUE (reader->read (pointers, channels, 0, frames, false));
             EXPECT_EQ (read, written);
-            for (const auto& key : metadata.getAllKeys())
-                EXPECT_EQ (reader->metadataValues[key], metadata[key]) << key;
             EXPECT_FALSE (stream->overspent());
         }
     }

@@ -1,15 +1,30 @@
 #include "SystemCallFaults.h"
 #include "NextDefinition.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace systemcallfaults
 {
 std::atomic<int> flockError { 0 }, renameat2Error { 0 }, mkdirError { 0 };
+std::atomic<unsigned long long> failingReadsDevice { 0 }, failingReadsInode { 0 };
+std::atomic<long long> failingReadsFrom { 0 };
+
+FailingReads::FailingReads (const char* path, long long fromByte)
+{
+    struct stat info;
+    if (::stat (path, &info) != 0)
+        std::abort();
+    failingReadsDevice = info.st_dev;
+    failingReadsFrom = fromByte;
+    failingReadsInode = info.st_ino;
+}
 
 namespace
 {
@@ -41,4 +56,25 @@ extern "C" int mkdir (const char* path, mode_t mode) noexcept
 {
     static const auto real = nextDefinition<int (*) (const char*, mode_t)> ("mkdir");
     return systemcallfaults::failed (systemcallfaults::mkdirError) != 0 ? -1 : real (path, mode);
+}
+
+extern "C" ssize_t read (int fd, void* buffer, size_t size)
+{
+    static const auto real = nextDefinition<ssize_t (*) (int, void*, size_t)> ("read");
+    if (const auto inode = systemcallfaults::failingReadsInode.load(); inode != 0)
+    {
+        struct stat info;
+        if (::fstat (fd, &info) == 0 && info.st_ino == inode && info.st_dev == systemcallfaults::failingReadsDevice.load())
+        {
+            const auto at = (long long) ::lseek (fd, 0, SEEK_CUR);
+            const auto from = systemcallfaults::failingReadsFrom.load();
+            if (at >= from)
+            {
+                errno = EIO;
+                return -1;
+            }
+            size = std::min (size, (size_t) (from - at));
+        }
+    }
+    return real (fd, buffer, size);
 }

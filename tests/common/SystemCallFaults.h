@@ -3,7 +3,8 @@
 #include <atomic>
 
 // Calls of the C library that a test can make fail, as a file system without
-// them, or a temporary folder that cannot be made, would. A test program built
+// them, a temporary folder that cannot be made, or a failing disk would. A
+// test program built
 // with SystemCallFaults.cpp has these calls replaced throughout, its library's
 // calls included: while a call's error is set, the call fails with it;
 // otherwise it is handed on to the next definition (the sanitizer's or the C
@@ -11,6 +12,23 @@
 namespace systemcallfaults
 {
 extern std::atomic<int> flockError, renameat2Error, mkdirError;
+
+// Reads of the file with the given device and inode fail with EIO from the
+// given byte on, as over a bad block or a drive pulled out: a read that
+// reaches that byte returns what lies before it, and the next one fails.
+// Armed by a non-zero inode.
+extern std::atomic<unsigned long long> failingReadsDevice, failingReadsInode;
+extern std::atomic<long long> failingReadsFrom;
+
+// Makes reads of the file at path fail from the given byte on while it lives.
+class FailingReads
+{
+public:
+    FailingReads (const char* path, long long fromByte);
+    ~FailingReads() { failingReadsInode = 0; }
+    FailingReads (const FailingReads&) = delete;
+    FailingReads& operator= (const FailingReads&) = delete;
+};
 
 // Sets a call's error while it lives.
 class Failing

@@ -11,9 +11,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sched.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 TEST (SoundLocation, PlaceholderPathsParseAndWriteBack)
@@ -415,6 +418,152 @@ TEST (Folders, AbandonedTemporaryFoldersAreRemovedAndHeldOnesKept)
     EXPECT_TRUE (own.isDirectory());
 
     ::close (holder);
+}
+
+namespace
+{
+// A child process that mounts a tmpfs at a folder, and binds another folder
+// at a second one, in a mount namespace of its own, which no other test or
+// program sees, and holds them until this object ends (or this process does).
+// This process reaches the child's view of the files through root(). Once
+// forked, the child makes system calls only.
+class ChildMounts
+{
+public:
+    // Mounts the tmpfs at the folder and writes a file "kept" on it, and binds
+    // the folder bound at boundAt.
+    ChildMounts (const juce::File& mountPoint, const juce::File& bound, const juce::File& boundAt)
+    {
+        const std::string target = mountPoint.getFullPathName().toStdString();
+        const std::string kept = target + "/kept";
+        const std::string bindSource = bound.getFullPathName().toStdString();
+        const std::string bindTarget = boundAt.getFullPathName().toStdString();
+        int report[2], hold[2];
+        if (::pipe2 (report, O_CLOEXEC) != 0)
+        {
+            outcome = { "pipe2", errno };
+            return;
+        }
+        if (::pipe2 (hold, O_CLOEXEC) == 0)
+            pid = ::fork();
+        if (pid == 0)
+        {
+            ::close (report[0]);
+            ::close (hold[1]);
+            outcome = mountInChild (target.c_str(), kept.c_str(), bindSource.c_str(), bindTarget.c_str());
+            char end;
+            if (::write (report[1], &outcome, sizeof (outcome)) == (ssize_t) sizeof (outcome) && outcome.call == nullptr)
+                while (::read (hold[0], &end, 1) < 0 && errno == EINTR) {}
+            _exit (0);
+        }
+        if (pid < 0)
+            outcome = { "pipe2 or fork", errno };
+        ::close (report[1]);
+        if (pid > 0)
+        {
+            ::close (hold[0]);
+            holding = hold[1];
+            if (::read (report[0], &outcome, sizeof (outcome)) != (ssize_t) sizeof (outcome))
+                outcome = { "the child, which ended before it said how it went", 0 };
+        }
+        ::close (report[0]);
+    }
+
+    ~ChildMounts()
+    {
+        if (holding >= 0)
+            ::close (holding);
+        if (pid > 0)
+            ::waitpid (pid, nullptr, 0);
+    }
+
+    bool mounted() const { return outcome.call == nullptr; }
+    // Whether it failed for want of the right to mount (not root, no namespaces).
+    bool notPermitted() const { return outcome.error == EPERM || outcome.error == EACCES; }
+    std::string failure() const
+    {
+        return std::string (outcome.call) + (outcome.error != 0 ? std::string (": ") + strerror (outcome.error) : "");
+    }
+    // The child's root: its files as it sees them, the tmpfs included.
+    juce::File root() const { return juce::File ("/proc/" + juce::String (pid) + "/root"); }
+
+private:
+    // The call that failed and its error; no call when all went well.
+    struct Outcome { const char* call = nullptr; int error = 0; };
+
+    // In the child.
+    static Outcome mountInChild (const char* target, const char* kept, const char* bindSource, const char* bindTarget)
+    {
+        if (::unshare (CLONE_NEWNS) != 0)
+            return { "unshare", errno };
+        if (::mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return { "mount --make-rprivate /", errno };
+        if (::mount ("tmpfs", target, "tmpfs", 0, "size=1m") != 0)
+            return { "mount -t tmpfs", errno };
+        const int file = ::open (kept, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (file < 0 || ::write (file, "x", 1) != 1)
+            return { "writing on the tmpfs", errno };
+        ::close (file);
+        if (::mount (bindSource, bindTarget, nullptr, MS_BIND, nullptr) != 0)
+            return { "mount --bind", errno };
+        return {};
+    }
+
+    Outcome outcome;
+    pid_t pid = -1;
+    int holding = -1;
+};
+
+dev_t deviceOf (const juce::File& file)
+{
+    struct stat info;
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 ? info.st_dev : 0;
+}
+} // namespace
+
+// A file system mounted in an abandoned folder is not the folder's, nor is a
+// folder of its own file system bound there: the sweep removes what lies on
+// the folder's own mount, a link as a link, and leaves what is mounted below
+// with its files, and the folders that lead to it.
+TEST (Folders, AbandonedFolderIsRemovedOnlyOnItsOwnFileSystem)
+{
+    OwnTemporaryFolder temporary;
+    const auto abandoned = temporary.make ("Sondrel-00000000001f2e3d", "Sondrel-00000000001f2e3d\n");
+    ASSERT_TRUE (abandoned.getChildFile ("inner/mounted").createDirectory());
+    ASSERT_TRUE (abandoned.getChildFile ("deep/er/still").createDirectory());
+    ASSERT_TRUE (abandoned.getChildFile ("deep/er/still/track0.filtergraph").replaceWithText ("x"));
+    const auto outside = temporary.tmp.getChildFile ("outside.txt");
+    ASSERT_TRUE (outside.replaceWithText ("x"));
+    ASSERT_EQ (::symlink (outside.getFullPathName().toRawUTF8(), abandoned.getChildFile ("link").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink (temporary.tmp.getFullPathName().toRawUTF8(), abandoned.getChildFile ("deep/up").getFullPathName().toRawUTF8()), 0);
+
+    const auto music = temporary.tmp.getChildFile ("music");
+    ASSERT_TRUE (music.getChildFile ("song.wav").create());
+    ASSERT_TRUE (abandoned.getChildFile ("inner/bound").createDirectory());
+
+    ChildMounts mounts (abandoned.getChildFile ("inner/mounted"), music, abandoned.getChildFile ("inner/bound"));
+    if (! mounts.mounted() && mounts.notPermitted())
+        GTEST_SKIP() << "Mounting in a mount namespace of its own needs root (" << mounts.failure() << ")";
+    ASSERT_TRUE (mounts.mounted()) << mounts.failure();
+
+    // The sweep looks where the child sees the mounts.
+    const auto seen = mounts.root().getChildFile (temporary.tmp.getFullPathName().substring (1));
+    setenv ("TMPDIR", seen.getFullPathName().toRawUTF8(), 1);
+    const auto folder = seen.getChildFile (abandoned.getFileName());
+    ASSERT_NE (deviceOf (folder.getChildFile ("inner/mounted")), deviceOf (folder));
+
+    removeAbandonedTempFolders();
+
+    juce::StringArray left;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories,
+                                                            juce::File::FollowSymlinks::no))
+        left.add (entry.getFile().getRelativePathFrom (folder));
+    left.sort (false);
+    EXPECT_EQ (left, juce::StringArray ({ "inner", "inner/bound", "inner/bound/song.wav", "inner/mounted", "inner/mounted/kept" }));
+    EXPECT_EQ (folder.getChildFile ("inner/mounted/kept").loadFileAsString(), "x");
+    EXPECT_TRUE (outside.existsAsFile());
+    EXPECT_TRUE (music.getChildFile ("song.wav").existsAsFile());
+    EXPECT_TRUE (temporary.tmp.isDirectory());
 }
 
 // Where the file system has no locks on folders, or cannot rename without
