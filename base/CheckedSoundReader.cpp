@@ -192,7 +192,8 @@ CheckedSoundReader::Contents CheckedSoundReader::readWhole (juce::AudioFormatRea
             return nothing (Problem::tooLong);
     }
 
-    auto capacity = toRead;
+    // Past an estimate, room for the blocks in which its decoder tells its end.
+    auto capacity = estimated ? juce::jmin (limit, toRead + 2 * blockSize) : toRead;
     if (checked != nullptr && ! checked->uncompressed)
         capacity = juce::jmin<juce::int64> (capacity, firstCapacity);
     capacity = juce::jmax<juce::int64> (1, capacity);
