@@ -49,8 +49,7 @@ TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1:suppressions=$
 # reads it to its end as the analysis does (up to 16M samples in all channels),
 # then in blocks with seeks as the preview does; last, the silence trimmer takes
 # the file as a finished recording. Inputs are of up to 256 KB, each of which
-# fails the run when it takes over 25 s (a long list of markers that its file
-# truly holds takes 6 s on a busy machine).
+# fails the run when it takes over 25 s.
 # Inputs they find go to build-fuzz/corpus-<target>, failures to build-fuzz/.
 cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DSONDREL_FUZZ=ON >/dev/null
 cmake --build build-fuzz --target safexml_fuzzer graphfile_fuzzer soundfile_fuzzer -j"$jobs"

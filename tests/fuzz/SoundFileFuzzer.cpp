@@ -4,12 +4,9 @@
 #include "base/SharedAudioFormatManager.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <vector>
 
 extern "C" size_t LLVMFuzzerMutate (uint8_t* data, size_t size, size_t maxSize);
@@ -30,11 +27,11 @@ extern "C" size_t LLVMFuzzerMutate (uint8_t* data, size_t size, size_t maxSize);
 // recording, which opens it by its name (a WAV file's) and may replace it
 // with its trimmed copy.
 // Every read that either reader reports done is checked to have written each
-// sample it was asked for. Besides libFuzzer's own changes, which
-// half the time go to a long file's first kilobyte only, where most of its
-// header lies, the mutator sets right again, most times, the checksums that
-// would have a decoder drop what was changed before it decodes it: each whole
-// Ogg page's and each FLAC frame header's.
+// sample it was asked for. Besides libFuzzer's own changes, which half the
+// time go to a long file's first kilobyte only, where most of its header lies,
+// the mutator sets right again, most times, the checksums that would have a
+// decoder drop what was changed before it decodes it: each whole Ogg page's
+// and each FLAC frame header's.
 namespace
 {
 // The samples the analysis reads at most, over all channels: 64 MB of floats.
@@ -50,8 +47,9 @@ constexpr int previewSamples = 1 << 15, previewBlocks = 64;
 
 // A reader made as SharedAudioFormatManager makes its own (a CheckedSoundReader
 // around the format's reader), which checks each read it reports done: the
-// destination is filled with a canary first, and where a sample still holds it, the block is read again
-// under another canary. A sample that holds that one too was not written.
+// destination is filled with a canary first, and where a sample still holds
+// it, the block is read again under another canary. A sample that holds that
+// one too was not written.
 class WatchedReader final : public CheckedSoundReader
 {
 public:
@@ -143,25 +141,19 @@ std::unique_ptr<juce::AudioFormatReader> makeReader (std::unique_ptr<juce::Input
     return reader;
 }
 
-// This process's folder in the temporary folder, which holds the input as a
-// file; it is made at the first input and removed at exit. One that a process
-// left when it died (a crash, a time-out) goes when the next one starts.
+// A folder of this process's own in the temporary folder, made with a name no
+// other has, which holds the input as a file; removed at exit. One left by a
+// process that died stays: nothing but what this process made is removed.
 class InputFolder
 {
 public:
     InputFolder()
     {
-        const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
-        for (const auto& left : temp.findChildFiles (juce::File::findDirectories, false, prefix + "*"))
-        {
-            const auto pid = left.getFileName().substring (prefix.length());
-            if (pid.isNotEmpty() && pid.containsOnly ("0123456789") && ::kill (pid.getIntValue(), 0) != 0
-                && errno == ESRCH)
-                left.deleteRecursively();
-        }
-        folder = temp.getChildFile (prefix + juce::String (::getpid()));
-        if (! folder.createDirectory())
-            fail ("cannot make the folder " + folder.getFullPathName());
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("sondrel-soundfile-fuzzer-XXXXXX").getFullPathName().toStdString();
+        if (::mkdtemp (pattern.data()) == nullptr)
+            fail ("cannot make a folder in " + juce::String (pattern));
+        folder = juce::File (pattern);
     }
 
     ~InputFolder() { folder.deleteRecursively(); }
@@ -177,7 +169,6 @@ public:
     }
 
 private:
-    const juce::String prefix { "sondrel-soundfile-fuzzer-" };
     juce::File folder;
 };
 
