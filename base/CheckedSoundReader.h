@@ -127,8 +127,11 @@ public:
     static constexpr const char* lengthIsEstimateKey = "LengthIsEstimate";
 
     static constexpr int blockSize = 4096;
-    // The buffer's first size for a compressed file that claims more, in samples.
-    static constexpr int firstCapacity = 1 << 22;
+    // The buffer's first size for a compressed file that claims more, in
+    // samples: small, so that a claim its file does not hold costs little (it
+    // is allocated and cleared whatever is read); the buffer doubles as the
+    // samples come.
+    static constexpr int firstCapacity = 1 << 16;
 
 private:
     // Whether the data ran out under the last read: a file without compression

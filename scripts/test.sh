@@ -42,11 +42,14 @@ TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1:suppressions=$
 # apart from the rest: the XML loader for a minute from the sample files, then
 # the graph-file reader, which loads the compiled plug-ins and hands them the
 # states it lets through, for a minute from saved graphs, then the sound-file
-# readers of every registered format, read as the analysis, the preview and the
-# silence trimmer read them, for a minute from a short file of each and from
-# longer ones (long lists of cues and markers, streams of many frames), with
-# inputs of up to 256 KB, each of which fails the run when it takes over 25 s
-# (a long list of markers that its file truly holds takes 6 s on a busy machine).
+# readers, for a minute from a short file of each format and from longer ones
+# (long lists of cues and markers, streams of many frames). Each input is read
+# from memory by every registered format, and as the program reads a sound:
+# written to a regular file and read by the reader of its format. Each reader
+# reads it to its end as the analysis does (up to 16M samples in all channels),
+# then in blocks with seeks as the preview does; last, the silence trimmer takes
+# the file as a finished recording. Inputs are of up to 256 KB, each of which
+# fails the run when it takes over 25 s.
 # Inputs they find go to build-fuzz/corpus-<target>, failures to build-fuzz/.
 cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DSONDREL_FUZZ=ON >/dev/null
 cmake --build build-fuzz --target safexml_fuzzer graphfile_fuzzer soundfile_fuzzer -j"$jobs"

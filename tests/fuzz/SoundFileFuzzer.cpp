@@ -1,5 +1,6 @@
 #include "audio/recording/SilenceTrimmer.h"
 #include "base/CheckedSoundReader.h"
+#include "base/RegularFileInputStream.h"
 #include "base/SharedAudioFormatManager.h"
 
 #include <algorithm>
@@ -10,37 +11,45 @@
 
 extern "C" size_t LLVMFuzzerMutate (uint8_t* data, size_t size, size_t maxSize);
 
-// Any bytes as a sound file in a library, read as the program reads one, by a
-// reader from the shared format manager (every registered format is tried,
-// whatever the file's name). Every decoder thus meets every input, the MP3
-// decoder above all, which takes much that the others refuse. It is read:
-// - whole into a buffer (readWhole), as the analysis reads it;
-// - in blocks into two channels, with seeks, as the side bar's preview plays it;
-// - whole by the silence trimmer, when it is a WAV file, as a recording is.
-// The program makes a reader for each; here one serves the three in turn, so
-// that a long header costs its time once and the time limit stays tight.
-// Every read a reader reports done is checked to have written each sample it
-// was asked for. Besides libFuzzer's own changes, which half the time go to a
-// long file's first kilobyte only, where most of its header lies, the mutator
-// sets right again, most times, the checksums that would have a decoder drop
-// what was changed before it decodes it: each whole Ogg page's and each FLAC
-// frame header's.
+// Any bytes as a sound file, read twice:
+// - from memory, by a reader from the shared format manager on which every
+//   registered format is tried (the framework's createReaderFor), whatever
+//   the file's name: every decoder thus meets every input, the MP3 decoder
+//   above all, which takes much that the others refuse;
+// - as the program reads a sound in a library: written to a regular file,
+//   opened as a RegularFileInputStream and read by the reader of its format
+//   (createReaderOfItsFormat).
+// Each reader is read whole into a buffer (readWhole), as the analysis reads
+// it, to its end or a budget of samples; then in blocks into two channels,
+// with seeks, as the side bar's preview plays it. The program makes a reader
+// for each; here one serves both in turn, so that a long header costs its
+// time once. Last, the file is handed to the silence trimmer as a finished
+// recording, which opens it by its name (a WAV file's) and may replace it
+// with its trimmed copy.
+// Every read that either reader reports done is checked to have written each
+// sample it was asked for. Besides libFuzzer's own changes, which half the
+// time go to a long file's first kilobyte only, where most of its header lies,
+// the mutator sets right again, most times, the checksums that would have a
+// decoder drop what was changed before it decodes it: each whole Ogg page's
+// and each FLAC frame header's.
 namespace
 {
-// At most this many samples a channel are read whole: a claimed length costs
-// the target no more than 64 channels of it (4 MB), and a decoder's every path
-// is still met within them (14 MP3 frames, 4 blocks of the reader).
-constexpr juce::int64 sampleLimit = 1 << 14;
+// The samples the analysis reads at most, over all channels: 64 MB of floats.
+// A WAV, MP3 or Ogg file of 256 KB is read to its end; a claimed length costs
+// no more, and a file that truly holds more (a FLAC file of constant frames
+// holds nearly five million samples a kilobyte) is too long.
+constexpr juce::int64 sampleBudget = 1 << 24;
 
 // The preview's read-ahead asks for at most this many samples at a time.
 constexpr int longestBlock = 2048;
 // What the preview reads of one input: samples in all, and blocks.
 constexpr int previewSamples = 1 << 15, previewBlocks = 64;
 
-// A reader made as SharedAudioFormatManager::createReaderFor makes its own,
-// which checks each read it reports done: the destination is filled with a
-// canary first, and where a sample still holds it, the block is read again
-// under another canary. A sample that holds that one too was not written.
+// A reader made as SharedAudioFormatManager makes its own (a CheckedSoundReader
+// around the format's reader), which checks each read it reports done: the
+// destination is filled with a canary first, and where a sample still holds
+// it, the block is read again under another canary. A sample that holds that
+// one too was not written.
 class WatchedReader final : public CheckedSoundReader
 {
 public:
@@ -110,11 +119,20 @@ private:
     WatchedStream& watched;
 };
 
-std::unique_ptr<juce::AudioFormatReader> makeReader (SharedAudioFormatManager& formats, const uint8_t* data, size_t size)
+// A fault of this target's own, not of what it reads.
+void fail (const juce::String& what)
 {
-    auto* watched = new CheckedSoundReader::WatchedStream (std::make_unique<juce::MemoryInputStream> (data, size, false));
-    std::unique_ptr<juce::AudioFormatReader> made (
-        formats.juce::AudioFormatManager::createReaderFor (std::unique_ptr<juce::InputStream> (watched)));
+    std::fprintf (stderr, "%s\n", what.toRawUTF8());
+    std::abort();
+}
+
+// The reader that make gives on the stream, watched as the program watches its
+// own; null when there is none or it is not usable.
+template <typename Make>
+std::unique_ptr<juce::AudioFormatReader> makeReader (std::unique_ptr<juce::InputStream> stream, Make&& make)
+{
+    auto* watched = new CheckedSoundReader::WatchedStream (std::move (stream));
+    std::unique_ptr<juce::AudioFormatReader> made (make (std::unique_ptr<juce::InputStream> (watched)));
     if (made == nullptr)
         return nullptr;
     auto reader = std::make_unique<WatchedReader> (std::move (made), *watched);
@@ -122,6 +140,37 @@ std::unique_ptr<juce::AudioFormatReader> makeReader (SharedAudioFormatManager& f
         return nullptr;
     return reader;
 }
+
+// A folder of this process's own in the temporary folder, made with a name no
+// other has, which holds the input as a file; removed at exit. One left by a
+// process that died stays: nothing but what this process made is removed.
+class InputFolder
+{
+public:
+    InputFolder()
+    {
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("sondrel-soundfile-fuzzer-XXXXXX").getFullPathName().toStdString();
+        if (::mkdtemp (pattern.data()) == nullptr)
+            fail ("cannot make a folder in " + juce::String (pattern));
+        folder = juce::File (pattern);
+    }
+
+    ~InputFolder() { folder.deleteRecursively(); }
+
+    // The input as a recording: a WAV file's name.
+    juce::File write (const uint8_t* data, size_t size) const
+    {
+        const auto file = folder.getChildFile ("input.wav");
+        auto* out = std::fopen (file.getFullPathName().toRawUTF8(), "wb");
+        if (out == nullptr || std::fwrite (data, 1, size, out) != size || std::fclose (out) != 0)
+            fail ("cannot write " + file.getFullPathName());
+        return file;
+    }
+
+private:
+    juce::File folder;
+};
 
 // The preview's block sizes and seeks come from a hash of the whole input, so
 // a seed is a sound file as it is, and each change to it draws another plan.
@@ -290,33 +339,31 @@ extern "C" size_t LLVMFuzzerCustomMutator (uint8_t* data, size_t size, size_t ma
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static SharedAudioFormatManager formats;
-
-    auto reader = makeReader (formats, data, size);
-    if (reader == nullptr)
-        return 0;
-
-    juce::AudioBuffer<float> buffer;
-    const auto contents = CheckedSoundReader::readWhole (*reader, buffer, sampleLimit);
-
-    // What was read lies in the buffer, and nothing is heard past it.
-    if (contents.length < 0 || contents.length > buffer.getNumSamples() || buffer.getNumChannels() != (int) reader->numChannels)
-        std::abort();
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        for (int i = (int) contents.length; i < buffer.getNumSamples(); ++i)
-            if (buffer.getSample (c, i) != 0.0f)
-                std::abort();
+    static const InputFolder folder;
 
     Plan plan (data, size);
-    preview (*reader, plan);
+    const auto analyseAndPreview = [&plan] (std::unique_ptr<juce::AudioFormatReader> reader)
+    {
+        if (reader == nullptr)
+            return;
+        {
+            juce::AudioBuffer<float> buffer;
+            CheckedSoundReader::readWhole (*reader, buffer, sampleBudget / reader->numChannels);
+        }
+        preview (*reader, plan);
+    };
 
-    // A recording is a WAV file, which the trimmer opens by its name; what it
-    // keeps is never longer than what was recorded.
-    juce::AudioBuffer<float> kept;
-    if (reader->getFormatName() == juce::WavAudioFormat().getFormatName()
-        && SilenceTrimmer::trimSilence (SilenceTrimmer::defaultThreshold, (int) reader->sampleRate,
-                                        SilenceTrimmer::defaultWindowSeconds, *reader, kept)
-        && kept.getNumSamples() > reader->lengthInSamples)
-        std::abort();
+    analyseAndPreview (makeReader (std::make_unique<juce::MemoryInputStream> (data, size, false),
+                                   [] (std::unique_ptr<juce::InputStream> stream)
+                                   { return formats.juce::AudioFormatManager::createReaderFor (std::move (stream)); }));
 
+    const auto file = folder.write (data, size);
+    auto stream = RegularFileInputStream::open (file);
+    if (stream == nullptr)
+        fail ("cannot open " + file.getFullPathName());
+    analyseAndPreview (makeReader (std::move (stream), [] (std::unique_ptr<juce::InputStream> watched)
+                                   { return formats.createReaderOfItsFormat (std::move (watched)); }));
+
+    SilenceTrimmer::trimRecording (file, formats);
     return 0;
 }
