@@ -192,8 +192,10 @@ CheckedSoundReader::Contents CheckedSoundReader::readWhole (juce::AudioFormatRea
             return nothing (Problem::tooLong);
     }
 
-    // Past an estimate, room for the blocks in which its decoder tells its end.
-    auto capacity = estimated ? juce::jmin (limit, toRead + 2 * blockSize) : toRead;
+    // Past an estimate, room for the blocks in which its decoder tells its end
+    // (a buffer that outgrows that grows as far as the limit).
+    const auto expected = estimated ? juce::jmin (limit, toRead + 2 * blockSize) : toRead;
+    auto capacity = expected;
     if (checked != nullptr && ! checked->uncompressed)
         capacity = juce::jmin<juce::int64> (capacity, firstCapacity);
     capacity = juce::jmax<juce::int64> (1, capacity);
@@ -214,7 +216,8 @@ CheckedSoundReader::Contents CheckedSoundReader::readWhole (juce::AudioFormatRea
     {
         const int count = (int) juce::jmin<juce::int64> (blockSize, end - start);
         if (start + count > buffer.getNumSamples())
-            capacity = juce::jmin (mostToRead, juce::jmax (start + count, 2 * (juce::int64) buffer.getNumSamples()));
+            capacity = juce::jmin (start + count > expected ? mostToRead : expected,
+                                   juce::jmax (start + count, 2 * (juce::int64) buffer.getNumSamples()));
         if (goOn != nullptr && ! goOn (capacity))
             return nothing (Problem::stopped);
         if (capacity > buffer.getNumSamples())
