@@ -85,6 +85,19 @@ void AnalysisMemoryBudget::Share::lowerTo (juce::int64 bytes)
     budget.changed.notify_all();
 }
 
+bool AnalysisMemoryBudget::Share::growTo (juce::int64 bytes)
+{
+    const std::lock_guard<std::mutex> lock (budget.mutex);
+    if (bytes <= bytesHeld)
+        return true;
+    if (! budget.queue.empty() || budget.held - bytesHeld + bytes > budget.total)
+        return false;
+    budget.held += bytes - bytesHeld;
+    bytesHeld = bytes;
+    budget.mostHeld = juce::jmax (budget.mostHeld, budget.held);
+    return true;
+}
+
 juce::int64 AnalysisMemoryBudget::Share::getBytes() const
 {
     const std::lock_guard<std::mutex> lock (budget.mutex);

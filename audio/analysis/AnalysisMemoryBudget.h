@@ -16,6 +16,9 @@
 // buffers can reach at once for the samples it is to read (as its buffer grows
 // too). It lowers its share as it learns that it needs less (a file shorter
 // than it claimed) and as its buffers go, and gives all of it back at its end.
+// It raises its share as it learns that it needs more (a sound read past its
+// estimated length) only at once, when the bytes fit and nobody waits; else it
+// gives its share back and asks anew.
 // A share larger than the whole budget is never granted: that sound is too
 // long to analyse here. One that fits the budget but not beside the shares
 // held waits, in the order of asking, until enough is given back or its
@@ -57,6 +60,9 @@ public:
         Outcome take (juce::int64 bytes, const std::function<bool()>& shouldStop);
         // Holds no more than that many bytes; what it gives back wakes those waiting.
         void lowerTo (juce::int64 bytes);
+        // Holds that many bytes, when they fit beside the shares held and
+        // nobody waits: at once, or not at all (false).
+        bool growTo (juce::int64 bytes);
         juce::int64 getBytes() const;
 
     private:

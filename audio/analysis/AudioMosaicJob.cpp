@@ -198,22 +198,24 @@ bool AudioMosaicJob::mayRead (juce::int64 capacity, juce::int64 samplesToRead)
     const auto channels = (int) reader->numChannels;
 
     // A sound read past its length, which was an estimate (an MP3 file's
-    // without a tag that counts its frames), takes a share of its new size,
-    // holding nothing while it waits, as every share does.
+    // without a tag that counts its frames), needs a share of its new size:
+    // more at once when that fits, else a new share, for which it waits
+    // holding nothing, as every share does.
     const bool outgrown = bufferCapacity > 0 && capacity > sharedSamples;
-    if (outgrown)
-        share.lowerTo (0);
-
     if (bufferCapacity == 0 || outgrown)
     {
         // The most it holds from here on, for the samples it may read.
         const auto samples = juce::jmax (samplesToRead, capacity);
         const auto bytes = bytesToAnalyse (samples, channels, reader->sampleRate, mosaic.sampleRate,
                                            capacity < samplesToRead || outgrown);
-        const auto outcome = share.take (bytes, stop);
-        tooLargeForTheBudget = outcome == AnalysisMemoryBudget::Share::Outcome::tooLarge;
-        if (outcome != AnalysisMemoryBudget::Share::Outcome::granted)
-            return false;
+        if (! (outgrown && share.growTo (bytes)))
+        {
+            share.lowerTo (0);
+            const auto outcome = share.take (bytes, stop);
+            tooLargeForTheBudget = outcome == AnalysisMemoryBudget::Share::Outcome::tooLarge;
+            if (outcome != AnalysisMemoryBudget::Share::Outcome::granted)
+                return false;
+        }
         sharedSamples = samples;
     }
 

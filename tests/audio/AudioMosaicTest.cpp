@@ -19,6 +19,7 @@
 #include <limits>
 #include <map>
 #include <sys/stat.h>
+#include <thread>
 
 namespace
 {
@@ -1172,6 +1173,26 @@ TEST_F (AudioMosaicTest, AnalysesShareOneMemoryBudget)
     EXPECT_GE (budget.getMostHeld(), share);
     EXPECT_LE (budget.getMostHeld(), budget.getTotal());
     EXPECT_EQ (budget.getHeld(), 0);
+}
+
+// A share grows only at once: when the bytes fit beside the others and nobody
+// waits, so that it never goes before a waiting analysis nor waits holding.
+TEST (AnalysisMemoryBudgetTest, AShareGrowsOnlyAtOnceWhenNobodyWaits)
+{
+    AnalysisMemoryBudget budget (100);
+    AnalysisMemoryBudget::Share growing (budget), waiting (budget);
+    ASSERT_EQ (growing.take (60, nullptr), AnalysisMemoryBudget::Share::Outcome::granted);
+    EXPECT_TRUE (growing.growTo (80));
+    EXPECT_FALSE (growing.growTo (120));
+    EXPECT_EQ (budget.getHeld(), 80);
+
+    std::thread other ([&] { waiting.take (30, nullptr); });
+    ASSERT_TRUE (waitFor ([&] { return budget.getNumWaiting() == 1; }));
+    EXPECT_FALSE (growing.growTo (90));
+    EXPECT_EQ (growing.getBytes(), 80);
+    growing.lowerTo (0);
+    other.join();
+    EXPECT_EQ (budget.getHeld(), 30);
 }
 
 // An MP3 file without a tag that counts its frames holds more than its
