@@ -375,7 +375,6 @@ TEST (CompressedReaderTest, AFileThatBeginsWithItsFormatsNameIsReadByThatFormatA
     }
 }
 
-
 // MP3 files as lame writes them, read as the program reads a sound: whole, to
 // the samples mpg123 decodes of them (with --no-gapless: neither decoder trims
 // the encoder's delay and padding), whether a tag counts their frames or their
@@ -419,7 +418,8 @@ TEST (CompressedReaderTest, Mp3FilesAreReadWholeAndSoughtInto)
         ASSERT_EQ (contents.length, c.decoded);
         EXPECT_GT (whole.getMagnitude (0, (int) c.decoded - 1000, 1000), 0.1f); // the tone goes on to its end
 
-        // Read near the end first, so that the seeks back find frames on their way.
+        // Near the end first: the seeks back then go to frames the reader has
+        // found (one that has not read so far decodes from the first frame).
         const auto middle = c.decoded / 2 + 77;
         const std::vector<Block> blocks { { c.decoded - 1000, 1000 }, { middle, 2000 }, { c.decoded / 3, 1000 }, { 5, 500 } };
         const auto read = readBlocks (*readerFor (bytes), blocks);
