@@ -22,8 +22,7 @@ class AudioMosaic;
 // hold too much; it lowers that once the file is read and again once the read
 // buffer is freed, and gives the rest back when it ends. A sound read past its
 // length, which was an estimate, grows its share, or takes it anew, for its
-// new size. A
-// sound longer than the whole budget allows is too long.
+// new size. A sound longer than the whole budget allows is too long.
 //
 // Asked to stop (the pool's signalJobShouldExit: its sound is going), it stops
 // within a block of its work wherever it is: waiting for memory, between two
