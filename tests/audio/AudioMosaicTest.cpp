@@ -608,6 +608,11 @@ TEST_F (AudioMosaicTest, BytesThatBrokeAReaderAreRefusedOrHoldNoAudio)
         { "wav-bext-4GB", "a chunk was allocated at the 4 GB it claims" },
         { "aiff-frame-of-no-bytes", "a frame of no bytes divided by zero" },
         { "aiff-frame-past-the-buffer", "a frame larger than the reader's buffer read nothing, for ever" },
+        { "wav-ixml-entity-loop", "an iXML entity defined by itself made the XML parser recurse until the stack overflowed" },
+        { "wav-axml-entity-loop", "an axml entity defined by itself made the XML parser recurse until the stack overflowed" },
+        { "wav-ixml-cut-in-utf8", "an iXML text cut inside a UTF-8 sequence was read past its end" },
+        { "wav-axml-cut-in-utf8", "an axml attribute cut inside a UTF-8 sequence was read past its end" },
+        { "aiff-comm-without-ssnd", "an AIFF without a sound chunk was read from an offset never set" },
     };
 
     for (const auto& c : cases)
