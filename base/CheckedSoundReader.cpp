@@ -14,23 +14,6 @@ bool CheckedSoundReader::WatchedStream::hasFailed() const noexcept
     return file != nullptr && file->hasFailed();
 }
 
-int CheckedSoundReader::WatchedStream::read (void* destination, int numBytes)
-{
-    const int got = source->read (destination, numBytes);
-    if (numBytes > 0 && got < numBytes)
-        cameShort = true;
-    bytesSinceSeek += juce::jmax (0, got);
-    return got;
-}
-
-bool CheckedSoundReader::WatchedStream::setPosition (juce::int64 position)
-{
-    if (cameShort)
-        soughtAfterEnd = true;
-    bytesSinceSeek = 0;
-    return source->setPosition (position);
-}
-
 //==============================================================================
 CheckedSoundReader::CheckedSoundReader (std::unique_ptr<juce::AudioFormatReader> reader, WatchedStream& watched)
     : juce::AudioFormatReader (nullptr, reader->getFormatName()), source (std::move (reader)), stream (watched)
@@ -41,27 +24,13 @@ CheckedSoundReader::CheckedSoundReader (std::unique_ptr<juce::AudioFormatReader>
     numChannels = source->numChannels;
     usesFloatingPointData = source->usesFloatingPointData;
 
-    uncompressed = getFormatName() == juce::WavAudioFormat().getFormatName()
-                   || getFormatName() == juce::AiffAudioFormat().getFormatName();
-    lengthIsEstimate = source->metadataValues.containsKey (lengthIsEstimateKey);
+    account = dynamic_cast<const DecoderAccount*> (source.get());
     unreadableSamples = ! readsSampleSize (*this);
-
-    // The frames the file's bytes could hold, header and all.
-    const auto bytesPerFrame = (juce::int64) numChannels * bitsPerSample / 8;
-    if (uncompressed && bytesPerFrame > 0)
-    {
-        const auto mostFrames = juce::jmax<juce::int64> (0, stream.getTotalLength()) / bytesPerFrame;
-        if (lengthInSamples < 0 || lengthInSamples > mostFrames)
-        {
-            lengthInSamples = source->lengthInSamples = mostFrames;
-            claimedBeyondItsBytes = true;
-        }
-    }
 
     // Ogg Vorbis takes its length from the last whole page it finds: a file cut
     // short claims what it holds, and only its stream tells that it was cut.
     if (getFormatName() == juce::OggVorbisAudioFormat().getFormatName() && ! oggStreamEndsWhole (stream))
-        claimedBeyondItsBytes = true;
+        cutShort = true;
 }
 
 juce::uint32 CheckedSoundReader::oggPageChecksum (const juce::uint8* data, size_t size)
@@ -137,12 +106,17 @@ bool CheckedSoundReader::readSamples (int* const* destChannels, int numDestChann
                 std::fill_n (destChannels[c] + startOffsetInDestBuffer, numSamples, 0);
         return false;
     }
-    return source->readSamples (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples);
-}
 
-bool CheckedSoundReader::dataRanOut() const
-{
-    return uncompressed ? stream.cameShort : stream.soughtAfterEnd;
+    const bool read = source->readSamples (destChannels, numDestChannels, startOffsetInDestBuffer,
+                                           startSampleInFile, numSamples);
+
+    // A length that is an estimate keeps a second ahead of what has been read
+    // until the decoder meets the end of its data; then it is what it decoded.
+    const bool estimate = account != nullptr && account->getStatedLength() < 0 && account->getDataEnd() < 0
+                          && ! account->hasDecoderFailed();
+    lengthInSamples = estimate ? juce::jmax (lengthInSamples, startSampleInFile + numSamples + (juce::int64) sampleRate)
+                               : source->lengthInSamples;
+    return read;
 }
 
 CheckedSoundReader::Contents CheckedSoundReader::readWhole (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer,
@@ -150,12 +124,9 @@ CheckedSoundReader::Contents CheckedSoundReader::readWhole (juce::AudioFormatRea
                                                            const std::function<bool (juce::int64 capacity)>& goOn)
 {
     auto* checked = dynamic_cast<CheckedSoundReader*> (&reader);
-    const auto claimed = juce::jmax<juce::int64> (0, reader.lengthInSamples);
+    const auto* account = checked != nullptr ? checked->account : dynamic_cast<const DecoderAccount*> (&reader);
     const auto channels = (int) reader.numChannels;
     limit = juce::jlimit<juce::int64> (0, std::numeric_limits<int>::max(), limit);
-    const auto toRead = juce::jmin (claimed, limit);
-    const bool estimated = checked != nullptr && checked->lengthIsEstimate;
-    const auto mostToRead = estimated ? limit : toRead; // an estimate is read past to where its decoder ends
 
     const auto nothing = [&buffer, channels] (Problem problem)
     {
@@ -173,50 +144,40 @@ CheckedSoundReader::Contents CheckedSoundReader::readWhole (juce::AudioFormatRea
     if (failed())
         return nothing (Problem::readError);
 
-    // A decoder that stopped for good lowers its length to what it gave.
-    auto* lengthSource = checked != nullptr ? checked->source.get() : &reader;
+    // What its file says it holds, and where its data ends once known.
+    constexpr auto unknown = std::numeric_limits<juce::int64>::max();
+    const auto stated = account != nullptr ? account->getStatedLength() : juce::jmax<juce::int64> (0, reader.lengthInSamples);
+    const auto dataEnd = [account] { return account != nullptr ? account->getDataEnd() : -1; };
+    auto holds = stated >= 0 ? stated : unknown;
+    if (dataEnd() >= 0)
+        holds = juce::jmin (holds, dataEnd());
 
-    // Any other reader would fill its claim with silence past its data.
-    if (checked == nullptr && claimed > limit)
+    // Known to hold more than the limit: a reader without an account would
+    // fill its claim with silence past its data. Otherwise the data may end
+    // before the limit: it is read that far to see.
+    if (holds > limit && (account == nullptr || dataEnd() >= 0))
         return nothing (Problem::tooLong);
+    const auto toRead = juce::jmin (holds, limit);
 
-    // Without compression, bytes that hold what the header claims hold a
-    // frame past the limit too: one frame read there tells it.
-    if (checked != nullptr && checked->uncompressed && claimed > limit && ! checked->claimedBeyondItsBytes)
-    {
-        juce::AudioBuffer<float> frame (channels, 1);
-        for (int c = 0; c < channels; ++c)
-            pointers[(size_t) c] = frame.getWritePointer (c);
-        checked->stream.forget();
-        if (reader.read (pointers.data(), channels, limit, 1) && ! checked->stream.cameShort)
-            return nothing (Problem::tooLong);
-    }
-
-    // Past an estimate, room for the blocks in which its decoder tells its end
-    // (a buffer that outgrows that grows as far as the limit).
-    const auto expected = estimated ? juce::jmin (limit, toRead + 2 * blockSize) : toRead;
-    auto capacity = expected;
-    if (checked != nullptr && ! checked->uncompressed)
-        capacity = juce::jmin<juce::int64> (capacity, firstCapacity);
+    // The buffer's first size: what is to be read when its bytes hold it, else
+    // small; an estimate with room for the blocks in which its decoder tells
+    // its end. It grows as far as what is to be read.
+    const bool estimate = stated < 0 && dataEnd() < 0;
+    const auto expected = estimate ? juce::jmin (limit, juce::jmax<juce::int64> (0, reader.lengthInSamples) + 2 * blockSize)
+                                   : toRead;
+    auto capacity = dataEnd() >= 0 ? expected : juce::jmin<juce::int64> (expected, firstCapacity);
     capacity = juce::jmax<juce::int64> (1, capacity);
     if (goOn != nullptr && ! goOn (capacity))
         return nothing (Problem::stopped);
     buffer.setSize (channels, (int) capacity); // written as it is read; the rest is cleared at the end
 
-    if (checked != nullptr)
-        checked->stream.forget(); // what opening the file did counts for nothing
-
-    Contents contents { toRead, checked != nullptr && checked->claimedBeyondItsBytes ? Problem::shorterThanItsHeader
-                                                                                      : Problem::none };
-    bool ended = false; // before what the header claims
-    juce::int64 firstShortBlock = -1, lastSound = -1;
-
-    auto end = mostToRead; // lowered when the reader's length falls
-    for (juce::int64 start = 0; start < end; start += blockSize)
+    Contents contents { toRead, Problem::none };
+    bool ended = false; // its data ended before what was to be read
+    for (juce::int64 start = 0; start < toRead; start += blockSize)
     {
-        const int count = (int) juce::jmin<juce::int64> (blockSize, end - start);
+        const int count = (int) juce::jmin<juce::int64> (blockSize, toRead - start);
         if (start + count > buffer.getNumSamples())
-            capacity = juce::jmin (start + count > expected ? mostToRead : expected,
+            capacity = juce::jmin (start + count > expected ? toRead : expected,
                                    juce::jmax (start + count, 2 * (juce::int64) buffer.getNumSamples()));
         if (goOn != nullptr && ! goOn (capacity))
             return nothing (Problem::stopped);
@@ -231,67 +192,43 @@ CheckedSoundReader::Contents CheckedSoundReader::readWhole (juce::AudioFormatRea
         const bool read = reader.read (pointers.data(), channels, start, count);
         if (failed())
             return nothing (Problem::readError);
-        if (estimated && ! lengthSource->metadataValues.containsKey (lengthIsEstimateKey))
+        if (account == nullptr)
         {
-            // Its decoder met the end of its data: its length is what it decoded.
-            contents = { juce::jlimit<juce::int64> (0, start + count, lengthSource->lengthInSamples), Problem::none };
-            ended = true;
-            break;
-        }
-        if (lengthSource->lengthInSamples < juce::jmin (claimed, end))
-        {
-            end = juce::jmax<juce::int64> (0, lengthSource->lengthInSamples);
-            contents = { end, Problem::shorterThanItsHeader };
-            ended = true;
-            if (start + count >= end)
-                break;
-        }
-
-        if (checked != nullptr)
-        {
-            // What a failed read wrote before it failed is sound too.
-            for (int i = count; --i >= 0 && lastSound < start;)
-                for (int c = 0; c < channels; ++c)
-                    if (pointers[(size_t) c][i] != 0.0f)
-                        lastSound = start + i;
-
-            if (firstShortBlock < 0 && checked->stream.cameShort)
-                firstShortBlock = start;
-        }
-
-        // A decoder that fails after its first block, having read its file to
-        // the end, read a file cut short (MP3's fails so where its data ends).
-        // One whose length is an estimate reads on until it tells its end.
-        const bool ranOut = checked != nullptr
-                            && (read ? ! estimated && checked->dataRanOut() : start > 0 && checked->stream.cameShort);
-        if (! read && ! ranOut)
-        {
-            // A decoder that fails before the file's last block reads something
-            // that is no sound; in the last one, a file cut short.
-            if (start + count < (ended ? end : claimed))
+            if (! read)
                 return nothing (Problem::undecodable);
-            contents = { start, Problem::shorterThanItsHeader };
-            ended = true;
-            break;
+            continue;
         }
 
-        if (ranOut)
+        if (account->hasDecoderFailed())
+            return nothing (Problem::undecodable);
+        if (dataEnd() >= 0 && dataEnd() < start + count)
         {
-            // What lies past the data is the reader's silence. Without compression
-            // the block's bytes from its own seek give its whole frames.
-            const int bytesPerFrame = channels * (int) reader.bitsPerSample / 8;
-            if (checked->uncompressed && bytesPerFrame > 0)
-                contents.length = start + checked->stream.bytesSinceSeek / bytesPerFrame;
-            else
-                contents.length = juce::jmax (firstShortBlock, lastSound + 1);
-            contents.problem = Problem::shorterThanItsHeader;
+            contents.length = juce::jmax<juce::int64> (0, dataEnd());
             ended = true;
             break;
         }
     }
 
-    if ((claimed > limit || estimated) && ! ended)
+    // Read as far as the limit, and its data goes on.
+    if (! ended && toRead < holds)
         return nothing (Problem::tooLong);
+
+    // A decoder that reads on past the length its file states (an MP3 file's
+    // tag counts the frames of its first part) may meet another format there.
+    if (! ended && account != nullptr && ! account->metAnotherFormat())
+    {
+        std::vector<float> past ((size_t) channels);
+        for (int c = 0; c < channels; ++c)
+            pointers[(size_t) c] = past.data() + c;
+        reader.read (pointers.data(), channels, toRead, 1);
+        if (failed())
+            return nothing (Problem::readError);
+    }
+
+    if (account != nullptr && account->metAnotherFormat())
+        contents.problem = Problem::changesFormat;
+    else if ((stated >= 0 && contents.length < stated) || (checked != nullptr && checked->cutShort))
+        contents.problem = Problem::shorterThanItsHeader;
 
     buffer.clear ((int) contents.length, buffer.getNumSamples() - (int) contents.length);
     return contents;

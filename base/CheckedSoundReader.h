@@ -1,53 +1,49 @@
 #pragma once
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include "base/DecoderAccount.h"
 #include "base/RegularFileInputStream.h"
 
 #include <functional>
 #include <limits>
 #include <memory>
 
-// A sound file's reader that finds out what the file really holds. A header
-// may claim more samples than the file has (a file cut short, or a length no
-// file could hold), and the framework's readers then fill the rest with
-// silence; a decoder may fail on data that is no sound at all. The program's
-// readers (SharedAudioFormatManager) are made on a stream that reports here
-// when its data ran out, and readWhole reads a sound only as far as it goes.
-// A file without compression claims at most the frames its bytes could hold:
-// a longer (or negative) length is cut to that, for this reader and the
-// format's own. An Ogg Vorbis file claims what its pages hold, cut or not: one
-// whose stream does not end with a whole last page is shorter than it says.
-// A WAV or AIFF file whose samples are of a size its reader cannot convert
+// A sound file's reader that reads only what the file holds. A header may
+// claim more samples than the file has (a file cut short, or a length no file
+// could hold), where the framework's readers give silence; a decoder may fail
+// on data that is no sound at all; a file may fail to read. The program's
+// readers (SharedAudioFormatManager) are the framework's, each of which gives
+// its own account of where its sound ends (DecoderAccount), made on a stream
+// that tells a read that failed with an error from one that met the file's
+// end. readWhole reads a sound only as far as that account goes.
+// An Ogg Vorbis file claims what its pages hold, cut or not: one whose stream
+// does not end with a whole last page is shorter than it says. A WAV or AIFF
+// file whose samples are of a size its reader cannot convert
 // (readsSampleSize) is never read: this reader gives silence and false.
-// An MP3 file without a tag that counts its frames claims nothing: its length
-// is an estimate from its size (lengthIsEstimateKey), and its sound ends where
-// its decoder ends.
+// An MP3 file without a tag that counts its frames states no length: its
+// reader's is an estimate from its size, and its sound ends where its decoder
+// meets the end of its data. This reader's own length then keeps a second
+// ahead of what has been read, until that end is met, so that a player of it
+// (the side bar's preview) plays it to its end.
 class CheckedSoundReader : public juce::AudioFormatReader
 {
 public:
-    // The stream a format's reader is made on: it notes when the data ran out
-    // under a read, and when the reader went looking again after that. On a
-    // RegularFileInputStream it also tells a read that failed with an error
-    // from one that met the file's end.
+    // The stream a format's reader is made on: on a RegularFileInputStream it
+    // tells a read that failed with an error from one that met the file's end.
     class WatchedStream : public juce::InputStream
     {
     public:
         explicit WatchedStream (std::unique_ptr<juce::InputStream> source);
 
         // Whether a read of the file has failed with an error, at any time
-        // since the stream was opened (forget leaves it).
+        // since the stream was opened.
         bool hasFailed() const noexcept;
 
         juce::int64 getTotalLength() override { return source->getTotalLength(); }
         bool isExhausted() override { return source->isExhausted(); }
-        int read (void* destination, int numBytes) override;
+        int read (void* destination, int numBytes) override { return source->read (destination, numBytes); }
         juce::int64 getPosition() override { return source->getPosition(); }
-        bool setPosition (juce::int64 position) override;
-
-        void forget() { cameShort = soughtAfterEnd = false; }
-        bool cameShort = false;      // a read delivered fewer bytes than asked
-        bool soughtAfterEnd = false; // a seek followed that
-        juce::int64 bytesSinceSeek = 0;
+        bool setPosition (juce::int64 position) override { return source->setPosition (position); }
 
     private:
         std::unique_ptr<juce::InputStream> source;
@@ -61,15 +57,19 @@ public:
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;
 
+    // Whether a read of its file has failed with an error.
+    bool hasReadFailed() const noexcept { return stream.hasFailed(); }
+
     enum class Problem
     {
         none,
-        shorterThanItsHeader, // the samples it holds are read, no further
-        undecodable,          // its decoder failed before its end: nothing of it is used
+        shorterThanItsHeader, // it holds less than its file says: the samples it holds are read, no further
+        undecodable,          // its decoder failed on what it read: nothing of it is used
         tooLong,              // it holds more than the limit: nothing of it is used
         stopped,              // the caller stopped the read: nothing of it is used
         unreadableSampleSize, // its reader cannot convert its samples: nothing of it is read
-        readError             // a read of its file failed with an error: nothing of it is used
+        readError,            // a read of its file failed with an error: nothing of it is used
+        changesFormat         // its rate or channels change part way: its first part is read, no further
     };
 
     struct Contents
@@ -81,33 +81,32 @@ public:
     // Reads the reader's sound from its start, in blocks, into the buffer
     // (sized to its channels and at least the samples read, silent beyond
     // them). Each block is silent before it is read: what a reader leaves
-    // unwritten is silence. A decoder that fails in the last block ends the
-    // sound before that block; one that fails earlier makes it undecodable. A
-    // reader whose length falls below its claim while it is read (a decoder
-    // that stopped for good) ends the sound there. Any reader will do; one of
-    // these also stops where its file's data ends, whether its decoder goes on
-    // or fails after its first block once it has read to the file's end
-    // (MP3's fails so where its data ends): after its last whole frame when
-    // the file is not compressed; else at the start of the block that ran out
-    // of data, or after its last sample that is not silent when that lies
-    // further. A WAV or AIFF reader whose sample size readsSampleSize refuses
-    // is not read at all. A file whose stream reports a failed read (before
-    // or while it is read) is a read error, never a file that ends there.
+    // unwritten is silence. A reader that gives its account (DecoderAccount:
+    // the program's all do) is read as far as its data goes, up to the length
+    // its file states:
+    // - a decoder that fails on what it read makes the sound undecodable;
+    // - one that meets the end of its data before the length its file states
+    //   ends the sound there: it is shorter than its header (so is an Ogg
+    //   Vorbis file cut short, whatever its pages claim);
+    // - a file that states no length (an MP3 file without a tag that counts
+    //   its frames) ends where its data ends, and is whole there;
+    // - a decoder that meets a frame of another rate or number of channels, up
+    //   to one sample past the length its file states, ends the sound there:
+    //   it changes format.
+    // Any other reader is read as far as its length claims, and a read it
+    // fails makes the sound undecodable. A WAV or AIFF reader whose sample size
+    // readsSampleSize refuses is not read at all. A file whose stream reports a
+    // failed read (before, while or just after it is read) is a read error,
+    // never a file that ends there.
     // At most limit samples are read, into a buffer that grows as they come,
-    // so a claim beyond what the file holds costs nothing. A sound that goes on
-    // past the limit is too long; so is, unread, one that claims more from any
-    // other reader, which cannot tell where its data ends, and one without
-    // compression whose bytes hold a frame past the limit (only that frame is
-    // read). Before it sizes the buffer, and before each block, it asks goOn
-    // (when given) with the samples the buffer is to hold then (its first size
-    // or a larger one); false stops it at once, its buffer emptied. What it
-    // returns without samples leaves a buffer of one silent sample.
-    // A length that is an estimate (lengthIsEstimateKey: an MP3 file's without
-    // a tag that counts its frames) claims nothing: the sound is read until
-    // its reader drops the key, its decoder having met the end of its data,
-    // and is whole where it ends, before or after the estimate; its buffer
-    // grows as it comes, up to the limit, past which it is too long. A decoder
-    // that fails before then is taken by the rules above, against the estimate.
+    // so a claim beyond what the file holds costs nothing. A sound known to
+    // hold more than the limit is too long, unread (a file without compression
+    // knows it from its bytes, any other reader's claim is taken as it is); one
+    // whose data goes on past the limit is too long once read that far. Before
+    // it sizes the buffer, and before each block, it asks goOn (when given)
+    // with the samples the buffer is to hold then (its first size or a larger
+    // one); false stops it at once, its buffer emptied. What it returns without
+    // samples leaves a buffer of one silent sample.
     static Contents readWhole (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer,
                                juce::int64 limit = std::numeric_limits<int>::max(),
                                const std::function<bool (juce::int64 capacity)>& goOn = nullptr);
@@ -120,34 +119,22 @@ public:
     // from 0, over the page with its checksum field zero.
     static juce::uint32 oggPageChecksum (const juce::uint8* data, size_t size);
 
-    // The key of a reader's metadataValues that the MP3 reader
-    // (cmake/juce/formats-mp3.patch) sets while its length is an estimate
-    // from the file's size, and removes when its decoder meets the end of its
-    // data, having set its length to what it decoded.
-    static constexpr const char* lengthIsEstimateKey = "LengthIsEstimate";
-
     static constexpr int blockSize = 4096;
-    // The buffer's first size for a compressed file that claims more, in
-    // samples: small, so that a claim its file does not hold costs little (it
-    // is allocated and cleared whatever is read); the buffer doubles as the
-    // samples come.
+    // The buffer's first size for a file whose data's end is not known yet,
+    // in samples: small, so that a claim its file does not hold costs little
+    // (it is allocated and cleared whatever is read); the buffer doubles as
+    // the samples come.
     static constexpr int firstCapacity = 1 << 16;
 
 private:
-    // Whether the data ran out under the last read: a file without compression
-    // gives short reads only at the end of its data; a decoder also reads short
-    // at the end of a whole file, but seeks again only when its data broke off.
-    bool dataRanOut() const;
-
     // Whether the Ogg stream's bytes end with a whole, CRC-correct page that
     // ends the stream; the stream's position is left where it was.
     static bool oggStreamEndsWhole (juce::InputStream& stream);
 
     std::unique_ptr<juce::AudioFormatReader> source;
     WatchedStream& stream;
-    bool uncompressed = false;
-    bool lengthIsEstimate = false;
-    bool claimedBeyondItsBytes = false;
+    const DecoderAccount* account = nullptr; // the source's, when it gives one
+    bool cutShort = false;                   // an Ogg stream that does not end with its last page
     bool unreadableSamples = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CheckedSoundReader)

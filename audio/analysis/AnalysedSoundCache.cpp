@@ -90,11 +90,12 @@ void AnalysedSoundCache::changeListenerCallback (juce::ChangeBroadcaster* source
         listenedTo.removeObject (mosaic);
         if (problem != AudioMosaic::problemNone)
             tellOnce (path,
-                      problem == AudioMosaic::problemDamaged      ? Trouble::damaged
-                      : problem == AudioMosaic::problemTooLong    ? Trouble::tooLong
-                      : problem == AudioMosaic::problemSampleSize ? Trouble::sampleSize
-                      : problem == AudioMosaic::problemUnreadable ? Trouble::unreadable
-                                                                  : Trouble::noAudio,
+                      problem == AudioMosaic::problemDamaged         ? Trouble::damaged
+                      : problem == AudioMosaic::problemChangesFormat ? Trouble::changesFormat
+                      : problem == AudioMosaic::problemTooLong       ? Trouble::tooLong
+                      : problem == AudioMosaic::problemSampleSize    ? Trouble::sampleSize
+                      : problem == AudioMosaic::problemUnreadable    ? Trouble::unreadable
+                                                                     : Trouble::noAudio,
                       mosaic->getSourceBitsPerSample());
         return;
     }
@@ -113,6 +114,10 @@ void AnalysedSoundCache::tellOnce (const juce::String& placeholderPath, Trouble 
         case Trouble::damaged:
             title = TRANS ("Damaged sound file");
             text = TRANS ("The sound file is shorter than its header says: only the part it holds is used.");
+            break;
+        case Trouble::changesFormat:
+            title = TRANS ("Sound file changes format");
+            text = TRANS ("The sound file changes its sample rate or its channels part way: only its first part is used.");
             break;
         case Trouble::noAudio:
             title = TRANS ("No audio in the file");

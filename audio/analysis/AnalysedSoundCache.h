@@ -38,7 +38,7 @@ public:
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
-    enum class Trouble { damaged, noAudio, tooLong, sampleSize, unreadable, missing, notAFile };
+    enum class Trouble { damaged, changesFormat, noAudio, tooLong, sampleSize, unreadable, missing, notAFile };
     void tellOnce (const juce::String& placeholderPath, Trouble trouble, unsigned int bitsPerSample = 0);
 
     juce::HashMap<juce::String, AudioMosaic::Ptr> sounds { 101 };

@@ -77,7 +77,7 @@ public:
     // sample size its reader cannot convert (getSourceBitsPerSample: it fails),
     // or unreadable (a read of the file failed with an error: it fails).
     enum Problem { problemNone = 0, problemDamaged = 1, problemNoAudio = 2, problemTooLong = 3, problemSampleSize = 4,
-                   problemUnreadable = 5 };
+                   problemUnreadable = 5, problemChangesFormat = 6 };
     int getProblem() const { return problem.load(); }
     // The bits of the file's samples, as its reader reports them; 0 without a reader.
     unsigned int getSourceBitsPerSample() const { return sourceBitsPerSample; }

@@ -267,15 +267,19 @@ AudioMosaicJob::Read AudioMosaicJob::readAndResample()
             mosaic.problem = AudioMosaic::problemUnreadable;
             return Read::failed;
         case CheckedSoundReader::Problem::shorterThanItsHeader:
+        case CheckedSoundReader::Problem::changesFormat:
         case CheckedSoundReader::Problem::none:
             break;
     }
 
     // A file that holds less than its header claims is damaged, even when it
-    // holds none of it; one that claims no sound holds no audio.
+    // holds none of it; one that changes format is its first part; one that
+    // claims no sound holds no audio.
     const auto length = contents.length;
     if (contents.problem == CheckedSoundReader::Problem::shorterThanItsHeader)
         mosaic.problem = AudioMosaic::problemDamaged;
+    else if (contents.problem == CheckedSoundReader::Problem::changesFormat)
+        mosaic.problem = AudioMosaic::problemChangesFormat;
     else if (length == 0)
         mosaic.problem = AudioMosaic::problemNoAudio;
     const auto resampledLength = resampledLengthFor (length, channels, reader->sampleRate, mosaic.sampleRate);

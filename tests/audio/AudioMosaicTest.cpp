@@ -662,13 +662,13 @@ struct HalfWritingReader : juce::AudioFormatReader
     }
 };
 
-// A decoder that stops for good: it claims 1,089,470,466 frames of 6 channels,
-// gives sound up to stopsAt and silence after it, and lowers its length to
-// stopsAt once a read goes past tellsAt.
-struct StoppingReader : juce::AudioFormatReader
+// A decoder that meets the end of its data for good: its file states
+// 1,089,470,466 frames of 6 channels; it gives sound up to stopsAt and silence
+// after it, and says its data ended at stopsAt once a read goes past tellsAt.
+struct StoppingReader : juce::AudioFormatReader, DecoderAccount
 {
-    StoppingReader (juce::InputStream* stream, juce::int64 stops, juce::int64 tells)
-        : juce::AudioFormatReader (stream, "Stopping"), stopsAt (stops), tellsAt (tells)
+    StoppingReader (juce::int64 stops, juce::int64 tells)
+        : juce::AudioFormatReader (nullptr, "Stopping"), stopsAt (stops), tellsAt (tells)
     {
         lengthInSamples = 1089470466;
         numChannels = 6;
@@ -681,18 +681,22 @@ struct StoppingReader : juce::AudioFormatReader
         for (int c = 0; c < numDest; ++c)
             for (int i = 0; i < numSamples; ++i)
                 dest[c][offset + i] = start + i < stopsAt ? 0x40000000 : 0;
-        if (start + numSamples > tellsAt)
-            lengthInSamples = juce::jmin (lengthInSamples, stopsAt);
+        told = told || start + numSamples > tellsAt;
         return true;
     }
 
+    long long getStatedLength() const noexcept override { return 1089470466; }
+    long long getDataEnd() const noexcept override { return told ? stopsAt : -1; }
+    bool hasDecoderFailed() const noexcept override { return false; }
+    bool metAnotherFormat() const noexcept override { return false; }
+
     const juce::int64 stopsAt, tellsAt;
+    bool told = false;
 };
 
-std::unique_ptr<CheckedSoundReader> stoppingReader (juce::int64 stopsAt, juce::int64 tellsAt)
+std::unique_ptr<juce::AudioFormatReader> stoppingReader (juce::int64 stopsAt, juce::int64 tellsAt)
 {
-    auto* stream = new CheckedSoundReader::WatchedStream (std::make_unique<juce::MemoryInputStream> (nullptr, 0, false));
-    return std::make_unique<CheckedSoundReader> (std::make_unique<StoppingReader> (stream, stopsAt, tellsAt), *stream);
+    return std::make_unique<StoppingReader> (stopsAt, tellsAt);
 }
 
 // A WAV of integer samples whose fmt gives the bits and block align asked, with
@@ -743,10 +747,10 @@ TEST (CheckedSoundReading, WhatAReaderLeavesUnwrittenIsSilence)
     EXPECT_EQ (wrong, 0);
 }
 
-// A decoder that stops for good long before what its header claims lowers its
-// length: the sound ends there, read over what it gave, in a buffer of the
-// first size, and is shorter than its header: damaged, not too long, even when
-// it gave nothing.
+// A decoder that meets the end of its data long before what its header claims:
+// the sound ends there, read over what it gave, in a buffer of the first size,
+// and is shorter than its header: damaged, not too long, even when it gave
+// nothing.
 TEST_F (AudioMosaicTest, ADecoderThatStopsEndsTheSoundWhereItStopped)
 {
     struct Case
@@ -772,8 +776,8 @@ TEST_F (AudioMosaicTest, ADecoderThatStopsEndsTheSoundWhereItStopped)
             EXPECT_EQ (buffer.getSample (5, (int) c.stopsAt - 1), 0.5f);
     }
 
-    // An MP3 decoder fails where its data ends: a tag that claims 10,000 frames
-    // of a stream that holds far fewer is read over what it holds.
+    // An MP3 file whose tag claims 10,000 frames of a stream that holds far
+    // fewer is read over what it holds.
     {
         juce::MemoryBlock seed, mp3;
         ASSERT_TRUE (juce::File (SONDREL_FUZZ_SOUNDS).getChildFile ("tone.mp3").loadFileAsData (seed));
@@ -789,11 +793,10 @@ TEST_F (AudioMosaicTest, ADecoderThatStopsEndsTheSoundWhereItStopped)
         ASSERT_NE (reader, nullptr);
         juce::AudioBuffer<float> buffer;
         const auto contents = CheckedSoundReader::readWhole (*reader, buffer);
-        const juce::int64 held = 40 * 7 * 1152; // its frames after the tag's, with the decoder's delay
-        EXPECT_EQ (reader->lengthInSamples, 10000 * 1152);
+        const juce::int64 held = 40 * 7 * 1152; // its frames after the tag's
         EXPECT_EQ (contents.problem, CheckedSoundReader::Problem::shorterThanItsHeader);
-        EXPECT_GT (contents.length, held - 2 * 1152);
-        EXPECT_LE (contents.length, held);
+        EXPECT_EQ (contents.length, held);
+        EXPECT_EQ (reader->lengthInSamples, held); // what a player of it plays
     }
 
     AnalysisMemoryBudget budget (256 << 20);
@@ -855,13 +858,13 @@ TEST_F (AudioMosaicTest, SamplesOfASizeNoReaderConvertsAreNeverRead)
 
 // The project's cache tells the user, once per sound whatever the rate and by
 // its name, of every sound it cannot analyse whole: damaged (read over what it
-// holds, whatever its header claims), holding no audio, with samples of a size
-// that cannot be read, missing, or no regular
-// file in its library, which is never opened (a pipe opened to read would
-// wait for a writer). A whole sound goes without a word: so does an MP3 file of
-// any MPEG version, read to the end of its frames when no tag counts them
-// (its length is an estimate), while one whose tag claims more frames than it
-// holds is damaged.
+// holds, whatever its header claims), changing format part way (read to the
+// change), holding no audio, with samples of a size that cannot be read,
+// missing, or no regular file in its library, which is never opened (a pipe
+// opened to read would wait for a writer). A whole sound goes without a word:
+// so does an MP3 file of any MPEG version, read to the end of its frames when
+// no tag counts them (its length is an estimate), while one whose tag claims
+// more frames than it holds is damaged.
 TEST_F (AudioMosaicTest, TheUserIsToldOnceOfEachSoundThatCannotBeAnalysedWhole)
 {
     juce::WavAudioFormat wav;
@@ -875,12 +878,18 @@ TEST_F (AudioMosaicTest, TheUserIsToldOnceOfEachSoundThatCannotBeAnalysedWhole)
 
     juce::MemoryBlock noFrames; // STREAMINFO claims a billion samples, and no frame follows
     ASSERT_TRUE (juce::File (SONDREL_FUZZ_SOUNDS).getChildFile ("flac-no-frames").loadFileAsData (noFrames));
+    juce::MemoryBlock joined, second; // 16 kHz MPEG-2, then 32 kHz MPEG-1
+    ASSERT_TRUE (juce::File (SONDREL_FUZZ_SOUNDS).getChildFile ("mp3-mpeg2-16k-mono.mp3").loadFileAsData (joined));
+    ASSERT_TRUE (juce::File (SONDREL_FUZZ_SOUNDS).getChildFile ("tone.mp3").loadFileAsData (second));
+    joined.append (second.getData(), second.getSize());
     juce::MemoryBlock mp3ClaimsMore; // its Info tag counts 100 frames of the 7 it holds
     ASSERT_TRUE (juce::File (SONDREL_FUZZ_SOUNDS).getChildFile ("tone.mp3").loadFileAsData (mp3ClaimsMore));
     const auto hundredFrames = juce::ByteOrder::swapIfLittleEndian ((juce::uint32) 100);
     mp3ClaimsMore.copyFrom (&hundredFrames, 0x2c, 4);
 
     const juce::String damaged = "Damaged sound file: The sound file is shorter than its header says: only the part it holds is used.";
+    const juce::String changesFormat = "Sound file changes format: The sound file changes its sample rate or its channels "
+                                       "part way: only its first part is used.";
     const juce::String noAudio = "No audio in the file: The file holds no audio that can be read: it stays silent.";
     const juce::String missing = "Missing sound file: The sound file is not in its library: it stays silent.";
     const juce::String sampleSize = "Unsupported sample size: The sound file's samples have 4 bits, a size that "
@@ -920,6 +929,7 @@ TEST_F (AudioMosaicTest, TheUserIsToldOnceOfEachSoundThatCannotBeAnalysedWhole)
         { "mpeg1-no-tag.mp3", copyOf ("mp3-mpeg1-no-tag.mp3"), 531072, {} },
         { "vbr-no-tag.mp3", copyOf ("mp3-vbr-no-tag.mp3"), 72576, {} },
         { "tagged-claims-more.mp3", bytes (mp3ClaimsMore), 7 * 1152, damaged, 0, 32000 },
+        { "joined-16k-32k.mp3", bytes (joined), 81216, changesFormat, 0, 16000 },
         { "noise.mp3", bytes (randomBytes (100000)), -1, noAudio },
         { "text.wav", bytes (randomBytes (1000)), -1, noAudio },
         { "4-bit.wav", bytes (wavOfSampleSize (2, 4, 1, 11025)), -1, sampleSize },

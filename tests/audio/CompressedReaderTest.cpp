@@ -436,3 +436,46 @@ TEST (CompressedReaderTest, Mp3FilesAreReadWholeAndSoughtInto)
             }
     }
 }
+
+// Two MP3 files joined, of another rate: the sound is the first, whose frames
+// its tag counts or that end where the other's begin, and it says it changes
+// format (the rest would play at the first one's rate, a noise of it). A
+// file joined to itself goes on, at its first rate; its tag counts only the
+// first one's frames.
+TEST (CompressedReaderTest, AnMp3StreamEndsWhereItsFormatChanges)
+{
+    const auto tagged = bytesOf (foundSounds.getChildFile ("tone.mp3")); // MPEG-1 at 32 kHz, an Info tag counts 7 frames
+    const auto untagged = bytesOf (foundSounds.getChildFile ("mp3-mpeg2-16k-mono.mp3")); // MPEG-2 at 16 kHz, 81,216 samples
+    const auto join = [] (const juce::MemoryBlock& first, const juce::MemoryBlock& second)
+    {
+        juce::MemoryBlock bytes (first);
+        bytes.append (second.getData(), second.getSize());
+        return bytes;
+    };
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        double rate;
+        juce::int64 length;
+        CheckedSoundReader::Problem problem;
+    };
+    const Case cases[] = {
+        { "16 kHz without a tag, then 32 kHz", join (untagged, tagged), 16000, 81216, CheckedSoundReader::Problem::changesFormat },
+        { "32 kHz with a tag, then 16 kHz", join (tagged, untagged), 32000, 7 * 1152, CheckedSoundReader::Problem::changesFormat },
+        { "32 kHz with a tag, twice", join (tagged, tagged), 32000, 7 * 1152, CheckedSoundReader::Problem::none },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto reader = readerFor (c.bytes);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->sampleRate, c.rate);
+
+        juce::AudioBuffer<float> whole;
+        const auto contents = CheckedSoundReader::readWhole (*reader, whole);
+        EXPECT_EQ (contents.problem, c.problem);
+        EXPECT_EQ (contents.length, c.length);
+    }
+}

@@ -204,6 +204,12 @@ TEST_F (UncompressedReaderTest, BrokenHeadersAreRefusedOrReadInProportionToTheir
           bytes::riffWave ({ bytes::riffChunk ("iXML", juce::MemoryBlock ("<a>\xf4", 4)) }), -1 },
         { "an axml attribute cut inside a UTF-8 sequence was read past its end",
           bytes::riffWave ({ bytes::riffChunk ("axml", juce::MemoryBlock ("<a b=\"\xf4", 7)) }), -1 },
+        { "a sound chunk's offset and block size, its offset's bytes and the next chunk were read as sound",
+          bytes::aiffForm ({ bytes::commChunk (1, 1000, 8, 44100.0),
+                             bytes::aiffChunk ("SSND", bytes::joined ({ bigEndianShort (0), bigEndianShort (40), zeros (4), zeros (40),
+                                                                        juce::MemoryBlock (100, true) })),
+                             bytes::aiffChunk ("ANNO", text ("a note that follows the sound")) }),
+          100, CheckedSoundReader::Problem::shorterThanItsHeader },
         { "an AIFF with a format and no sound chunk was read from an offset never set",
           bytes::aiffForm ({ bytes::commChunk (1, 4000, 16, 44100.0), bytes::aiffChunk ("ANNO", text (juce::String::repeatedString ("a note ", 2340))) }),
           0 },
@@ -348,9 +354,9 @@ TEST_F (UncompressedReaderTest, AFrameLargerThanTheReadersBufferIsNotRead)
     } cases[] = {
         { std::make_unique<juce::WavAudioFormat>(),
           bytes::riffWave ({ bytes::fmtChunk ({ 3, 13057, 44100, 0, (juce::uint16) (4 * 13057), 32 }),
-                             bytes::riffChunk ("data", {}, 0x7fffffff) }) },
+                             bytes::riffChunk ("data", zeros (4 * 13057), 0x7fffffff) }) },
         { std::make_unique<juce::AiffAudioFormat>(),
-          bytes::aiffForm ({ bytes::commChunk (13057, 16, 32, 44100.0), bytes::aiffChunk ("SSND", zeros (8), 0x7fffffff) }) },
+          bytes::aiffForm ({ bytes::commChunk (13057, 16, 32, 44100.0), bytes::aiffChunk ("SSND", zeros (8 + 4 * 13057), 0x7fffffff) }) },
     };
 
     for (const auto& c : cases)
@@ -433,7 +439,13 @@ TEST_F (UncompressedReaderTest, MetadataIsSkippedAndHeadersAreReadInBlocks)
                                       bytes::riffChunk ("LIST", bytes::joined ({ juce::MemoryBlock ("INFO", 4),
                                                                                  bytes::riffChunk ("INAM", text ("a name")) })) })),
           16, true },
+        { "WAV, chunks of no bytes (LIST, cue, PAD, JUNK) before the data: the walk ended at the first",
+          wavBefore (bytes::joined ({ bytes::riffChunk ("LIST", {}), bytes::riffChunk ("cue ", {}), bytes::riffChunk ("PAD ", {}),
+                                      bytes::riffChunk ("JUNK", {}) })),
+          16, false },
         { "AIFF, 100,000 chunks of 2 bytes", aiffBefore (repeated (bytes::aiffChunk ("APPL", zeros (2)), 100000)), 100, false },
+        { "AIFF, chunks of no bytes before the sound", aiffBefore (bytes::joined ({ bytes::aiffChunk ("ANNO", {}), bytes::aiffChunk ("APPL", {}) })),
+          100, false },
         { "AIFF, 65,535 markers and 65,535 comments",
           aiffBefore (bytes::joined ({ bytes::aiffChunk ("MARK", markers.getMemoryBlock()),
                                        bytes::aiffChunk ("COMT", comments.getMemoryBlock()),

@@ -54,7 +54,7 @@ class WatchedReader final : public CheckedSoundReader
 {
 public:
     WatchedReader (std::unique_ptr<juce::AudioFormatReader> reader, WatchedStream& streamToWatch)
-        : CheckedSoundReader (std::move (reader), streamToWatch), watched (streamToWatch)
+        : CheckedSoundReader (std::move (reader), streamToWatch)
     {
     }
 
@@ -82,15 +82,12 @@ public:
         if (! suspect)
             return true;
 
-        // The caller gets what the first read wrote, and the stream's watch
-        // stays as that read left it.
+        // The caller gets what the first read wrote.
         std::vector<std::vector<int>> first ((size_t) numDestChannels);
         for (int c = 0; c < numDestChannels; ++c)
             if (destChannels[c] != nullptr)
                 first[(size_t) c].assign (destChannels[c] + startOffsetInDestBuffer,
                                           destChannels[c] + startOffsetInDestBuffer + numSamples);
-        const auto cameShort = watched.cameShort, soughtAfterEnd = watched.soughtAfterEnd;
-        const auto bytesSinceSeek = watched.bytesSinceSeek;
         if (readInto (secondCanary))
             for (int c = 0; c < numDestChannels; ++c)
                 for (int i = 0; i < (int) first[(size_t) c].size(); ++i)
@@ -103,9 +100,6 @@ public:
                                       (long long) (startSampleInFile + i), c, numDestChannels);
                         std::abort();
                     }
-        watched.cameShort = cameShort;
-        watched.soughtAfterEnd = soughtAfterEnd;
-        watched.bytesSinceSeek = bytesSinceSeek;
         for (int c = 0; c < numDestChannels; ++c)
             if (destChannels[c] != nullptr)
                 std::copy (first[(size_t) c].begin(), first[(size_t) c].end(), destChannels[c] + startOffsetInDestBuffer);
@@ -116,7 +110,6 @@ private:
     // Neither is a common sample, as an integer or as a float's bits.
     static constexpr int firstCanary = 0x7fa5c3e1, secondCanary = (int) 0x8a3c5a17;
 
-    WatchedStream& watched;
 };
 
 // A fault of this target's own, not of what it reads.
