@@ -21,29 +21,34 @@ bool SharedAudioFormatManager::isUsable (const juce::AudioFormatReader& reader)
 
 namespace
 {
-juce::AudioFormatReader* usableOrNull (juce::AudioFormatReader* made)
-{
-    std::unique_ptr<juce::AudioFormatReader> reader (made);
-    return reader != nullptr && SharedAudioFormatManager::isUsable (*reader) ? reader.release() : nullptr;
-}
-
-// The format's reader on the stream, checked as the wrapper sees it: it bounds
-// what the header claims. The format's reader owns the stream, and with it
-// the watch on its data.
+// The format's reader on the stream, checked as the wrapper sees it. make
+// returns a reader that owns the stream, or null leaving it to the caller.
+// Whether a read of the file failed is looked at last, made or not.
 juce::AudioFormatReader* checkedOrNull (std::unique_ptr<juce::InputStream> stream,
-                                        const std::function<juce::AudioFormatReader* (juce::InputStream*)>& make)
+                                        const std::function<juce::AudioFormatReader* (juce::InputStream*)>& make,
+                                        bool* readFailed)
 {
-    auto* watched = new CheckedSoundReader::WatchedStream (std::move (stream));
-    std::unique_ptr<juce::AudioFormatReader> made (make (watched));
-    if (made == nullptr)
-        return nullptr;
-    return usableOrNull (new CheckedSoundReader (std::move (made), *watched));
+    auto watched = std::make_unique<CheckedSoundReader::WatchedStream> (std::move (stream));
+    auto* const watch = watched.get();
+    std::unique_ptr<juce::AudioFormatReader> made (make (watch));
+    std::unique_ptr<juce::AudioFormatReader> checked;
+    if (made != nullptr)
+    {
+        watched.release(); // the format's reader's
+        checked = std::make_unique<CheckedSoundReader> (std::move (made), *watch);
+    }
+    if (readFailed != nullptr)
+        *readFailed = watch->hasFailed();
+    return checked != nullptr && SharedAudioFormatManager::isUsable (*checked) ? checked.release() : nullptr;
 }
 } // namespace
 
 juce::AudioFormatReader* SharedAudioFormatManager::createReaderForRegularFile (juce::AudioFormatManager& formats,
-                                                                          const juce::File& file)
+                                                                          const juce::File& file, bool* readFailed)
 {
+    if (readFailed != nullptr)
+        *readFailed = false;
+
     for (int i = 0; i < formats.getNumKnownFormats(); ++i)
     {
         auto* format = formats.getKnownFormat (i);
@@ -54,14 +59,17 @@ juce::AudioFormatReader* SharedAudioFormatManager::createReaderForRegularFile (j
         if (stream == nullptr)
             return nullptr;
 
-        bool made = false;
+        bool made = false, failed = false;
         auto* reader = checkedOrNull (std::move (stream), [format, &made] (juce::InputStream* watched)
                                       {
-                                          auto* formatReader = format->createReaderFor (watched, true);
+                                          auto* formatReader = format->createReaderFor (watched, false);
                                           made = formatReader != nullptr;
                                           return formatReader;
-                                      });
-        if (made)
+                                      },
+                                      &failed);
+        if (failed && readFailed != nullptr)
+            *readFailed = true;
+        if (made || failed)
             return reader;
     }
     return nullptr;
@@ -72,16 +80,28 @@ juce::AudioFormatReader* SharedAudioFormatManager::createReaderFor (const juce::
     return createReaderForRegularFile (*this, file);
 }
 
-juce::AudioFormatReader* SharedAudioFormatManager::createReaderFor (std::unique_ptr<juce::InputStream> stream)
+juce::AudioFormatReader* SharedAudioFormatManager::createReaderFor (std::unique_ptr<juce::InputStream> stream,
+                                                                    bool* readFailed)
 {
+    if (readFailed != nullptr)
+        *readFailed = false;
     if (stream == nullptr)
         return nullptr;
 
-    return checkedOrNull (std::move (stream), [this] (juce::InputStream* watched)
-                          { return createReaderOfItsFormat (std::unique_ptr<juce::InputStream> (watched)); });
+    return checkedOrNull (std::move (stream),
+                          [this] (juce::InputStream* watched) { return createReaderOfItsFormat (watched); },
+                          readFailed);
 }
 
 juce::AudioFormatReader* SharedAudioFormatManager::createReaderOfItsFormat (std::unique_ptr<juce::InputStream> stream)
+{
+    auto* reader = createReaderOfItsFormat (stream.get());
+    if (reader != nullptr)
+        stream.release(); // the reader's now
+    return reader;
+}
+
+juce::AudioFormatReader* SharedAudioFormatManager::createReaderOfItsFormat (juce::InputStream* stream)
 {
     // The formats whose files all begin with their own name, and the reader of each.
     static const std::pair<const char*, juce::String> signatures[] = {
@@ -105,21 +125,21 @@ juce::AudioFormatReader* SharedAudioFormatManager::createReaderOfItsFormat (std:
         auto* format = getKnownFormat (i);
         if (only.isNotEmpty() && format->getFormatName() != only)
             continue;
-        if (auto* reader = format->createReaderFor (stream.get(), false))
-        {
-            stream.release(); // the reader's now
+        if (auto* reader = format->createReaderFor (stream, false))
             return reader;
-        }
         stream->setPosition (start);
     }
     return nullptr;
 }
 
-std::unique_ptr<juce::AudioFormatReader> SharedAudioFormatManager::createSoundReader (const SoundLocation& location)
+std::unique_ptr<juce::AudioFormatReader> SharedAudioFormatManager::createSoundReader (const SoundLocation& location,
+                                                                                  bool* readFailed)
 {
+    if (readFailed != nullptr)
+        *readFailed = false;
     auto stream = createSoundInputStream (location);
     if (stream == nullptr)
         return nullptr;
 
-    return std::unique_ptr<juce::AudioFormatReader> (createReaderFor (std::move (stream)));
+    return std::unique_ptr<juce::AudioFormatReader> (createReaderFor (std::move (stream), readFailed));
 }

@@ -13,20 +13,24 @@ public:
     SharedAudioFormatManager();
 
     // A reader for the sound, or null when its file can't be opened or read.
-    std::unique_ptr<juce::AudioFormatReader> createSoundReader (const SoundLocation& location);
+    // readFailed (when given) is set when a read of the file failed with an
+    // error (a bad block, a drive pulled out), whether or not a reader was
+    // made: a file that fails to read is told apart from one no format reads.
+    std::unique_ptr<juce::AudioFormatReader> createSoundReader (const SoundLocation& location,
+                                                                bool* readFailed = nullptr);
 
-    // The framework's readers as CheckedSoundReaders, which find where the
-    // file's data ends; null when isUsable refuses them. A file is opened only
-    // when it is a regular one (createReaderForRegularFile).
+    // The framework's readers as CheckedSoundReaders, which read only what the
+    // file holds; null when isUsable refuses them. A file is opened only when
+    // it is a regular one (createReaderForRegularFile). readFailed as above.
     juce::AudioFormatReader* createReaderFor (const juce::File& file);
-    juce::AudioFormatReader* createReaderFor (std::unique_ptr<juce::InputStream> stream);
+    juce::AudioFormatReader* createReaderFor (std::unique_ptr<juce::InputStream> stream, bool* readFailed = nullptr);
 
     // A reader of the first of the formats that take the file's extension and
     // read it (as the framework's createReaderFor (File) chooses), made on a
     // RegularFileInputStream and checked as above: null, and nothing opened,
     // for a pipe or a device; null when isUsable refuses it.
     static juce::AudioFormatReader* createReaderForRegularFile (juce::AudioFormatManager& formats,
-                                                                 const juce::File& file);
+                                                                 const juce::File& file, bool* readFailed = nullptr);
 
     // The reader of the first format that reads the stream, as the framework's
     // createReaderFor (InputStream) makes it, but a stream that begins with the
@@ -40,4 +44,8 @@ public:
 
     // 1 to 64 channels, a finite rate from 1 kHz to 768 kHz, a length of zero or more.
     static bool isUsable (const juce::AudioFormatReader& reader);
+
+private:
+    // The same on a stream it does not own: a reader made owns it.
+    juce::AudioFormatReader* createReaderOfItsFormat (juce::InputStream* stream);
 };

@@ -47,15 +47,16 @@ AudioMosaic::Ptr AnalysedSoundCache::getOrCreate (const juce::String& placeholde
 
     juce::SharedResourcePointer<SharedAudioFormatManager> formats;
     const auto location = SoundLocation::fromPlaceholderPath (placeholderPath);
-    auto reader = formats->createSoundReader (location);
+    bool readFailed = false;
+    auto reader = formats->createSoundReader (location, &readFailed);
     const bool opened = reader != nullptr;
 
     AudioMosaic::Ptr mosaic (new AudioMosaic (placeholderPath, std::move (reader), pool, sampleRate));
     sounds.set (key, mosaic);
 
     // The analysis of a file that opened says what it found when it ends; of
-    // one that did not, what stands at its path says why (nothing is opened
-    // again): a file that no format reads holds no audio.
+    // one that did not, a read that failed says why, else what stands at its
+    // path (nothing is opened again): a file that no format reads holds no audio.
     if (opened)
     {
         // Its message comes later on this thread, whenever the analysis ends;
@@ -64,6 +65,10 @@ AudioMosaic::Ptr AnalysedSoundCache::getOrCreate (const juce::String& placeholde
         mosaic->addChangeListener (this);
         if (mosaic->getState() >= AudioMosaic::stateAnalysed)
             changeListenerCallback (mosaic.get());
+    }
+    else if (readFailed)
+    {
+        tellOnce (placeholderPath, Trouble::unreadable);
     }
     else
     {

@@ -994,19 +994,29 @@ TEST_F (AudioMosaicTest, TheUserIsToldOnceOfEachSoundThatCannotBeAnalysedWhole)
 
 // A sound whose file fails to read (a bad block, a drive pulled out, a network
 // file system gone) is no file that ends there: it fails, and the user is told
-// it could not be read, not that it is shorter than its header.
+// it could not be read, not that it is shorter than its header, nor, when the
+// read fails while its reader is made, that it holds no audio.
 TEST_F (AudioMosaicTest, ASoundWhoseFileFailsToReadIsToldUnreadable)
 {
     juce::WavAudioFormat wav;
     juce::FlacAudioFormat flac;
     const juce::String told = "Unreadable sound file: The sound file could not be read, for an error of the disk or "
                               "of the file system: it stays silent.";
+    juce::OggVorbisAudioFormat ogg;
     struct Case
     {
         const char* name;
         juce::MemoryBlock bytes;
+        double failsFrom; // of the file's bytes
+        bool readerMade = true; // else the cache tells it, and its sound has no reader to fail with
     };
-    const Case cases[] = { { "fails.wav", toneBytes (wav, 0, 5 * 11025) }, { "fails.flac", toneBytes (flac, 0, 5 * 11025) } };
+    const Case cases[] = {
+        { "fails.wav", toneBytes (wav, 0, 5 * 11025), 0.3 },
+        { "fails.flac", toneBytes (flac, 0, 5 * 11025), 0.3 },
+        { "fails-at-once.wav", toneBytes (wav, 0, 5 * 11025), 0.0, false },
+        // Its decoder reads the file's end as it opens.
+        { "fails.ogg", toneBytes (ogg, 0, 5 * 11025), 0.3, false },
+    };
 
     juce::StringArray expected;
     for (const auto& c : cases)
@@ -1014,7 +1024,8 @@ TEST_F (AudioMosaicTest, ASoundWhoseFileFailsToReadIsToldUnreadable)
         SCOPED_TRACE (c.name);
         const auto file = getUserSoundsFolder().getChildFile (c.name);
         ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
-        const systemcallfaults::FailingReads failing (file.getFullPathName().toRawUTF8(), (long long) c.bytes.getSize() * 3 / 10);
+        const systemcallfaults::FailingReads failing (file.getFullPathName().toRawUTF8(),
+                                                      (long long) ((double) c.bytes.getSize() * c.failsFrom));
 
         AnalysedSoundCache cache;
         AudioMosaic::Ptr sound = cache.getOrCreate (SoundLocation (c.name, SoundLocation::userSounds).toPlaceholderPath(), cdRate);
@@ -1026,7 +1037,7 @@ TEST_F (AudioMosaicTest, ASoundWhoseFileFailsToReadIsToldUnreadable)
             pumpMessages (10);
 
         EXPECT_EQ (sound->getState(), AudioMosaic::stateFailed);
-        EXPECT_EQ (sound->getProblem(), AudioMosaic::problemUnreadable);
+        EXPECT_EQ (sound->getProblem(), c.readerMade ? AudioMosaic::problemUnreadable : AudioMosaic::problemNone);
     }
     EXPECT_EQ (ctx.dialogs.shown, expected);
 }
