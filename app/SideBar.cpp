@@ -122,6 +122,17 @@ void SideBar::stopPreview()
     previewSource.reset();
 }
 
+SideBar::FileSource::FileSource (juce::AudioFormatReader* reader)
+    : juce::AudioFormatReaderSource (reader, true), length (reader->lengthInSamples)
+{
+}
+
+void SideBar::FileSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+{
+    juce::AudioFormatReaderSource::getNextAudioBlock (info);
+    length.store (getAudioFormatReader()->lengthInSamples);
+}
+
 void SideBar::Volume::prepareToPlay (int samplesPerBlockExpected, double rate)
 {
     lastGain = gain.load();
@@ -166,14 +177,22 @@ void SideBar::playPreview()
         }
 
         juce::SharedResourcePointer<SharedAudioFormatManager> formats;
-        auto reader = formats->createSoundReader (sound);
-        if (reader == nullptr || ! CheckedSoundReader::readsSampleSize (*reader))
+        bool readFailed = false;
+        auto reader = formats->createSoundReader (sound, &readFailed);
+        if (reader == nullptr || readFailed || ! CheckedSoundReader::readsSampleSize (*reader))
         {
             setButtonOff(); // an oscillator definition, a file no format reads, or samples it cannot convert
+            // A file that fails to read is told as the analysis tells it.
+            if (readFailed)
+                SondrelApp::getDialogs().showMessage (
+                    Dialogs::Icon::warning, TRANS ("Unreadable sound file"),
+                    TRANS ("The sound file could not be read, for an error of the disk or of the file system: "
+                           "it stays silent.")
+                        + "\n" + sound.path);
             return;
         }
         const double fileRate = reader->sampleRate;
-        previewSource = std::make_unique<juce::AudioFormatReaderSource> (reader.release(), true);
+        previewSource = std::make_unique<FileSource> (reader.release());
         transport.setSource (previewSource.get(), readAheadSamples, &readAheadThread, fileRate);
         transport.start();
     }

@@ -74,6 +74,20 @@ private:
     juce::Slider volumeSlider;
     // Reads a previewed file ahead of the audio thread, which never waits for the disk.
     juce::TimeSliceThread readAheadThread { "preview read-ahead" };
+
+    // A previewed file's samples. Its reader's length may change as it is read
+    // on the read-ahead thread (an estimate, which its decoder corrects when
+    // it meets the end of its data): the transport, on the audio thread, is
+    // given the length as it stood after the last read.
+    struct FileSource : juce::AudioFormatReaderSource
+    {
+        explicit FileSource (juce::AudioFormatReader* reader);
+        void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
+        juce::int64 getTotalLength() const override { return length.load(); }
+
+        std::atomic<juce::int64> length;
+    };
+
     std::unique_ptr<juce::PositionableAudioSource> previewSource;
     juce::AudioTransportSource transport;
 
