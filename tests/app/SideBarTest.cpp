@@ -1,4 +1,5 @@
 #include "common/SoundFileBytes.h"
+#include "common/SystemCallFaults.h"
 #include "common/TestContext.h"
 #include "ReadableText.h"
 #include "app/FileBrowserLookAndFeel.h"
@@ -290,6 +291,43 @@ TEST_F (SideBarTest, SoundsWithImpossibleHeadersAreNotPlayed)
         EXPECT_FALSE (sideBar->isPreviewing()) << c.name;
         EXPECT_FALSE (sideBar->getPlayButton().getToggleState()) << c.name;
     }
+}
+
+// An MP3 file without a tag that counts its frames plays to where its decoder
+// ends, past the estimate of its length (its first frame, its largest, gave a
+// fifth of it: the preview stopped there).
+TEST_F (SideBarTest, AnMp3WithoutATagPlaysToItsEnd)
+{
+    getUserSoundsFolder().createDirectory();
+    ASSERT_TRUE (juce::File (SONDREL_FUZZ_SOUNDS).getChildFile ("mp3-vbr-no-tag.mp3")
+                     .copyFileTo (getUserSoundsFolder().getChildFile ("vbr.mp3")));
+    document.setSelectedSound ({ "vbr.mp3", SoundLocation::userSounds });
+    clickPlay();
+    ASSERT_TRUE (sideBar->isPreviewing());
+    auto* source = sideBar->getPreviewSource();
+    ASSERT_LT (source->getTotalLength(), 72576 / 4);
+
+    playToTheEnd();
+    EXPECT_EQ (source->getTotalLength(), 72576); // as mpg123 decodes it
+    EXPECT_NEAR (sideBar->getTransport().getCurrentPosition(), 72576 / 44100.0, 0.05);
+}
+
+// A file that fails to read as the preview opens it (a bad block, a drive
+// pulled out) is not played, and is told as the analysis tells it.
+TEST_F (SideBarTest, AFileThatFailsToReadIsToldUnreadable)
+{
+    getUserSoundsFolder().createDirectory();
+    const auto file = getUserSoundsFolder().getChildFile ("fails.wav");
+    const auto bytes = SoundFileBytes::wav (1, 48000, 4800);
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    const systemcallfaults::FailingReads failing (file.getFullPathName().toRawUTF8(), 0);
+
+    document.setSelectedSound ({ "fails.wav", SoundLocation::userSounds });
+    clickPlay();
+    EXPECT_FALSE (sideBar->isPreviewing());
+    EXPECT_FALSE (sideBar->getPlayButton().getToggleState());
+    EXPECT_EQ (ctx.dialogs.shown, juce::StringArray ("Unreadable sound file: The sound file could not be read, for an "
+                                                     "error of the disk or of the file system: it stays silent.\nfails.wav"));
 }
 
 TEST_F (SideBarTest, StoppingComesBeforeTheSoundCheck)
