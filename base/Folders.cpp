@@ -59,7 +59,8 @@ juce::uint64 mountOf (int folder, const char* name)
 }
 
 // Where a folder's removal may go: its own device and, where the system tells
-// it, its own mount, so that a bind mount of the same file system stays too.
+// it, its own mount, so that a bind mount of the same file system stays too;
+// where it does not, the folder's files alone.
 struct Place
 {
     dev_t device;
@@ -92,8 +93,14 @@ void removeContents (int folder, const Place& place, int depth)
         while (const auto* entry = ::readdir (entries))
         {
             const char* name = entry->d_name;
+            // Where the system does not tell mounts, a folder of the same file
+            // system bound here looks like one of the folder's own, and emptying
+            // it would delete the user's files: no folder inside is entered or
+            // removed. A file goes all the same: removing its name here reaches
+            // no other mount.
             if (std::strcmp (name, ".") == 0 || std::strcmp (name, "..") == 0
-                || ::fstatat (folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || ! place.holds (folder, name, info))
+                || ::fstatat (folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || ! place.holds (folder, name, info)
+                || (S_ISDIR (info.st_mode) && place.mount == 0))
                 continue;
             if (S_ISDIR (info.st_mode) && depth < deepestRemovedFolder)
             {

@@ -35,7 +35,9 @@ juce::File createTempFolder();
 // Anything else is never touched. A folder goes with what it holds on its own
 // file system and mount, and a link in it as a link, never followed: a file
 // system mounted anywhere inside, or a folder bound there, stays whole, with
-// the folders that lead to it.
+// the folders that lead to it. Where the system does not tell mounts (before
+// Linux 5.8, or where statx is refused), no folder inside is entered or
+// removed: only the files beside them go.
 void removeAbandonedTempFolders();
 
 // Whether a call (a lock, an exclusive rename) failed because the file system

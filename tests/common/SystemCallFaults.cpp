@@ -12,7 +12,8 @@
 
 namespace systemcallfaults
 {
-std::atomic<int> flockError { 0 }, renameat2Error { 0 }, mkdirError { 0 };
+std::atomic<int> flockError { 0 }, renameat2Error { 0 }, mkdirError { 0 }, statxError { 0 };
+std::atomic<int> statxWithoutMountId { 0 };
 std::atomic<unsigned long long> failingReadsDevice { 0 }, failingReadsInode { 0 };
 std::atomic<long long> failingReadsFrom { 0 };
 
@@ -56,6 +57,20 @@ extern "C" int mkdir (const char* path, mode_t mode) noexcept
 {
     static const auto real = nextDefinition<int (*) (const char*, mode_t)> ("mkdir");
     return systemcallfaults::failed (systemcallfaults::mkdirError) != 0 ? -1 : real (path, mode);
+}
+
+extern "C" int statx (int folder, const char* path, int flags, unsigned int mask, struct statx* info) noexcept
+{
+    static const auto real = nextDefinition<int (*) (int, const char*, int, unsigned int, struct statx*)> ("statx");
+    if (systemcallfaults::failed (systemcallfaults::statxError) != 0)
+        return -1;
+    const int result = real (folder, path, flags, mask, info);
+    if (result == 0 && systemcallfaults::statxWithoutMountId.load() != 0)
+    {
+        info->stx_mask &= ~(unsigned int) STATX_MNT_ID;
+        info->stx_mnt_id = 0;
+    }
+    return result;
 }
 
 extern "C" ssize_t read (int fd, void* buffer, size_t size)

@@ -3,15 +3,18 @@
 #include <atomic>
 
 // Calls of the C library that a test can make fail, as a file system without
-// them, a temporary folder that cannot be made, or a failing disk would. A
-// test program built
-// with SystemCallFaults.cpp has these calls replaced throughout, its library's
-// calls included: while a call's error is set, the call fails with it;
-// otherwise it is handed on to the next definition (the sanitizer's or the C
-// library's).
+// them, an older kernel or a sandbox, a temporary folder that cannot be made,
+// or a failing disk would. A test program built with SystemCallFaults.cpp has
+// these calls replaced throughout, its library's calls included: while a
+// call's error is set, the call fails with it; otherwise it is handed on to
+// the next definition (the sanitizer's or the C library's).
 namespace systemcallfaults
 {
-extern std::atomic<int> flockError, renameat2Error, mkdirError;
+extern std::atomic<int> flockError, renameat2Error, mkdirError, statxError;
+
+// While non-zero, statx leaves the mount id out of what it tells, as before
+// Linux 5.8.
+extern std::atomic<int> statxWithoutMountId;
 
 // Reads of the file with the given device and inode fail with EIO from the
 // given byte on, as over a bad block or a drive pulled out: a read that
@@ -30,7 +33,7 @@ public:
     FailingReads& operator= (const FailingReads&) = delete;
 };
 
-// Sets a call's error while it lives.
+// Sets a call's error (or statxWithoutMountId) while it lives.
 class Failing
 {
 public:

@@ -524,46 +524,67 @@ dev_t deviceOf (const juce::File& file)
 // A file system mounted in an abandoned folder is not the folder's, nor is a
 // folder of its own file system bound there: the sweep removes what lies on
 // the folder's own mount, a link as a link, and leaves what is mounted below
-// with its files, and the folders that lead to it.
+// with its files, and the folders that lead to it. Where the system does not
+// tell mounts, a bound folder cannot be told from the folder's own: no folder
+// inside is entered, and only the files beside them go.
 TEST (Folders, AbandonedFolderIsRemovedOnlyOnItsOwnFileSystem)
 {
-    OwnTemporaryFolder temporary;
-    const auto abandoned = temporary.make ("Sondrel-00000000001f2e3d", "Sondrel-00000000001f2e3d\n");
-    ASSERT_TRUE (abandoned.getChildFile ("inner/mounted").createDirectory());
-    ASSERT_TRUE (abandoned.getChildFile ("deep/er/still").createDirectory());
-    ASSERT_TRUE (abandoned.getChildFile ("deep/er/still/track0.filtergraph").replaceWithText ("x"));
-    const auto outside = temporary.tmp.getChildFile ("outside.txt");
-    ASSERT_TRUE (outside.replaceWithText ("x"));
-    ASSERT_EQ (::symlink (outside.getFullPathName().toRawUTF8(), abandoned.getChildFile ("link").getFullPathName().toRawUTF8()), 0);
-    ASSERT_EQ (::symlink (temporary.tmp.getFullPathName().toRawUTF8(), abandoned.getChildFile ("deep/up").getFullPathName().toRawUTF8()), 0);
+    const juce::StringArray ownMountRemoved { "inner", "inner/bound", "inner/bound/song.wav", "inner/mounted", "inner/mounted/kept" };
+    const juce::StringArray foldersKept { "deep", "deep/er", "deep/er/still", "deep/er/still/track0.filtergraph", "deep/up",
+                                          "inner", "inner/bound", "inner/bound/song.wav", "inner/graph.filtergraph",
+                                          "inner/mounted", "inner/mounted/kept" };
+    struct Case { const char* system; int statxError, withoutMountId; const juce::StringArray& left; };
+    const Case cases[] = {
+        { "mounts told", 0, 0, ownMountRemoved },
+        { "statx without a mount id (before Linux 5.8)", 0, 1, foldersKept },
+        { "statx refused (a sandbox)", EPERM, 0, foldersKept },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.system);
+        OwnTemporaryFolder temporary;
+        const auto abandoned = temporary.make ("Sondrel-00000000001f2e3d", "Sondrel-00000000001f2e3d\n");
+        ASSERT_TRUE (abandoned.getChildFile ("inner/mounted").createDirectory());
+        ASSERT_TRUE (abandoned.getChildFile ("deep/er/still").createDirectory());
+        ASSERT_TRUE (abandoned.getChildFile ("deep/er/still/track0.filtergraph").replaceWithText ("x"));
+        const auto outside = temporary.tmp.getChildFile ("outside.txt");
+        ASSERT_TRUE (outside.replaceWithText ("x"));
+        ASSERT_EQ (::symlink (outside.getFullPathName().toRawUTF8(), abandoned.getChildFile ("link").getFullPathName().toRawUTF8()), 0);
+        ASSERT_EQ (::symlink (temporary.tmp.getFullPathName().toRawUTF8(), abandoned.getChildFile ("deep/up").getFullPathName().toRawUTF8()), 0);
 
-    const auto music = temporary.tmp.getChildFile ("music");
-    ASSERT_TRUE (music.getChildFile ("song.wav").create());
-    ASSERT_TRUE (abandoned.getChildFile ("inner/bound").createDirectory());
+        const auto music = temporary.tmp.getChildFile ("music");
+        ASSERT_TRUE (music.createDirectory());
+        ASSERT_TRUE (music.getChildFile ("song.wav").replaceWithText ("x"));
+        ASSERT_TRUE (abandoned.getChildFile ("inner/bound").createDirectory());
 
-    ChildMounts mounts (abandoned.getChildFile ("inner/mounted"), music, abandoned.getChildFile ("inner/bound"));
-    if (! mounts.mounted() && mounts.notPermitted())
-        GTEST_SKIP() << "Mounting in a mount namespace of its own needs root (" << mounts.failure() << ")";
-    ASSERT_TRUE (mounts.mounted()) << mounts.failure();
+        ChildMounts mounts (abandoned.getChildFile ("inner/mounted"), music, abandoned.getChildFile ("inner/bound"));
+        if (! mounts.mounted() && mounts.notPermitted())
+            GTEST_SKIP() << "Mounting in a mount namespace of its own needs root (" << mounts.failure() << ")";
+        ASSERT_TRUE (mounts.mounted()) << mounts.failure();
 
-    // The sweep looks where the child sees the mounts.
-    const auto seen = mounts.root().getChildFile (temporary.tmp.getFullPathName().substring (1));
-    setenv ("TMPDIR", seen.getFullPathName().toRawUTF8(), 1);
-    const auto folder = seen.getChildFile (abandoned.getFileName());
-    ASSERT_NE (deviceOf (folder.getChildFile ("inner/mounted")), deviceOf (folder));
+        // The sweep looks where the child sees the mounts.
+        const auto seen = mounts.root().getChildFile (temporary.tmp.getFullPathName().substring (1));
+        setenv ("TMPDIR", seen.getFullPathName().toRawUTF8(), 1);
+        const auto folder = seen.getChildFile (abandoned.getFileName());
+        ASSERT_NE (deviceOf (folder.getChildFile ("inner/mounted")), deviceOf (folder));
 
-    removeAbandonedTempFolders();
+        {
+            const systemcallfaults::Failing refused (systemcallfaults::statxError, c.statxError);
+            const systemcallfaults::Failing untold (systemcallfaults::statxWithoutMountId, c.withoutMountId);
+            removeAbandonedTempFolders();
+        }
 
-    juce::StringArray left;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories,
-                                                            juce::File::FollowSymlinks::no))
-        left.add (entry.getFile().getRelativePathFrom (folder));
-    left.sort (false);
-    EXPECT_EQ (left, juce::StringArray ({ "inner", "inner/bound", "inner/bound/song.wav", "inner/mounted", "inner/mounted/kept" }));
-    EXPECT_EQ (folder.getChildFile ("inner/mounted/kept").loadFileAsString(), "x");
-    EXPECT_TRUE (outside.existsAsFile());
-    EXPECT_TRUE (music.getChildFile ("song.wav").existsAsFile());
-    EXPECT_TRUE (temporary.tmp.isDirectory());
+        juce::StringArray left;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories,
+                                                                juce::File::FollowSymlinks::no))
+            left.add (entry.getFile().getRelativePathFrom (folder));
+        left.sort (false);
+        EXPECT_EQ (left, c.left);
+        EXPECT_EQ (folder.getChildFile ("inner/mounted/kept").loadFileAsString(), "x");
+        EXPECT_EQ (music.getChildFile ("song.wav").loadFileAsString(), "x");
+        EXPECT_TRUE (outside.existsAsFile());
+        EXPECT_TRUE (temporary.tmp.isDirectory());
+    }
 }
 
 // Where the file system has no locks on folders, or cannot rename without
