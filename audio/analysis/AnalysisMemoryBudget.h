@@ -18,7 +18,7 @@
 // than it claimed) and as its buffers go, and gives all of it back at its end.
 // It raises its share as it learns that it needs more (a sound read past its
 // estimated length) only at once, when the bytes fit and nobody waits; else it
-// gives its share back and asks anew.
+// frees what its share held, gives the share back and asks anew.
 // A share larger than the whole budget is never granted: that sound is too
 // long to analyse here. One that fits the budget but not beside the shares
 // held waits, in the order of asking, until enough is given back or its

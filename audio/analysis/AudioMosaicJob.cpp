@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <utility>
 
 AudioMosaicJob::AudioMosaicJob (AudioMosaic& mosaicToFill, std::unique_ptr<juce::AudioFormatReader> soundReader,
                                 AnalysisMemoryBudget& budgetToUse)
@@ -190,6 +191,17 @@ juce::int64 AudioMosaicJob::longestReadableLength (int numChannels, double sourc
     return taken;
 }
 
+bool AudioMosaicJob::takeShare (juce::int64 samples, bool bufferGrows)
+{
+    const auto bytes = bytesToAnalyse (samples, (int) reader->numChannels, reader->sampleRate, mosaic.sampleRate, bufferGrows);
+    const auto outcome = share.take (bytes, stop);
+    tooLargeForTheBudget = outcome == AnalysisMemoryBudget::Share::Outcome::tooLarge;
+    if (outcome != AnalysisMemoryBudget::Share::Outcome::granted)
+        return false;
+    sharedSamples = samples;
+    return true;
+}
+
 bool AudioMosaicJob::mayRead (juce::int64 capacity, juce::int64 samplesToRead)
 {
     if (shouldExit())
@@ -197,26 +209,29 @@ bool AudioMosaicJob::mayRead (juce::int64 capacity, juce::int64 samplesToRead)
 
     const auto channels = (int) reader->numChannels;
 
-    // A sound read past its length, which was an estimate (an MP3 file's
-    // without a tag that counts its frames), needs a share of its new size:
-    // more at once when that fits, else a new share, for which it waits
-    // holding nothing, as every share does.
-    const bool outgrown = bufferCapacity > 0 && capacity > sharedSamples;
-    if (bufferCapacity == 0 || outgrown)
+    // The most it holds from here on, for the samples it may read: taken
+    // before its buffer is first sized, and again for a sound read past its
+    // length, which was an estimate (an MP3 file's without a tag that counts
+    // its frames). The share grows at once when that fits; else the read
+    // stops, its buffer freed, to start again once the larger share is taken,
+    // for which it waits holding nothing, as every share does.
+    if (capacity > sharedSamples)
     {
-        // The most it holds from here on, for the samples it may read.
         const auto samples = juce::jmax (samplesToRead, capacity);
-        const auto bytes = bytesToAnalyse (samples, channels, reader->sampleRate, mosaic.sampleRate,
-                                           capacity < samplesToRead || outgrown);
-        if (! (outgrown && share.growTo (bytes)))
+        if (sharedSamples == 0)
         {
-            share.lowerTo (0);
-            const auto outcome = share.take (bytes, stop);
-            tooLargeForTheBudget = outcome == AnalysisMemoryBudget::Share::Outcome::tooLarge;
-            if (outcome != AnalysisMemoryBudget::Share::Outcome::granted)
+            if (! takeShare (samples, capacity < samplesToRead))
                 return false;
         }
-        sharedSamples = samples;
+        else if (share.growTo (bytesToAnalyse (samples, channels, reader->sampleRate, mosaic.sampleRate, true)))
+        {
+            sharedSamples = samples;
+        }
+        else
+        {
+            samplesToShare = samples;
+            return false;
+        }
     }
 
     // Its share has room for the buffer as it grows: the old and new blocks at once.
@@ -245,8 +260,23 @@ AudioMosaicJob::Read AudioMosaicJob::readAndResample()
     // over what its file holds.
     const auto samplesToRead = juce::jlimit<juce::int64> (0, limit, reader->lengthInSamples);
     juce::AudioBuffer<float> source;
-    const auto contents = CheckedSoundReader::readWhole (*reader, source, limit, [&] (juce::int64 capacity)
-                                                         { return mayRead (capacity, samplesToRead); });
+    const auto readWhole = [&]
+    {
+        bufferCapacity = 0;
+        return CheckedSoundReader::readWhole (*reader, source, limit, [&] (juce::int64 capacity)
+                                              { return mayRead (capacity, samplesToRead); });
+    };
+    auto contents = readWhole();
+
+    // A read stopped for a larger share has freed its buffer: it is read
+    // again once that share is taken.
+    while (contents.problem == CheckedSoundReader::Problem::stopped && samplesToShare > 0)
+    {
+        share.lowerTo (0);
+        if (! takeShare (std::exchange (samplesToShare, 0), true))
+            break;
+        contents = readWhole();
+    }
     switch (contents.problem)
     {
         case CheckedSoundReader::Problem::stopped:

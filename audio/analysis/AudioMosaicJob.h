@@ -21,8 +21,9 @@ class AudioMosaic;
 // for the samples it is to read (bytesToAnalyse), waiting for it when others
 // hold too much; it lowers that once the file is read and again once the read
 // buffer is freed, and gives the rest back when it ends. A sound read past its
-// length, which was an estimate, grows its share, or takes it anew, for its
-// new size. A sound longer than the whole budget allows is too long.
+// length, which was an estimate, grows its share for its new size when that
+// fits at once; else it frees its buffer, takes a share of that size anew and
+// reads the sound again. A sound longer than the whole budget allows is too long.
 //
 // Asked to stop (the pool's signalJobShouldExit: its sound is going), it stops
 // within a block of its work wherever it is: waiting for memory, between two
@@ -97,6 +98,8 @@ private:
     Read readAndResample();
     // Asked by the read before each block with the read buffer's size; false to stop it.
     bool mayRead (juce::int64 capacity, juce::int64 samplesToRead);
+    // Waits for a share for that many samples; false when stopped or too large.
+    bool takeShare (juce::int64 samples, bool bufferGrows);
     bool resample (juce::AudioBuffer<float>& source, juce::int64 length, juce::int64 resampledLength);
     bool buildSegments (std::vector<MosaicFrame>& frames);
     bool trackPitches();
@@ -112,6 +115,7 @@ private:
     AnalysisMemoryBudget::Share share;
     juce::int64 bufferCapacity = 0; // the read buffer's samples, once it has its share
     juce::int64 sharedSamples = 0;  // the samples its share was taken for
+    juce::int64 samplesToShare = 0; // the samples of the larger share its read stopped for
     bool tooLargeForTheBudget = false;
     const StopQuery stop;
 

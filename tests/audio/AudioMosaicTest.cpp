@@ -18,6 +18,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 
@@ -1242,6 +1243,132 @@ TEST_F (AudioMosaicTest, ASoundReadPastItsEstimatedLengthTakesAShareOfWhatItHold
     EXPECT_EQ (sound->getLengthInSamples(), AudioMosaicJob::resampledLengthFor (held, 1, cdRate, cdRate));
     EXPECT_GE (budget.getMostHeld(), AudioMosaicJob::bytesToAnalyse (held, 1, cdRate, cdRate, true));
     EXPECT_EQ (budget.getHeld(), 0);
+}
+
+namespace
+{
+// Silence that goes on past its length, which is an estimate (as an MP3
+// file's without a tag that counts its frames) until a read reaches the end
+// of what it holds. Its first read waits until the test opens its gate; it
+// notes where each read starts and ends.
+struct EstimatingReader : juce::AudioFormatReader
+{
+    struct Log
+    {
+        std::mutex lock;
+        std::vector<std::pair<juce::int64, juce::int64>> reads;
+    };
+
+    EstimatingReader (juce::InputStream* stream, juce::int64 estimate, juce::int64 holdsToUse, GatedReader::Gate& gateToUse,
+                      Log& logToUse)
+        : juce::AudioFormatReader (stream, "Estimating"), holds (holdsToUse), gate (gateToUse), log (logToUse)
+    {
+        lengthInSamples = estimate;
+        numChannels = 1;
+        sampleRate = cdRate;
+        bitsPerSample = 32;
+        usesFloatingPointData = true;
+        metadataValues.set (CheckedSoundReader::lengthIsEstimateKey, "1");
+    }
+
+    bool readSamples (int* const* dest, int numDest, int offset, juce::int64 start, int numSamples) override
+    {
+        if (! gate.entered.exchange (true))
+            gate.open.wait (-1);
+        {
+            const std::lock_guard<std::mutex> guard (log.lock);
+            log.reads.emplace_back (start, start + numSamples);
+        }
+        for (int c = 0; c < numDest; ++c)
+            if (dest[c] != nullptr)
+                std::fill_n (dest[c] + offset, numSamples, 0);
+        if (start + numSamples >= holds)
+        {
+            metadataValues.remove (CheckedSoundReader::lengthIsEstimateKey);
+            lengthInSamples = holds;
+        }
+        return true;
+    }
+
+    const juce::int64 holds;
+    GatedReader::Gate& gate;
+    Log& log;
+};
+} // namespace
+
+// A read whose buffer outgrows its share while another analysis waits gives
+// its share back and waits for a larger one. What it has read stays in its
+// buffer only while that is counted: the bytes granted and the bytes held in
+// read buffers never pass the budget. Its sound may go while it waits.
+TEST_F (AudioMosaicTest, AReadThatWaitsForALargerShareHoldsNoBufferTheBudgetDoesNotCount)
+{
+    constexpr juce::int64 estimate = 100000, holds = 250000, otherLength = 1000000;
+    AnalysisMemoryBudget budget (AudioMosaicJob::bytesToAnalyse (otherLength, 1, cdRate, cdRate, false));
+    ASSERT_GT (AudioMosaicJob::longestReadableLength (1, cdRate, cdRate, budget.getTotal()), holds);
+    juce::ThreadPool pool (2);
+
+    for (const bool goesWhileItWaits : { false, true })
+    {
+        SCOPED_TRACE (goesWhileItWaits ? "the growing sound goes while it waits" : "both are analysed");
+        GatedReader::Gate gate, otherGate;
+        EstimatingReader::Log log;
+        AudioMosaic::Ptr growing, other;
+        const juce::ScopeGuard release { [&] { gate.open.signal(); otherGate.open.signal(); } }; // before the sounds go
+        auto* stream = new CheckedSoundReader::WatchedStream (std::make_unique<juce::MemoryInputStream> (nullptr, 0, false));
+        growing = new AudioMosaic (
+            "%UserSounds%/growing",
+            std::make_unique<CheckedSoundReader> (std::make_unique<EstimatingReader> (stream, estimate, holds, gate, log), *stream),
+            pool, cdRate, budget);
+        ASSERT_TRUE (waitFor ([&] { return gate.entered.load(); }));
+
+        // The other takes the whole budget once the growing read holds no
+        // share, and the growing read waits for it all through the other's
+        // first read.
+        other = new AudioMosaic ("%UserSounds%/other", std::make_unique<GatedReader> (otherLength, otherGate), pool, cdRate, budget);
+        ASSERT_TRUE (waitFor ([&] { return budget.getNumWaiting() == 1; }));
+        gate.open.signal();
+        ASSERT_TRUE (waitFor ([&] { return otherGate.entered.load(); }));
+        EXPECT_EQ (budget.getNumWaiting(), 1);
+        const auto granted = budget.getHeld();
+        size_t readsBefore;
+        juce::int64 readBefore;
+        {
+            const std::lock_guard<std::mutex> guard (log.lock);
+            readsBefore = log.reads.size();
+            readBefore = log.reads.back().second;
+        }
+        ASSERT_GT (readBefore, estimate / 2);
+        ASSERT_LT (readBefore, holds);
+
+        if (goesWhileItWaits)
+        {
+            growing = nullptr; // stops it
+            EXPECT_EQ (budget.getNumWaiting(), 0);
+            EXPECT_EQ (budget.getHeld(), granted);
+        }
+        otherGate.open.signal();
+        ASSERT_TRUE (waitFor ([&] { return pool.getNumJobs() == 0; }));
+        EXPECT_EQ (other->getState(), AudioMosaic::stateAnalysed);
+        EXPECT_EQ (budget.getHeld(), 0);
+
+        const std::lock_guard<std::mutex> guard (log.lock);
+        if (goesWhileItWaits)
+        {
+            EXPECT_EQ (log.reads.size(), readsBefore);
+            continue;
+        }
+        EXPECT_EQ (growing->getState(), AudioMosaic::stateAnalysed);
+        EXPECT_EQ (growing->getLengthInSamples(), AudioMosaicJob::resampledLengthFor (holds, 1, cdRate, cdRate));
+
+        // A read that goes on from where it stopped held what it had read all
+        // through its wait; one that starts again from the start did not.
+        ASSERT_GT (log.reads.size(), readsBefore);
+        const auto goesOnFrom = log.reads[readsBefore].first;
+        const juce::int64 heldInBuffers = goesOnFrom > 0 ? (juce::int64) sizeof (float) * readBefore : 0;
+        EXPECT_LE (granted + heldInBuffers, budget.getTotal())
+            << "over the budget by " << granted + heldInBuffers - budget.getTotal() << " bytes: the read went on from "
+            << goesOnFrom << " after its wait";
+    }
 }
 
 // An analysis asked to stop (its sound goes) stops where it is: between two
