@@ -1251,7 +1251,7 @@ namespace
 // file's without a tag that counts its frames) until a read reaches the end
 // of what it holds. Its first read waits until the test opens its gate; it
 // notes where each read starts and ends.
-struct EstimatingReader : juce::AudioFormatReader
+struct EstimatingReader : juce::AudioFormatReader, DecoderAccount
 {
     struct Log
     {
@@ -1268,7 +1268,6 @@ struct EstimatingReader : juce::AudioFormatReader
         sampleRate = cdRate;
         bitsPerSample = 32;
         usesFloatingPointData = true;
-        metadataValues.set (CheckedSoundReader::lengthIsEstimateKey, "1");
     }
 
     bool readSamples (int* const* dest, int numDest, int offset, juce::int64 start, int numSamples) override
@@ -1283,12 +1282,17 @@ struct EstimatingReader : juce::AudioFormatReader
             if (dest[c] != nullptr)
                 std::fill_n (dest[c] + offset, numSamples, 0);
         if (start + numSamples >= holds)
-        {
-            metadataValues.remove (CheckedSoundReader::lengthIsEstimateKey);
-            lengthInSamples = holds;
-        }
+            lengthInSamples = dataEnd = holds;
         return true;
     }
+
+    // Its file states no length; its data ends at holds, known once read past.
+    long long getStatedLength() const noexcept override { return -1; }
+    long long getDataEnd() const noexcept override { return dataEnd; }
+    bool hasDecoderFailed() const noexcept override { return false; }
+    bool metAnotherFormat() const noexcept override { return false; }
+
+    juce::int64 dataEnd = -1;
 
     const juce::int64 holds;
     GatedReader::Gate& gate;
