@@ -29,14 +29,16 @@ xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build-tests --output-on
 # program and drive its windows from outside, where its player never plays, and
 # their waits on its windows are not meant for a program ten times slower. The
 # recorder's test on a JACK server runs in the first pass only: under this
-# sanitizer it now and then hangs as JACK's client library starts. Now and
+# sanitizer it now and then hangs as JACK's client library starts. So do the
+# encoder sweeps, which read files made by common encoders and drive no
+# player: they would only run ten times slower. Now and
 # then a test process hangs under the sanitizer without a report: a test that
 # times out (5 minutes there) runs once more; a race is never retried.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DSONDREL_TSAN=ON -DSONDREL_BENCH=OFF >/dev/null
 cmake --build build-tsan -j"$jobs"
 TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp" \
     xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build-tsan --output-on-failure -j"$jobs" \
-        --exclude-regex '^(Launch|AudioRecorderOnJack)\.' --repeat after-timeout:2
+        --exclude-regex '^(Launch|AudioRecorderOnJack|EncoderSweepTest)\.' --repeat after-timeout:2
 
 # The fuzz targets under libFuzzer, with the whole tree built for them by clang
 # apart from the rest: the XML loader for a minute from the sample files, then
