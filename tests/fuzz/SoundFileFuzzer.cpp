@@ -15,8 +15,8 @@ extern "C" size_t LLVMFuzzerMutate (uint8_t* data, size_t size, size_t maxSize);
 
 // Sound files read as the program reads them. An input whose first byte is 0
 // or 1 is the recipe of a WAV or AIFF file (AIFF-C too) that this target
-// writes itself (BuiltSound): valid, of 8 to 32-bit integers or 32-bit floats
-// in either byte order, with other chunks of any length (zero and odd ones
+// writes itself (BuiltSound): valid, of 8, 16, 24 or 32-bit integers or 32-bit
+// floats in either byte order, with other chunks of any length (zero and odd ones
 // included) before, between and after its format and sound chunks. What it
 // holds is known, so what is read of it is checked: written to a regular file
 // and read as the program reads a sound in a library (a RegularFileInputStream,
@@ -49,10 +49,11 @@ extern "C" size_t LLVMFuzzerMutate (uint8_t* data, size_t size, size_t maxSize);
 // for sample.
 // Every read that a reader reports done is checked to have written each
 // sample it was asked for. Besides libFuzzer's own changes, which half the
-// time go to a long file's first kilobyte only, where most of its header lies
-// (and a built file's recipe), the mutator sets right again, most times, the
-// checksums that would have a decoder drop what was changed before it decodes
-// it: each whole Ogg page's and each FLAC frame header's.
+// time go to a built file's recipe alone, or to a long file's first kilobyte
+// only, where most of its header lies, the mutator sets right again in the
+// other inputs, most times, the checksums that would have a decoder drop what
+// was changed before it decodes it: each whole Ogg page's and each FLAC frame
+// header's.
 namespace
 {
 // The samples the analysis reads at most, over all channels: 64 MB of floats.
@@ -747,7 +748,7 @@ void readWithFailingReads (SharedAudioFormatManager& formats, const juce::File& 
     const auto read = readAsTheProgramDoes (formats, file);
     const bool told = read.reader == nullptr || read.contents.problem == CheckedSoundReader::Problem::readError;
     if (failing.metOne() && ! told)
-        fail ("a " + read.reader->getFormatName() + " reader met reads failing from byte " + juce::String (from)
+        fail ("the " + read.reader->getFormatName() + " reader met reads failing from byte " + juce::String (from)
               + " and read " + juce::String (read.contents.length) + " samples, problem: "
               + problemName (read.contents.problem) + ", not a read error");
     if (! failing.metOne())
