@@ -45,13 +45,18 @@ TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1:suppressions=$
 # the graph-file reader, which loads the compiled plug-ins and hands them the
 # states it lets through, for a minute from saved graphs, then the sound-file
 # readers, for a minute from a short file of each format and from longer ones
-# (long lists of cues and markers, streams of many frames). Each input is read
-# from memory by every registered format, and as the program reads a sound:
-# written to a regular file and read by the reader of its format. Each reader
-# reads it to its end as the analysis does (up to 16M samples in all channels),
-# then in blocks with seeks as the preview does; last, the silence trimmer takes
-# the file as a finished recording. Inputs are of up to 256 KB, each of which
-# fails the run when it takes over 25 s.
+# (long lists of cues and markers, streams of many frames), and from recipes of
+# WAV and AIFF files that the target writes itself. Each input is read from
+# memory by every registered format, and as the program reads a sound: written
+# to a regular file and read by the reader of its format. Each reader reads it
+# to its end as the analysis does (up to 16M samples in all channels), then in
+# blocks with seeks as the preview does; last, the silence trimmer takes the
+# file as a finished recording. A file built from a recipe must read whole:
+# its length, the whole frames it holds, and each sample as the target decodes
+# it. In part of the runs the file's reads fail with an error from a byte on:
+# a read that met that must be told as a read error, never as a sound that ends
+# there, and the trimmer must leave the file as it was. Inputs are of up to
+# 256 KB, each of which fails the run when it takes over 25 s.
 # Inputs they find go to build-fuzz/corpus-<target>, failures to build-fuzz/.
 cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DSONDREL_FUZZ=ON >/dev/null
 cmake --build build-fuzz --target safexml_fuzzer graphfile_fuzzer soundfile_fuzzer -j"$jobs"

@@ -15,7 +15,7 @@ namespace systemcallfaults
 std::atomic<int> flockError { 0 }, renameat2Error { 0 }, mkdirError { 0 }, statxError { 0 };
 std::atomic<int> statxWithoutMountId { 0 };
 std::atomic<unsigned long long> failingReadsDevice { 0 }, failingReadsInode { 0 };
-std::atomic<long long> failingReadsFrom { 0 };
+std::atomic<long long> failingReadsFrom { 0 }, failedReads { 0 };
 
 FailingReads::FailingReads (const char* path, long long fromByte)
 {
@@ -85,6 +85,7 @@ extern "C" ssize_t read (int fd, void* buffer, size_t size)
             const auto from = systemcallfaults::failingReadsFrom.load();
             if (at >= from)
             {
+                ++systemcallfaults::failedReads;
                 errno = EIO;
                 return -1;
             }

@@ -22,6 +22,8 @@ extern std::atomic<int> statxWithoutMountId;
 // Armed by a non-zero inode.
 extern std::atomic<unsigned long long> failingReadsDevice, failingReadsInode;
 extern std::atomic<long long> failingReadsFrom;
+// The reads failed so far that way, counted from the program's start.
+extern std::atomic<long long> failedReads;
 
 // Makes reads of the file at path fail from the given byte on while it lives.
 class FailingReads

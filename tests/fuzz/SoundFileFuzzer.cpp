@@ -2,36 +2,58 @@
 #include "base/CheckedSoundReader.h"
 #include "base/RegularFileInputStream.h"
 #include "base/SharedAudioFormatManager.h"
+#include "common/SystemCallFaults.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 extern "C" size_t LLVMFuzzerMutate (uint8_t* data, size_t size, size_t maxSize);
 
-// Any bytes as a sound file, read twice:
+// Sound files read as the program reads them. An input whose first byte is 0
+// or 1 is the recipe of a WAV or AIFF file (AIFF-C too) that this target
+// writes itself (BuiltSound): valid, of 8, 16, 24 or 32-bit integers or 32-bit
+// floats in either byte order, with other chunks of any length (zero and odd ones
+// included) before, between and after its format and sound chunks. What it
+// holds is known, so what is read of it is checked: written to a regular file
+// and read as the program reads a sound in a library (a RegularFileInputStream,
+// the reader of its format from createReaderOfItsFormat, read whole by
+// readWhole as the analysis reads it), it must read without a problem, as the
+// whole frames its sound chunk holds (fewer when an AIFF file claims fewer),
+// each sample equal to this target's own decode. It is then previewed, and
+// handed to the silence trimmer. With a first byte of 1, reads of its file
+// fail with EIO from a byte before its sound's end, as over a bad block
+// (tests/common/SystemCallFaults): the program's read must then report a read
+// error (or make no reader) when a read met the failure, and read it whole
+// when none did; a silence trimmer that met it must find the recording
+// unreadable and leave it byte for byte as it was.
+// Any other input is a sound file as it is, read twice:
 // - from memory, by a reader from the shared format manager on which every
 //   registered format is tried (the framework's createReaderFor), whatever
 //   the file's name: every decoder thus meets every input, the MP3 decoder
 //   above all, which takes much that the others refuse;
-// - as the program reads a sound in a library: written to a regular file,
-//   opened as a RegularFileInputStream and read by the reader of its format
-//   (createReaderOfItsFormat).
+// - as the program reads a sound in a library, as above.
 // Each reader is read whole into a buffer (readWhole), as the analysis reads
 // it, to its end or a budget of samples; then in blocks into two channels,
 // with seeks, as the side bar's preview plays it. The program makes a reader
 // for each; here one serves both in turn, so that a long header costs its
 // time once. Last, the file is handed to the silence trimmer as a finished
 // recording, which opens it by its name (a WAV file's) and may replace it
-// with its trimmed copy.
-// Every read that either reader reports done is checked to have written each
+// with its trimmed copy. In a quarter of these runs, chosen by a hash of the
+// input, the file is read and trimmed again with its reads failing from a
+// byte in it: a read that met the failure must report it as above, and one
+// that never reached it must read what it read without the failure, sample
+// for sample.
+// Every read that a reader reports done is checked to have written each
 // sample it was asked for. Besides libFuzzer's own changes, which half the
-// time go to a long file's first kilobyte only, where most of its header lies,
-// the mutator sets right again, most times, the checksums that would have a
-// decoder drop what was changed before it decodes it: each whole Ogg page's
-// and each FLAC frame header's.
+// time go to a built file's recipe alone, or to a long file's first kilobyte
+// only, where most of its header lies, the mutator sets right again in the
+// other inputs, most times, the checksums that would have a decoder drop what
+// was changed before it decodes it: each whole Ogg page's and each FLAC frame
+// header's.
 namespace
 {
 // The samples the analysis reads at most, over all channels: 64 MB of floats.
@@ -234,6 +256,311 @@ void preview (juce::AudioFormatReader& reader, Plan& plan)
     }
 }
 
+// The file's bytes, written in either order.
+class ByteWriter
+{
+public:
+    explicit ByteWriter (bool littleEndianToUse) : littleEndian (littleEndianToUse) {}
+
+    void tag (const char* type) { bytes.insert (bytes.end(), type, type + 4); }
+
+    void number (uint64_t value, int size)
+    {
+        for (int i = 0; i < size; ++i)
+            bytes.push_back ((uint8_t) (value >> (8 * (littleEndian ? i : size - 1 - i))));
+    }
+
+    void append (const uint8_t* data, size_t size) { bytes.insert (bytes.end(), data, data + size); }
+
+    // A chunk's type, its length and its data, with a pad byte after an odd length.
+    void chunk (const char* type, const std::vector<uint8_t>& data)
+    {
+        tag (type);
+        number (data.size(), 4);
+        append (data.data(), data.size());
+        if (data.size() % 2 != 0)
+            bytes.push_back (0);
+    }
+
+    // The length of the chunk that starts at the given byte, from its length's end to here.
+    void setLength (size_t chunkStart)
+    {
+        const auto length = bytes.size() - chunkStart - 8;
+        for (int i = 0; i < 4; ++i)
+            bytes[chunkStart + 4 + (size_t) i] = (uint8_t) (length >> (8 * (littleEndian ? i : 3 - i)));
+    }
+
+    std::vector<uint8_t> bytes;
+    const bool littleEndian;
+};
+
+// A chunk's type as text, each byte that is not a printable character as \xNN.
+juce::String printable (const char* type)
+{
+    juce::String text;
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto byte = (uint8_t) type[i];
+        text << (byte >= 0x20 && byte < 0x7f ? juce::String::charToString ((juce::juce_wchar) byte)
+                                             : "\\x" + juce::String::toHexString ((int) byte).paddedLeft ('0', 2));
+    }
+    return text;
+}
+
+// Reads an input's bytes in turn; zero past their end.
+struct ByteSource
+{
+    const uint8_t* data;
+    size_t size, at = 0;
+
+    uint8_t next() { return at < size ? data[at++] : 0; }
+};
+
+// A WAV or AIFF file (AIFF-C too) built from an input's bytes, with a header
+// written here: a file any reader must read whole, though it may hold other
+// chunks, before, between and after its format and sound chunks, that no
+// reader needs: of any type but those, of any length, zero and odd ones (with
+// their pad byte) included. Its length and samples are known.
+// The input: how its samples are stored; its channels; its rate; an AIFF
+// file's claimed count of frames (that count, more, or fewer); the offset of
+// its sound in its sound chunk; two bytes that place a failing read in it; the
+// count of other chunks, with four bytes for each (its type, which a byte may
+// change; its length; where it lies; a byte of its type or a longer length);
+// then the samples' bytes, a part of a frame at their end left out.
+class BuiltSound
+{
+public:
+    // The bytes of the recipe before the samples' bytes.
+    static size_t recipeSize (const uint8_t* data, size_t size)
+    {
+        constexpr size_t fixed = 7, perChunk = 4; // the bytes before the count of chunks, and each chunk's
+        return juce::jmin (size, fixed + 1 + (size > fixed ? data[fixed] % 8 : 0) * perChunk);
+    }
+
+    BuiltSound (const uint8_t* data, size_t size)
+    {
+        ByteSource in { data, size };
+        const int layout = in.next();
+        const int container = layout % 4;      // WAV, extensible WAV, AIFF, AIFF-C
+        const int sampleType = layout / 4 % 5; // integers of 8, 16, 24, 32 bits, floats
+        const bool wav = container < 2, aifc = container == 3 || (container == 2 && sampleType == 4);
+        floating = sampleType == 4;
+        bits = floating ? 32 : 8 * (sampleType + 1);
+        littleEndian = wav || (aifc && ! floating && layout / 20 % 2 != 0);
+        unsignedBytes = wav && bits == 8;
+        formatName = wav ? juce::WavAudioFormat().getFormatName() : juce::AiffAudioFormat().getFormatName();
+
+        channels = 1 + in.next() % 8;
+        static constexpr int rates[] = { 44100, 48000, 8000, 11025, 16000, 22050, 32000,
+                                         88200, 96000, 176400, 192000, 1000, 768000, 12345 };
+        rate = rates[in.next() % std::size (rates)];
+        const int claim = in.next(), offsetByte = in.next();
+        const int offset = offsetByte % 3 == 0 ? 0 : offsetByte;
+        failingFraction = in.next() << 8;
+        failingFraction |= in.next();
+
+        struct Chunk
+        {
+            char type[5] = {};
+            std::vector<uint8_t> data;
+            int place = 0; // before the format chunk, between it and the sound chunk, after that
+        };
+        std::vector<Chunk> chunks ((size_t) (in.next() % 8));
+        for (auto& chunk : chunks)
+        {
+            static constexpr const char* types[] = { "LIST", "JUNK", "cue ", "PAD ", "fact", "bext", "smpl", "inst",
+                                                     "acid", "iXML", "axml", "id3 ", "MARK", "INST", "COMT", "NAME",
+                                                     "AUTH", "ANNO", "APPL", "(c) ", "CHAN", "basc", "cate", "ID3 " };
+            const int type = in.next(), length = in.next(), place = in.next(), extra = in.next();
+            std::memcpy (chunk.type, types[(type & 0x7f) % std::size (types)], 4);
+            if ((type & 0x80) != 0)
+                chunk.type[extra % 4] = (char) extra;
+            for (const char* own : { "fmt ", "data", "ds64", "COMM", "SSND", "FVER" })
+                if (std::memcmp (chunk.type, own, 4) == 0)
+                    std::memcpy (chunk.type, "JUNK", 4);
+
+            // Zero a quarter of the time, odd half the rest; now and then past a buffer of the walk.
+            size_t bytes = length % 4 == 0 ? 0 : (size_t) length;
+            if ((type & 0x80) == 0 && extra >= 0xf8)
+                bytes = (size_t) length * 512 + (size_t) (extra & 1);
+            static constexpr char text[] = "Text of a chunk that no reader needs. ";
+            for (size_t i = 0; i < bytes; ++i)
+                chunk.data.push_back ((uint8_t) text[i % (sizeof (text) - 1)]);
+            chunk.place = place % 3;
+        }
+
+        const auto* body = data + in.at;
+        const auto bodySize = size - juce::jmin (size, in.at);
+        const int frameBytes = channels * bits / 8;
+        const auto held = (juce::int64) (bodySize / (size_t) frameBytes);
+        frames = held;
+
+        ByteWriter out (wav);
+        const auto putChunks = [&] (int place)
+        {
+            for (const auto& chunk : chunks)
+                if (chunk.place == place)
+                    out.chunk (chunk.type, chunk.data);
+        };
+        const auto putSound = [&]
+        {
+            soundStart = out.bytes.size();
+            out.append (body, bodySize);
+            soundEnd = (juce::int64) out.bytes.size();
+        };
+
+        juce::String chunkNames;
+        for (const auto& chunk : chunks)
+            chunkNames << " '" << printable (chunk.type) << "' of " << (int) chunk.data.size() << " bytes "
+                       << (chunk.place == 0 ? "before the format" : chunk.place == 1 ? "before the sound" : "after the sound")
+                       << ",";
+
+        if (wav)
+        {
+            const bool extensible = container == 1;
+            out.tag ("RIFF");
+            out.number (0, 4);
+            out.tag ("WAVE");
+            putChunks (0);
+
+            ByteWriter format (true);
+            format.number (extensible ? 0xfffe : floating ? 3 : 1, 2);
+            format.number ((uint64_t) channels, 2);
+            format.number ((uint64_t) rate, 4);
+            format.number ((uint64_t) rate * (uint64_t) frameBytes, 4);
+            format.number ((uint64_t) frameBytes, 2);
+            format.number ((uint64_t) bits, 2);
+            if (extensible)
+            {
+                static constexpr uint8_t guidEnd[] = { 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
+                format.number (22, 2);
+                format.number ((uint64_t) bits, 2); // valid bits
+                format.number (0, 4);               // no speaker positions
+                format.number (floating ? 3 : 1, 4);
+                format.append (guidEnd, sizeof (guidEnd));
+            }
+            else if (floating)
+            {
+                format.number (0, 2);
+            }
+            out.chunk ("fmt ", format.bytes);
+            putChunks (1);
+
+            out.tag ("data");
+            out.number (bodySize, 4);
+            putSound();
+            if (bodySize % 2 != 0)
+                out.bytes.push_back (0);
+            putChunks (2);
+            out.setLength (0);
+            description << (extensible ? "extensible WAV" : "WAV");
+        }
+        else
+        {
+            // The claim: what the sound chunk holds, more, or fewer.
+            auto claimed = held;
+            if (claim % 4 == 2)
+                claimed = held + 1 + claim / 4 * 97;
+            else if (claim % 4 == 3)
+                claimed = juce::jmax<juce::int64> (0, held - 1 - claim / 4);
+            frames = juce::jmin (claimed, held);
+
+            out.tag ("FORM");
+            out.number (0, 4);
+            out.tag (aifc ? "AIFC" : "AIFF");
+            if (aifc)
+            {
+                ByteWriter version (false);
+                version.number (0xa2805140, 4);
+                out.chunk ("FVER", version.bytes);
+            }
+            putChunks (0);
+
+            ByteWriter common (false);
+            common.number ((uint64_t) channels, 2);
+            common.number ((uint64_t) claimed, 4);
+            common.number ((uint64_t) bits, 2);
+            // The rate as an 80-bit float: its exponent, then its mantissa from its top bit.
+            const int exponent = juce::findHighestSetBit ((juce::uint32) rate);
+            common.number ((uint64_t) (16383 + exponent), 2);
+            common.number ((uint64_t) rate << (63 - exponent), 8);
+            const char* compression = nullptr;
+            if (aifc)
+            {
+                const bool alternative = layout / 40 % 2 != 0;
+                compression = floating ? (alternative ? "FL32" : "fl32")
+                                       : littleEndian ? "sowt" : alternative ? "twos" : "NONE";
+                const juce::String name = floating ? "32-bit floating point" : littleEndian ? "" : "not compressed";
+                common.tag (compression);
+                common.bytes.push_back ((uint8_t) name.length());
+                common.append (reinterpret_cast<const uint8_t*> (name.toRawUTF8()), (size_t) name.length());
+                if (name.length() % 2 == 0)
+                    common.bytes.push_back (0);
+            }
+            out.chunk ("COMM", common.bytes);
+            putChunks (1);
+
+            const auto soundChunk = out.bytes.size();
+            out.tag ("SSND");
+            out.number (0, 4);
+            out.number ((uint64_t) offset, 4);
+            out.number (0, 4); // block size
+            out.bytes.insert (out.bytes.end(), (size_t) offset, 0x55);
+            putSound();
+            out.setLength (soundChunk);
+            if (out.bytes.size() % 2 != 0)
+                out.bytes.push_back (0);
+            putChunks (2);
+            out.setLength (0);
+            description << (aifc ? "AIFF-C" : "AIFF");
+            if (compression != nullptr)
+                description << " '" << compression << "'";
+            description << ", " << (juce::int64) claimed << " frames claimed, the sound at offset " << offset;
+        }
+        bytes = std::move (out.bytes);
+
+        description << ", " << channels << (channels == 1 ? " channel of " : " channels of ") << bits << "-bit "
+                    << (floating ? "floats" : "integers") << " at " << rate << " Hz, " << frames << " frames, "
+                    << (int) bytes.size() << " bytes; chunks:"
+                    << chunkNames.dropLastCharacters (chunkNames.isEmpty() ? 0 : 1) << (chunks.empty() ? " none" : "");
+    }
+
+    // The sample as the framework gives it: an integer over 2^(bits - 1), a
+    // float as it is stored.
+    float sample (int channel, juce::int64 frame) const
+    {
+        const int size = bits / 8;
+        const auto* at = bytes.data() + soundStart + (size_t) ((frame * channels + channel) * size);
+        uint32_t raw = 0;
+        for (int i = 0; i < size; ++i)
+            raw |= (uint32_t) at[littleEndian ? i : size - 1 - i] << (8 * i);
+        if (floating)
+        {
+            float value;
+            std::memcpy (&value, &raw, sizeof (value));
+            return value;
+        }
+        const auto full = (juce::int64) 1 << bits, half = full / 2;
+        const auto value = unsignedBytes ? (juce::int64) raw - half : (juce::int64) raw - (raw >= (uint64_t) half ? full : 0);
+        return (float) ((double) value / (double) half);
+    }
+
+    // Where a failing read starts: any byte of the file before its sound's end.
+    juce::int64 failingByte() const { return soundEnd * failingFraction / 65536; }
+
+    std::vector<uint8_t> bytes;
+    juce::String formatName, description;
+    int channels = 1, rate = 44100;
+    juce::int64 frames = 0; // the whole frames it holds, or an AIFF file's claim when that is fewer
+
+private:
+    int bits = 8;
+    bool floating = false, littleEndian = true, unsignedBytes = false;
+    size_t soundStart = 0;     // the first frame's first byte
+    juce::int64 soundEnd = 0;  // past the sound's last byte
+    juce::int64 failingFraction = 0; // of 65536
+};
+
 // FLAC's frame header checksum: CRC-8 with the polynomial 0x07, from 0.
 uint8_t flacHeaderChecksum (const uint8_t* data, size_t size)
 {
@@ -301,41 +628,198 @@ void setFlacHeaderChecksums (uint8_t* data, size_t size)
             data[end] = flacHeaderChecksum (data + at, end - at);
     }
 }
-} // namespace
 
-extern "C" size_t LLVMFuzzerCustomMutator (uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
+juce::String problemName (CheckedSoundReader::Problem problem)
 {
-    constexpr size_t head = 1024;
-    if (size > head && (seed >> 2) % 2 == 0)
+    using Problem = CheckedSoundReader::Problem;
+    switch (problem)
     {
-        // The rest follows the changed head, unchanged, as far as it fits.
-        std::vector<uint8_t> changed (data, data + head);
-        changed.resize (juce::jmin (2 * head, maxSize));
-        changed.resize (LLVMFuzzerMutate (changed.data(), head, changed.size()));
-        const auto rest = juce::jmin (size - head, maxSize - changed.size());
-        std::memmove (data + changed.size(), data + head, rest);
-        std::memcpy (data, changed.data(), changed.size());
-        size = changed.size() + rest;
+        case Problem::none: return "none";
+        case Problem::shorterThanItsHeader: return "shorter than its header";
+        case Problem::undecodable: return "undecodable";
+        case Problem::tooLong: return "too long";
+        case Problem::stopped: return "stopped";
+        case Problem::unreadableSampleSize: return "unreadable sample size";
+        case Problem::readError: return "read error";
     }
-    else
-    {
-        size = LLVMFuzzerMutate (data, size, maxSize);
-    }
-    if (seed % 4 != 0) // else a checksum that fails is met too
-    {
-        setOggChecksums (data, size);
-        setFlacHeaderChecksums (data, size);
-    }
-    return size;
+    return "?";
 }
 
-extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; }
+
+// A sound read as the program reads one in a library: a RegularFileInputStream
+// on its file, the reader of its format (createReaderOfItsFormat), read whole
+// as the analysis reads it.
+struct Read
+{
+    std::unique_ptr<juce::AudioFormatReader> reader; // null when none was made
+    CheckedSoundReader::Contents contents;
+    juce::AudioBuffer<float> samples;
+};
+
+Read readAsTheProgramDoes (SharedAudioFormatManager& formats, const juce::File& file)
+{
+    auto stream = RegularFileInputStream::open (file);
+    if (stream == nullptr)
+        fail ("cannot open " + file.getFullPathName());
+    Read read;
+    read.reader = makeReader (std::move (stream), [&formats] (std::unique_ptr<juce::InputStream> watched)
+                              { return formats.createReaderOfItsFormat (std::move (watched)); });
+    if (read.reader != nullptr)
+        read.contents = CheckedSoundReader::readWhole (*read.reader, read.samples, sampleBudget / read.reader->numChannels);
+    return read;
+}
+
+// What was read of a built sound is what it holds: its format, channels and
+// rate, no problem, its frames, each sample as it was written.
+void expectWhole (const Read& read, const BuiltSound& sound)
+{
+    const auto failWith = [&sound] (const juce::String& what) { fail (sound.description + ":\n  " + what); };
+    if (read.reader == nullptr)
+        failWith ("no reader was made");
+    auto& reader = *read.reader;
+    if (reader.getFormatName() != sound.formatName)
+        failWith ("read as a " + reader.getFormatName());
+    if ((int) reader.numChannels != sound.channels || reader.sampleRate != sound.rate)
+        failWith ("read as " + juce::String (reader.numChannels) + " channels at " + juce::String (reader.sampleRate) + " Hz");
+    if (read.contents.problem != CheckedSoundReader::Problem::none || read.contents.length != sound.frames)
+        failWith ("read as " + juce::String (read.contents.length) + " frames, problem: " + problemName (read.contents.problem));
+    for (int c = 0; c < sound.channels; ++c)
+        for (juce::int64 i = 0; i < sound.frames; ++i)
+        {
+            const float got = read.samples.getSample (c, (int) i), held = sound.sample (c, i);
+            if (! sameBits (got, held))
+                failWith ("sample " + juce::String (i) + " of channel " + juce::String (c) + " read as "
+                          + juce::String (got, 9) + ", holds " + juce::String (held, 9));
+        }
+}
+
+// What was read under failing reads, that met none, is what was read without them.
+void expectSame (const Read& read, const Read& before)
+{
+    if ((read.reader == nullptr) != (before.reader == nullptr))
+        fail (read.reader == nullptr ? "no reader made, where one was without the failing reads"
+                                     : "a reader made, where none was without the failing reads");
+    if (read.reader == nullptr)
+        return;
+    if (read.contents.length != before.contents.length || read.contents.problem != before.contents.problem)
+        fail ("read as " + juce::String (read.contents.length) + " samples, problem: " + problemName (read.contents.problem)
+              + "; without the failing reads " + juce::String (before.contents.length) + ", problem: "
+              + problemName (before.contents.problem));
+    for (int c = 0; c < before.samples.getNumChannels(); ++c)
+        for (int i = 0; i < (int) before.contents.length; ++i)
+            if (! sameBits (read.samples.getSample (c, i), before.samples.getSample (c, i)))
+                fail ("sample " + juce::String (i) + " of channel " + juce::String (c)
+                      + " differs from what was read without the failing reads");
+}
+
+// Reads of the file fail from the given byte on while this lives (with EIO,
+// as over a bad block); metOne tells whether any did.
+class ReadsFailingFrom
+{
+public:
+    ReadsFailingFrom (const juce::File& file, juce::int64 fromByte)
+        : failing (file.getFullPathName().toRawUTF8(), (long long) fromByte), before (systemcallfaults::failedReads)
+    {
+    }
+
+    bool metOne() const { return systemcallfaults::failedReads != before; }
+
+private:
+    const systemcallfaults::FailingReads failing;
+    const long long before;
+};
+
+// The program's read of the file, with reads failing from the byte: a reader
+// that met the failing read reports it (readError, or no reader at all);
+// one that never reached it reads what expect says. The preview then plays it.
+template <typename Expect>
+void readWithFailingReads (SharedAudioFormatManager& formats, const juce::File& file, juce::int64 from, Plan& plan,
+                           Expect&& expect)
+{
+    const ReadsFailingFrom failing (file, from);
+    const auto read = readAsTheProgramDoes (formats, file);
+    const bool told = read.reader == nullptr || read.contents.problem == CheckedSoundReader::Problem::readError;
+    if (failing.metOne() && ! told)
+        fail ("the " + read.reader->getFormatName() + " reader met reads failing from byte " + juce::String (from)
+              + " and read " + juce::String (read.contents.length) + " samples, problem: "
+              + problemName (read.contents.problem) + ", not a read error");
+    if (! failing.metOne())
+    {
+        if (read.contents.problem == CheckedSoundReader::Problem::readError)
+            fail ("a read error, where no read failed");
+        expect (read);
+    }
+    if (read.reader != nullptr)
+        preview (*read.reader, plan);
+}
+
+// The silence trimmer, with reads of the recording failing from the byte: one
+// that met a failing read finds it unreadable and leaves it as it was.
+void trimWithFailingReads (SharedAudioFormatManager& formats, const juce::File& file, juce::int64 from,
+                           const uint8_t* data, size_t size)
+{
+    SilenceTrimmer::Outcome outcome;
+    bool met;
+    {
+        const ReadsFailingFrom failing (file, from);
+        outcome = SilenceTrimmer::trimRecording (file, formats);
+        met = failing.metOne();
+    }
+    if (! met)
+        return;
+    juce::MemoryBlock after;
+    if (outcome != SilenceTrimmer::Outcome::unreadable)
+        fail ("the silence trimmer met reads failing from byte " + juce::String (from)
+              + " and did not find the recording unreadable");
+    if (! file.loadFileAsData (after) || after.getSize() != size
+        || (size > 0 && std::memcmp (after.getData(), data, size) != 0))
+        fail ("the silence trimmer met reads failing from byte " + juce::String (from) + " and changed the recording");
+}
+
+SharedAudioFormatManager& formatsToRead()
 {
     static SharedAudioFormatManager formats;
-    static const InputFolder folder;
+    return formats;
+}
 
-    Plan plan (data, size);
-    const auto analyseAndPreview = [&plan] (std::unique_ptr<juce::AudioFormatReader> reader)
+const InputFolder& inputFolder()
+{
+    static const InputFolder folder;
+    return folder;
+}
+
+// A built sound, read as the program reads it, whole, and then previewed;
+// last the trimmer takes it. Or so with reads of its file failing from a
+// byte in it.
+void readBuilt (const BuiltSound& sound, bool failingReads, Plan& plan)
+{
+    auto& formats = formatsToRead();
+    const auto file = inputFolder().write (sound.bytes.data(), sound.bytes.size());
+    if (failingReads)
+    {
+        readWithFailingReads (formats, file, sound.failingByte(), plan,
+                              [&sound] (const Read& read) { expectWhole (read, sound); });
+        trimWithFailingReads (formats, file, sound.failingByte(), sound.bytes.data(), sound.bytes.size());
+        return;
+    }
+
+    const auto read = readAsTheProgramDoes (formats, file);
+    expectWhole (read, sound);
+    preview (*read.reader, plan);
+    SilenceTrimmer::trimRecording (file, formats);
+}
+
+// Any bytes: read from memory by every format, then from a file as the program
+// reads a sound, and last by the trimmer. In a quarter of the runs the file is
+// read again, and trimmed, with its reads failing from a byte in it.
+void readAsTheyAre (const uint8_t* data, size_t size, Plan& plan)
+{
+    auto& formats = formatsToRead();
+    const bool failingReads = plan.next() % 4 == 0;
+    const auto failingByte = plan.upTo ((juce::int64) size);
+
+    const auto analyseAndPreview = [&plan] (juce::AudioFormatReader* reader)
     {
         if (reader == nullptr)
             return;
@@ -345,18 +829,65 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         }
         preview (*reader, plan);
     };
-
     analyseAndPreview (makeReader (std::make_unique<juce::MemoryInputStream> (data, size, false),
-                                   [] (std::unique_ptr<juce::InputStream> stream)
-                                   { return formats.juce::AudioFormatManager::createReaderFor (std::move (stream)); }));
+                                   [&formats] (std::unique_ptr<juce::InputStream> stream)
+                                   { return formats.juce::AudioFormatManager::createReaderFor (std::move (stream)); })
+                           .get());
 
-    const auto file = folder.write (data, size);
-    auto stream = RegularFileInputStream::open (file);
-    if (stream == nullptr)
-        fail ("cannot open " + file.getFullPathName());
-    analyseAndPreview (makeReader (std::move (stream), [] (std::unique_ptr<juce::InputStream> watched)
-                                   { return formats.createReaderOfItsFormat (std::move (watched)); }));
+    const auto file = inputFolder().write (data, size);
+    const auto read = readAsTheProgramDoes (formats, file);
+    if (read.reader != nullptr)
+        preview (*read.reader, plan);
+    if (! failingReads)
+    {
+        SilenceTrimmer::trimRecording (file, formats);
+        return;
+    }
+    readWithFailingReads (formats, file, failingByte, plan, [&read] (const Read& again) { expectSame (again, read); });
+    trimWithFailingReads (formats, file, failingByte, data, size);
+}
 
-    SilenceTrimmer::trimRecording (file, formats);
+// libFuzzer's change of the bytes from one offset to another alone: those
+// before stay, those after follow the changed part, unchanged, as far as they fit.
+size_t mutatePart (uint8_t* data, size_t size, size_t maxSize, size_t from, size_t to)
+{
+    to = juce::jmin (to, size);
+    if (to <= from)
+        return LLVMFuzzerMutate (data, size, maxSize);
+    std::vector<uint8_t> changed (data + from, data + to);
+    changed.resize (juce::jmin (2 * (to - from), maxSize - from));
+    changed.resize (LLVMFuzzerMutate (changed.data(), to - from, changed.size()));
+    const auto rest = juce::jmin (size - to, maxSize - from - changed.size());
+    std::memmove (data + from + changed.size(), data + to, rest);
+    std::memcpy (data + from, changed.data(), changed.size());
+    return from + changed.size() + rest;
+}
+} // namespace
+
+extern "C" size_t LLVMFuzzerCustomMutator (uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
+{
+    constexpr size_t head = 1024;
+    const bool built = size > 0 && data[0] <= 1;
+    if (built && (seed >> 2) % 2 == 0)
+        size = mutatePart (data, size, maxSize, 1, 1 + BuiltSound::recipeSize (data + 1, size - 1));
+    else if (size > head && (seed >> 2) % 2 == 0)
+        size = mutatePart (data, size, maxSize, 0, head);
+    else
+        size = LLVMFuzzerMutate (data, size, maxSize);
+    if (! built && seed % 4 != 0) // else a checksum that fails is met too
+    {
+        setOggChecksums (data, size);
+        setFlacHeaderChecksums (data, size);
+    }
+    return size;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    Plan plan (data, size);
+    if (size > 0 && data[0] <= 1)
+        readBuilt (BuiltSound (data + 1, size - 1), data[0] == 1, plan);
+    else
+        readAsTheyAre (data, size, plan);
     return 0;
 }
