@@ -136,13 +136,13 @@ CheckedSoundReader::Contents CheckedSoundReader::readWhole (juce::AudioFormatRea
     };
     std::vector<float*> pointers ((size_t) channels);
 
-    if (! readsSampleSize (reader))
-        return nothing (Problem::unreadableSampleSize);
-
     // Nothing of a file that failed to read is trusted, its header included.
     const auto failed = [checked] { return checked != nullptr && checked->stream.hasFailed(); };
     if (failed())
         return nothing (Problem::readError);
+
+    if (! readsSampleSize (reader))
+        return nothing (Problem::unreadableSampleSize);
 
     // What its file says it holds, and where its data ends once known.
     constexpr auto unknown = std::numeric_limits<juce::int64>::max();

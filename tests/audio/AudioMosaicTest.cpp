@@ -1015,6 +1015,8 @@ TEST_F (AudioMosaicTest, ASoundWhoseFileFailsToReadIsToldUnreadable)
         { "fails.wav", toneBytes (wav, 0, 5 * 11025), 0.3 },
         { "fails.flac", toneBytes (flac, 0, 5 * 11025), 0.3 },
         { "fails-at-once.wav", toneBytes (wav, 0, 5 * 11025), 0.0, false },
+        // Its header, read whole, gives samples of a size no reader converts.
+        { "fails-4-bit.wav", wavOfSampleSize (2, 4, 1, 20000), 0.003 },
         // Its decoder reads the file's end as it opens.
         { "fails.ogg", toneBytes (ogg, 0, 5 * 11025), 0.3, false },
     };
