@@ -21,9 +21,10 @@ extern "C" size_t LLVMFuzzerMutate (uint8_t* data, size_t size, size_t maxSize);
 // holds is known, so what is read of it is checked: written to a regular file
 // and read as the program reads a sound in a library (a RegularFileInputStream,
 // the reader of its format from createReaderOfItsFormat, read whole by
-// readWhole as the analysis reads it), it must read without a problem, as the
-// whole frames its sound chunk holds (fewer when an AIFF file claims fewer),
-// each sample equal to this target's own decode. It is then previewed, and
+// readWhole as the analysis reads it), it must read as the whole frames its
+// sound chunk holds (fewer when an AIFF file claims fewer), each sample equal
+// to this target's own decode, without a problem (shorter than its header when
+// an AIFF file claims more). It is then previewed, and
 // handed to the silence trimmer. With a first byte of 1, reads of its file
 // fail with EIO from a byte before its sound's end, as over a bad block
 // (tests/common/SystemCallFaults): the program's read must then report a read
@@ -464,6 +465,7 @@ public:
             else if (claim % 4 == 3)
                 claimed = juce::jmax<juce::int64> (0, held - 1 - claim / 4);
             frames = juce::jmin (claimed, held);
+            claimsMore = claimed > held;
 
             out.tag ("FORM");
             out.number (0, 4);
@@ -552,6 +554,7 @@ public:
     juce::String formatName, description;
     int channels = 1, rate = 44100;
     juce::int64 frames = 0; // the whole frames it holds, or an AIFF file's claim when that is fewer
+    bool claimsMore = false; // an AIFF file's claim is more than it holds
 
 private:
     int bits = 8;
@@ -641,6 +644,7 @@ juce::String problemName (CheckedSoundReader::Problem problem)
         case Problem::stopped: return "stopped";
         case Problem::unreadableSampleSize: return "unreadable sample size";
         case Problem::readError: return "read error";
+        case Problem::changesFormat: return "changes format";
     }
     return "?";
 }
@@ -671,7 +675,8 @@ Read readAsTheProgramDoes (SharedAudioFormatManager& formats, const juce::File& 
 }
 
 // What was read of a built sound is what it holds: its format, channels and
-// rate, no problem, its frames, each sample as it was written.
+// rate, its frames, each sample as it was written, and no problem but that it
+// is shorter than its header when it claims more.
 void expectWhole (const Read& read, const BuiltSound& sound)
 {
     const auto failWith = [&sound] (const juce::String& what) { fail (sound.description + ":\n  " + what); };
@@ -682,7 +687,8 @@ void expectWhole (const Read& read, const BuiltSound& sound)
         failWith ("read as a " + reader.getFormatName());
     if ((int) reader.numChannels != sound.channels || reader.sampleRate != sound.rate)
         failWith ("read as " + juce::String (reader.numChannels) + " channels at " + juce::String (reader.sampleRate) + " Hz");
-    if (read.contents.problem != CheckedSoundReader::Problem::none || read.contents.length != sound.frames)
+    const auto problem = sound.claimsMore ? CheckedSoundReader::Problem::shorterThanItsHeader : CheckedSoundReader::Problem::none;
+    if (read.contents.problem != problem || read.contents.length != sound.frames)
         failWith ("read as " + juce::String (read.contents.length) + " frames, problem: " + problemName (read.contents.problem));
     for (int c = 0; c < sound.channels; ++c)
         for (juce::int64 i = 0; i < sound.frames; ++i)
