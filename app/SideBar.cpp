@@ -5,6 +5,7 @@
 #include "model/DocumentContext.h"
 #include "model/AudioMediator.h"
 #include "model/Gesture.h"
+#include "audio/analysis/AnalysedSoundCache.h"
 #include "base/CheckedSoundReader.h"
 #include "base/SharedAudioFormatManager.h"
 
@@ -182,13 +183,8 @@ void SideBar::playPreview()
         if (reader == nullptr || readFailed || ! CheckedSoundReader::readsSampleSize (*reader))
         {
             setButtonOff(); // an oscillator definition, a file no format reads, or samples it cannot convert
-            // A file that fails to read is told as the analysis tells it.
             if (readFailed)
-                SondrelApp::getDialogs().showMessage (
-                    Dialogs::Icon::warning, TRANS ("Unreadable sound file"),
-                    TRANS ("The sound file could not be read, for an error of the disk or of the file system: "
-                           "it stays silent.")
-                        + "\n" + sound.path);
+                AnalysedSoundCache::tellUnreadable (sound);
             return;
         }
         const double fileRate = reader->sampleRate;

@@ -57,9 +57,6 @@ public:
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;
 
-    // Whether a read of its file has failed with an error.
-    bool hasReadFailed() const noexcept { return stream.hasFailed(); }
-
     enum class Problem
     {
         none,

@@ -108,10 +108,22 @@ void AnalysedSoundCache::changeListenerCallback (juce::ChangeBroadcaster* source
 
 void AnalysedSoundCache::tellOnce (const juce::String& placeholderPath, Trouble trouble, unsigned int bitsPerSample)
 {
-    auto* dialogs = AppContext::getDialogs();
-    if (dialogs == nullptr || told.contains (placeholderPath))
+    if (AppContext::getDialogs() == nullptr || told.contains (placeholderPath))
         return;
     told.add (placeholderPath);
+    tell (SoundLocation::fromPlaceholderPath (placeholderPath), trouble, bitsPerSample);
+}
+
+void AnalysedSoundCache::tellUnreadable (const SoundLocation& sound)
+{
+    tell (sound, Trouble::unreadable, 0);
+}
+
+void AnalysedSoundCache::tell (const SoundLocation& sound, Trouble trouble, unsigned int bitsPerSample)
+{
+    auto* dialogs = AppContext::getDialogs();
+    if (dialogs == nullptr)
+        return;
 
     juce::String title, text;
     switch (trouble)
@@ -152,6 +164,5 @@ void AnalysedSoundCache::tellOnce (const juce::String& placeholderPath, Trouble 
                           "or a path that leads out of it: it stays silent.");
             break;
     }
-    dialogs->showMessage (Dialogs::Icon::warning, title,
-                          text + "\n" + SoundLocation::fromPlaceholderPath (placeholderPath).path);
+    dialogs->showMessage (Dialogs::Icon::warning, title, text + "\n" + sound.path);
 }

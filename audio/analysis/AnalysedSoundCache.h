@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/analysis/AudioMosaic.h"
+#include "base/SoundLocation.h"
 
 // The analysed sounds of a project, one per sound path and sample rate, and
 // the pool their analyses run on (one thread per logical processor); the
@@ -36,10 +37,15 @@ public:
     int size() const { return sounds.size(); }
     juce::ThreadPool& getPool() { return pool; }
 
+    // Tells that the sound's file failed to read, in the words the analysis
+    // uses (the side bar's preview tells it so too).
+    static void tellUnreadable (const SoundLocation& sound);
+
 private:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     enum class Trouble { damaged, changesFormat, noAudio, tooLong, sampleSize, unreadable, missing, notAFile };
     void tellOnce (const juce::String& placeholderPath, Trouble trouble, unsigned int bitsPerSample = 0);
+    static void tell (const SoundLocation& sound, Trouble trouble, unsigned int bitsPerSample);
 
     juce::HashMap<juce::String, AudioMosaic::Ptr> sounds { 101 };
     juce::ReferenceCountedArray<AudioMosaic> listenedTo;
