@@ -76,9 +76,9 @@ private:
     juce::TimeSliceThread readAheadThread { "preview read-ahead" };
 
     // A previewed file's samples. Its reader's length may change as it is read
-    // on the read-ahead thread (an estimate, which its decoder corrects when
-    // it meets the end of its data): the transport, on the audio thread, is
-    // given the length as it stood after the last read.
+    // on the read-ahead thread (a decoder that meets the end of its data
+    // before the length its file states ends the sound there): the transport,
+    // on the audio thread, is given the length as it stood after the last read.
     struct FileSource : juce::AudioFormatReaderSource
     {
         explicit FileSource (juce::AudioFormatReader* reader);

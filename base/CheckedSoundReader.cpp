@@ -109,13 +109,9 @@ bool CheckedSoundReader::readSamples (int* const* destChannels, int numDestChann
 
     const bool read = source->readSamples (destChannels, numDestChannels, startOffsetInDestBuffer,
                                            startSampleInFile, numSamples);
-
-    // A length that is an estimate keeps a second ahead of what has been read
-    // until the decoder meets the end of its data; then it is what it decoded.
-    const bool estimate = account != nullptr && account->getStatedLength() < 0 && account->getDataEnd() < 0
-                          && ! account->hasDecoderFailed();
-    lengthInSamples = estimate ? juce::jmax (lengthInSamples, startSampleInFile + numSamples + (juce::int64) sampleRate)
-                               : source->lengthInSamples;
+    // A decoder that meets the end of its data before the length its file
+    // states ends the sound there.
+    lengthInSamples = source->lengthInSamples;
     return read;
 }
 
@@ -144,29 +140,26 @@ CheckedSoundReader::Contents CheckedSoundReader::readWhole (juce::AudioFormatRea
     if (! readsSampleSize (reader))
         return nothing (Problem::unreadableSampleSize);
 
-    // What its file says it holds, and where its data ends once known.
+    // What its file says it holds, and where its data ends once known: the
+    // sound is what its decoder decodes, past what its file states too.
+    // Where that is not known yet, it is read up to what its file states (or,
+    // when that is nothing, until its decoder meets the end of its data).
     constexpr auto unknown = std::numeric_limits<juce::int64>::max();
     const auto stated = account != nullptr ? account->getStatedLength() : juce::jmax<juce::int64> (0, reader.lengthInSamples);
     const auto dataEnd = [account] { return account != nullptr ? account->getDataEnd() : -1; };
-    auto holds = stated >= 0 ? stated : unknown;
-    if (dataEnd() >= 0)
-        holds = juce::jmin (holds, dataEnd());
+    const bool endKnown = dataEnd() >= 0;
+    const auto holds = endKnown ? dataEnd() : stated >= 0 ? stated : unknown;
 
     // Known to hold more than the limit: a reader without an account would
     // fill its claim with silence past its data. Otherwise the data may end
     // before the limit: it is read that far to see.
-    if (holds > limit && (account == nullptr || dataEnd() >= 0))
+    if (holds > limit && (account == nullptr || endKnown))
         return nothing (Problem::tooLong);
     const auto toRead = juce::jmin (holds, limit);
 
-    // The buffer's first size: what is to be read when its bytes hold it, else
-    // small; an estimate with room for the blocks in which its decoder tells
-    // its end. It grows as far as what is to be read.
-    const bool estimate = stated < 0 && dataEnd() < 0;
-    const auto expected = estimate ? juce::jmin (limit, juce::jmax<juce::int64> (0, reader.lengthInSamples) + 2 * blockSize)
-                                   : toRead;
-    auto capacity = dataEnd() >= 0 ? expected : juce::jmin<juce::int64> (expected, firstCapacity);
-    capacity = juce::jmax<juce::int64> (1, capacity);
+    // The buffer's first size: what is to be read when its decoder knows where
+    // its data ends, else small. It grows as far as what is to be read.
+    auto capacity = juce::jmax<juce::int64> (1, endKnown ? toRead : juce::jmin<juce::int64> (toRead, firstCapacity));
     if (goOn != nullptr && ! goOn (capacity))
         return nothing (Problem::stopped);
     buffer.setSize (channels, (int) capacity); // written as it is read; the rest is cleared at the end
@@ -177,8 +170,7 @@ CheckedSoundReader::Contents CheckedSoundReader::readWhole (juce::AudioFormatRea
     {
         const int count = (int) juce::jmin<juce::int64> (blockSize, toRead - start);
         if (start + count > buffer.getNumSamples())
-            capacity = juce::jmin (start + count > expected ? toRead : expected,
-                                   juce::jmax (start + count, 2 * (juce::int64) buffer.getNumSamples()));
+            capacity = juce::jmin (toRead, juce::jmax (start + count, 2 * (juce::int64) buffer.getNumSamples()));
         if (goOn != nullptr && ! goOn (capacity))
             return nothing (Problem::stopped);
         if (capacity > buffer.getNumSamples())
@@ -212,18 +204,6 @@ CheckedSoundReader::Contents CheckedSoundReader::readWhole (juce::AudioFormatRea
     // Read as far as the limit, and its data goes on.
     if (! ended && toRead < holds)
         return nothing (Problem::tooLong);
-
-    // A decoder that reads on past the length its file states (an MP3 file's
-    // tag counts the frames of its first part) may meet another format there.
-    if (! ended && account != nullptr && ! account->metAnotherFormat())
-    {
-        std::vector<float> past ((size_t) channels);
-        for (int c = 0; c < channels; ++c)
-            pointers[(size_t) c] = past.data() + c;
-        reader.read (pointers.data(), channels, toRead, 1);
-        if (failed())
-            return nothing (Problem::readError);
-    }
 
     if (account != nullptr && account->metAnotherFormat())
         contents.problem = Problem::changesFormat;

@@ -12,19 +12,17 @@
 // claim more samples than the file has (a file cut short, or a length no file
 // could hold), where the framework's readers give silence; a decoder may fail
 // on data that is no sound at all; a file may fail to read. The program's
-// readers (SharedAudioFormatManager) are the framework's, each of which gives
-// its own account of where its sound ends (DecoderAccount), made on a stream
-// that tells a read that failed with an error from one that met the file's
-// end. readWhole reads a sound only as far as that account goes.
+// readers (SharedAudioFormatManager: the framework's, and libmpg123's for MP3)
+// each give their own account of where their sound ends (DecoderAccount),
+// made on a stream that tells a read that failed with an error from one that
+// met the file's end. readWhole reads a sound only as far as that account goes.
 // An Ogg Vorbis file claims what its pages hold, cut or not: one whose stream
 // does not end with a whole last page is shorter than it says. A WAV or AIFF
 // file whose samples are of a size its reader cannot convert
 // (readsSampleSize) is never read: this reader gives silence and false.
-// An MP3 file without a tag that counts its frames states no length: its
-// reader's is an estimate from its size, and its sound ends where its decoder
-// meets the end of its data. This reader's own length then keeps a second
-// ahead of what has been read, until that end is met, so that a player of it
-// (the side bar's preview) plays it to its end.
+// Its length is its reader's, which falls where a decoder that meets the end
+// of its data before the length its file states (FLAC, Ogg Vorbis) ends the
+// sound, so that a player of it (the side bar's preview) stops there.
 class CheckedSoundReader : public juce::AudioFormatReader
 {
 public:
@@ -79,17 +77,18 @@ public:
     // (sized to its channels and at least the samples read, silent beyond
     // them). Each block is silent before it is read: what a reader leaves
     // unwritten is silence. A reader that gives its account (DecoderAccount:
-    // the program's all do) is read as far as its data goes, up to the length
-    // its file states:
+    // the program's all do) is read as far as its decoder decodes:
+    // - where it knows where its data ends (WAV and AIFF, and MP3, as they
+    //   open), that far, past the length its file states too (an MP3 file's
+    //   tag counts the frames of the first of two files joined);
+    // - else up to the length its file states, or, when it states none, until
+    //   its decoder meets the end of its data;
     // - a decoder that fails on what it read makes the sound undecodable;
-    // - one that meets the end of its data before the length its file states
-    //   ends the sound there: it is shorter than its header (so is an Ogg
-    //   Vorbis file cut short, whatever its pages claim);
-    // - a file that states no length (an MP3 file without a tag that counts
-    //   its frames) ends where its data ends, and is whole there;
-    // - a decoder that meets a frame of another rate or number of channels, up
-    //   to one sample past the length its file states, ends the sound there:
-    //   it changes format.
+    // - a sound whose data ends before the length its file states is shorter
+    //   than its header (so is an Ogg Vorbis file cut short, whatever its
+    //   pages claim);
+    // - a decoder that met a frame of another rate or number of channels ends
+    //   the sound before it: it changes format.
     // Any other reader is read as far as its length claims, and a read it
     // fails makes the sound undecodable. A WAV or AIFF reader whose sample size
     // readsSampleSize refuses is not read at all. A file whose stream reports a
@@ -97,8 +96,8 @@ public:
     // never a file that ends there.
     // At most limit samples are read, into a buffer that grows as they come,
     // so a claim beyond what the file holds costs nothing. A sound known to
-    // hold more than the limit is too long, unread (a file without compression
-    // knows it from its bytes, any other reader's claim is taken as it is); one
+    // hold more than the limit is too long, unread (a reader that knows where
+    // its data ends knows it, any other reader's claim is taken as it is); one
     // whose data goes on past the limit is too long once read that far. Before
     // it sizes the buffer, and before each block, it asks goOn (when given)
     // with the samples the buffer is to hold then (its first size or a larger

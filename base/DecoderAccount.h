@@ -1,9 +1,10 @@
 #pragma once
 
 // What a sound file's reader tells of its own sound, as it decodes it. The
-// framework's readers of every format the program reads give this account
-// (cmake/juce/formats-*.patch); CheckedSoundReader::readWhole ends a sound by
-// it alone, never by the pattern of its stream's reads and seeks.
+// readers of every format the program reads give this account (the
+// framework's, cmake/juce/formats-*.patch, and base/Mpg123Reader);
+// CheckedSoundReader::readWhole ends a sound by it alone, never by the
+// pattern of its stream's reads and seeks.
 // Kept free of the framework's headers: the framework's own sources include it.
 class DecoderAccount
 {
@@ -13,12 +14,14 @@ public:
     // The samples the file itself says it holds: a header's length, FLAC's
     // total, an Xing or Info tag's count of frames, the last Ogg page's
     // granule position. -1 where it says none (an MP3 file without a tag that
-    // counts its frames): its reader's length is then an estimate.
+    // counts its frames).
     virtual long long getStatedLength() const noexcept = 0;
 
     // Where the decoder met the end of the file's data, in samples from the
     // sound's start: known once it has met it (for a file without
-    // compression, as it opens), -1 until then.
+    // compression, and an MP3 file, whose frames are counted, as it opens),
+    // -1 until then. It may lie past the stated length (an MP3 file's tag
+    // counts the frames of the first of two files joined).
     virtual long long getDataEnd() const noexcept = 0;
 
     // Whether the decoder failed on what it read: bytes that are no sound of

@@ -1,5 +1,6 @@
 #include "base/SharedAudioFormatManager.h"
 #include "base/CheckedSoundReader.h"
+#include "base/Mpg123AudioFormat.h"
 #include "base/RegularFileInputStream.h"
 
 #include <cmath>
@@ -9,6 +10,8 @@
 SharedAudioFormatManager::SharedAudioFormatManager()
 {
     registerBasicFormats();
+    // Last: libmpg123 finds frames in much that is no MP3.
+    registerFormat (new Mpg123AudioFormat(), false);
 }
 
 bool SharedAudioFormatManager::isUsable (const juce::AudioFormatReader& reader)

@@ -6,7 +6,9 @@
 // The program-wide audio-format manager, shared through juce::SharedResourcePointer.
 // Every sound reader the program makes comes from it, and none whose format is
 // out of range (a broken or hostile header): readers write a frame of every
-// channel into buffers sized from these figures.
+// channel into buffers sized from these figures. WAV, AIFF, FLAC and Ogg
+// Vorbis are read by the framework's readers, MP3 by libmpg123's
+// (Mpg123AudioFormat), which a stream of no known format is tried with last.
 class SharedAudioFormatManager : public juce::AudioFormatManager
 {
 public:
@@ -19,7 +21,7 @@ public:
     std::unique_ptr<juce::AudioFormatReader> createSoundReader (const SoundLocation& location,
                                                                 bool* readFailed = nullptr);
 
-    // The framework's readers as CheckedSoundReaders, which read only what the
+    // The formats' readers as CheckedSoundReaders, which read only what the
     // file holds; null when isUsable refuses them. A file is opened only when
     // it is a regular one (createReaderForRegularFile). readFailed as above.
     juce::AudioFormatReader* createReaderFor (const juce::File& file);
@@ -36,7 +38,7 @@ public:
     // createReaderFor (InputStream) makes it, but a stream that begins with the
     // name of a format whose files all do (FLAC, Ogg, AIFF) is read by that
     // format alone: one its reader refuses is damaged, and the MP3 decoder,
-    // which finds frames in almost anything, would make noise of it.
+    // tried last, which finds frames in almost anything, would make noise of it.
     juce::AudioFormatReader* createReaderOfItsFormat (std::unique_ptr<juce::InputStream> stream);
 
     static constexpr unsigned int maximumChannels = 64;

@@ -10,12 +10,13 @@ packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxext-dev libxcursor-dev libxcomposite-dev
     libwebkit2gtk-4.0-dev libgtk-3-dev
-    libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
+    libflac-dev libvorbis-dev libogg-dev libmpg123-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     xvfb xauth x11-utils xdotool procps fonts-dejavu-core
-    # The sound-file tests make files with these encoders and read them with these decoders.
-    sox lame mpg123 flac vorbis-tools
+    # The sound-file tests make files with these encoders and read them with these decoders;
+    # ffmpeg cuts MP3 files without decoding them.
+    sox lame mpg123 flac vorbis-tools ffmpeg
 )
 
 missing=()

@@ -211,8 +211,8 @@ bool AudioMosaicJob::mayRead (juce::int64 capacity, juce::int64 samplesToRead)
 
     // The most it holds from here on, for the samples it may read: taken
     // before its buffer is first sized, and again for a sound read past its
-    // length, which was an estimate (an MP3 file's without a tag that counts
-    // its frames). The share grows at once when that fits; else the read
+    // reader's length (whose file states none). The share grows at once when
+    // that fits; else the read
     // stops, its buffer freed, to start again once the larger share is taken,
     // for which it waits holding nothing, as every share does.
     if (capacity > sharedSamples)

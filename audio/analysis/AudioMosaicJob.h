@@ -21,9 +21,10 @@ class AudioMosaic;
 // for the samples it is to read (bytesToAnalyse), waiting for it when others
 // hold too much; it lowers that once the file is read and again once the read
 // buffer is freed, and gives the rest back when it ends. A sound read past its
-// length, which was an estimate, grows its share for its new size when that
-// fits at once; else it frees its buffer, takes a share of that size anew and
-// reads the sound again. A sound longer than the whole budget allows is too long.
+// reader's length (whose file states none, and whose decoder finds where its
+// data ends as it reads) grows its share for its new size when that fits at
+// once; else it frees its buffer, takes a share of that size anew and reads
+// the sound again. A sound longer than the whole budget allows is too long.
 //
 // Asked to stop (the pool's signalJobShouldExit: its sound is going), it stops
 // within a block of its work wherever it is: waiting for memory, between two

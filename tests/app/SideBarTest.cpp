@@ -293,9 +293,10 @@ TEST_F (SideBarTest, SoundsWithImpossibleHeadersAreNotPlayed)
     }
 }
 
-// An MP3 file without a tag that counts its frames plays to where its decoder
-// ends, past the estimate of its length (its first frame, its largest, gave a
-// fifth of it: the preview stopped there).
+// An MP3 file without a tag that counts its frames plays to its end: its
+// length, whose frames its reader counts as it opens, is what mpg123 decodes
+// of it from the start (it was an estimate from its first frame, its largest:
+// a fifth of it, which the read-ahead lowered when it read past the end).
 TEST_F (SideBarTest, AnMp3WithoutATagPlaysToItsEnd)
 {
     getUserSoundsFolder().createDirectory();
@@ -305,11 +306,11 @@ TEST_F (SideBarTest, AnMp3WithoutATagPlaysToItsEnd)
     clickPlay();
     ASSERT_TRUE (sideBar->isPreviewing());
     auto* source = sideBar->getPreviewSource();
-    ASSERT_LT (source->getTotalLength(), 72576 / 4);
+    EXPECT_EQ (source->getTotalLength(), 72576); // as mpg123 decodes it
 
     playToTheEnd();
-    EXPECT_EQ (source->getTotalLength(), 72576); // as mpg123 decodes it
-    EXPECT_NEAR (sideBar->getTransport().getCurrentPosition(), 72576 / 44100.0, 0.05);
+    EXPECT_EQ (source->getTotalLength(), 72576);
+    EXPECT_NEAR (sideBar->getTransport().getCurrentPosition(), 72576 / 44100.0, 512 / 48000.0);
 }
 
 // A file that fails to read as the preview opens it (a bad block, a drive

@@ -565,20 +565,14 @@ TEST_F (AudioMosaicTest, FilesCutShortAreAnalysedOverWhatTheyHold)
     }
 }
 
-// Bytes that are no sound: no format reads them, or a decoder takes them and
-// fails; neither is analysed. A sound without samples holds no audio either.
+// Bytes that are no sound are read by no format, not even as MP3 (tried
+// last, libmpg123 finds no frame in them). A sound without samples holds no
+// audio either.
 TEST_F (AudioMosaicTest, FilesThatHoldNoSoundAreNotAnalysedAsSound)
 {
     const auto noise = randomBytes (100000);
     getUserSoundsFolder().getChildFile ("noise.mp3").replaceWithData (noise.getData(), noise.getSize());
-    auto reader = formats->createSoundReader ({ "noise.mp3", SoundLocation::userSounds });
-    ASSERT_NE (reader, nullptr) << "the MP3 decoder no longer takes these bytes: choose others";
-    {
-        Analysis analysis (std::move (reader), cdRate);
-        EXPECT_EQ (analysis.finish(), AudioMosaic::stateFailed);
-        EXPECT_EQ (analysis.mosaic->getProblem(), AudioMosaic::problemNoAudio);
-        EXPECT_EQ (analysis.messages, 1); // so that the user hears of it
-    }
+    EXPECT_EQ (formats->createSoundReader ({ "noise.mp3", SoundLocation::userSounds }), nullptr);
 
     const auto empty = SoundFileBytes::wav (1, 44100, 0);
     getUserSoundsFolder().getChildFile ("empty.wav").replaceWithData (empty.getData(), empty.getSize());
@@ -602,7 +596,6 @@ TEST_F (AudioMosaicTest, BytesThatBrokeAReaderAreRefusedOrHoldNoAudio)
         bool isSound = false;
     };
     const Case cases[] = {
-        { "mp3-istereo-last-band", "MP3 intensity stereo wrote past the end of a granule" },
         { "ogg-link-set-up-twice", "libvorbis divided by zero decoding a link set up again after its setup failed" },
         { "tone-chained.ogg", "a link with fewer channels than the first was read past the decoder's channels", true },
         { "wav-list-past-the-end", "an \"adtl\" list that runs past the end was read there for ever" },
@@ -863,9 +856,9 @@ TEST_F (AudioMosaicTest, SamplesOfASizeNoReaderConvertsAreNeverRead)
 // change), holding no audio, with samples of a size that cannot be read,
 // missing, or no regular file in its library, which is never opened (a pipe
 // opened to read would wait for a writer). A whole sound goes without a word:
-// so does an MP3 file of any MPEG version, read to the end of its frames when
-// no tag counts them (its length is an estimate), while one whose tag claims
-// more frames than it holds is damaged.
+// so does an MP3 file of any MPEG version, read to the end of its frames
+// whether or not a tag counts them, while one whose tag claims more frames
+// than it holds is damaged.
 TEST_F (AudioMosaicTest, TheUserIsToldOnceOfEachSoundThatCannotBeAnalysedWhole)
 {
     juce::WavAudioFormat wav;
@@ -1224,36 +1217,12 @@ TEST (AnalysisMemoryBudgetTest, AShareGrowsOnlyAtOnceWhenNobodyWaits)
     EXPECT_EQ (budget.getHeld(), 30);
 }
 
-// An MP3 file without a tag that counts its frames holds more than its
-// estimated length when its first frame is its largest: it is read to its end,
-// and its share of the budget grows with it, to what its analysis takes.
-TEST_F (AudioMosaicTest, ASoundReadPastItsEstimatedLengthTakesAShareOfWhatItHolds)
-{
-    ASSERT_TRUE (juce::File (SONDREL_FUZZ_SOUNDS).getChildFile ("mp3-vbr-no-tag.mp3")
-                     .copyFileTo (getUserSoundsFolder().getChildFile ("vbr.mp3")));
-    auto reader = formats->createSoundReader ({ "vbr.mp3", SoundLocation::userSounds });
-    ASSERT_NE (reader, nullptr);
-    const juce::int64 held = 72576; // as mpg123 decodes it
-    ASSERT_LT (reader->lengthInSamples, held / 4);
-
-    AnalysisMemoryBudget budget (256 << 20);
-    juce::ThreadPool pool (1);
-    AudioMosaic::Ptr sound (new AudioMosaic ("%UserSounds%/vbr.mp3", std::move (reader), pool, cdRate, budget));
-    ASSERT_TRUE (waitFor ([&] { return pool.getNumJobs() == 0; }));
-    EXPECT_EQ (sound->getState(), AudioMosaic::stateAnalysed);
-    EXPECT_EQ (sound->getProblem(), AudioMosaic::problemNone);
-    EXPECT_EQ (sound->getLengthInSamples(), AudioMosaicJob::resampledLengthFor (held, 1, cdRate, cdRate));
-    EXPECT_GE (budget.getMostHeld(), AudioMosaicJob::bytesToAnalyse (held, 1, cdRate, cdRate, true));
-    EXPECT_EQ (budget.getHeld(), 0);
-}
-
 namespace
 {
-// Silence that goes on past its length, which is an estimate (as an MP3
-// file's without a tag that counts its frames) until a read reaches the end
-// of what it holds. Its first read waits until the test opens its gate; it
-// notes where each read starts and ends.
-struct EstimatingReader : juce::AudioFormatReader, DecoderAccount
+// Silence that goes on past its length, for which its file states none,
+// until a read reaches the end of what it holds. Its first read waits until
+// the test opens its gate; it notes where each read starts and ends.
+struct UnstatedLengthReader : juce::AudioFormatReader, DecoderAccount
 {
     struct Log
     {
@@ -1261,11 +1230,11 @@ struct EstimatingReader : juce::AudioFormatReader, DecoderAccount
         std::vector<std::pair<juce::int64, juce::int64>> reads;
     };
 
-    EstimatingReader (juce::InputStream* stream, juce::int64 estimate, juce::int64 holdsToUse, GatedReader::Gate& gateToUse,
+    UnstatedLengthReader (juce::InputStream* stream, juce::int64 length, juce::int64 holdsToUse, GatedReader::Gate& gateToUse,
                       Log& logToUse)
-        : juce::AudioFormatReader (stream, "Estimating"), holds (holdsToUse), gate (gateToUse), log (logToUse)
+        : juce::AudioFormatReader (stream, "Unstated length"), holds (holdsToUse), gate (gateToUse), log (logToUse)
     {
-        lengthInSamples = estimate;
+        lengthInSamples = length;
         numChannels = 1;
         sampleRate = cdRate;
         bitsPerSample = 32;
@@ -1302,13 +1271,36 @@ struct EstimatingReader : juce::AudioFormatReader, DecoderAccount
 };
 } // namespace
 
+// A sound whose file states no length holds more than its reader's length:
+// it is read to its end, and its share of the budget grows with it, to what
+// its analysis takes.
+TEST_F (AudioMosaicTest, ASoundReadPastItsReadersLengthTakesAShareOfWhatItHolds)
+{
+    constexpr juce::int64 length = 14976, held = 72576;
+    GatedReader::Gate gate;
+    gate.open.signal();
+    UnstatedLengthReader::Log log;
+    auto* stream = new CheckedSoundReader::WatchedStream (std::make_unique<juce::MemoryInputStream> (nullptr, 0, false));
+    auto reader = std::make_unique<CheckedSoundReader> (
+        std::make_unique<UnstatedLengthReader> (stream, length, held, gate, log), *stream);
+
+    AnalysisMemoryBudget budget (256 << 20);
+    juce::ThreadPool pool (1);
+    AudioMosaic::Ptr sound (new AudioMosaic ("%UserSounds%/growing", std::move (reader), pool, cdRate, budget));
+    ASSERT_TRUE (waitFor ([&] { return pool.getNumJobs() == 0; }));
+    EXPECT_EQ (sound->getState(), AudioMosaic::stateAnalysed);
+    EXPECT_EQ (sound->getLengthInSamples(), AudioMosaicJob::resampledLengthFor (held, 1, cdRate, cdRate));
+    EXPECT_GE (budget.getMostHeld(), AudioMosaicJob::bytesToAnalyse (held, 1, cdRate, cdRate, true));
+    EXPECT_EQ (budget.getHeld(), 0);
+}
+
 // A read whose buffer outgrows its share while another analysis waits gives
 // its share back and waits for a larger one. What it has read stays in its
 // buffer only while that is counted: the bytes granted and the bytes held in
 // read buffers never pass the budget. Its sound may go while it waits.
 TEST_F (AudioMosaicTest, AReadThatWaitsForALargerShareHoldsNoBufferTheBudgetDoesNotCount)
 {
-    constexpr juce::int64 estimate = 100000, holds = 250000, otherLength = 1000000;
+    constexpr juce::int64 length = 100000, holds = 250000, otherLength = 1000000;
     AnalysisMemoryBudget budget (AudioMosaicJob::bytesToAnalyse (otherLength, 1, cdRate, cdRate, false));
     ASSERT_GT (AudioMosaicJob::longestReadableLength (1, cdRate, cdRate, budget.getTotal()), holds);
     juce::ThreadPool pool (2);
@@ -1317,13 +1309,13 @@ TEST_F (AudioMosaicTest, AReadThatWaitsForALargerShareHoldsNoBufferTheBudgetDoes
     {
         SCOPED_TRACE (goesWhileItWaits ? "the growing sound goes while it waits" : "both are analysed");
         GatedReader::Gate gate, otherGate;
-        EstimatingReader::Log log;
+        UnstatedLengthReader::Log log;
         AudioMosaic::Ptr growing, other;
         const juce::ScopeGuard release { [&] { gate.open.signal(); otherGate.open.signal(); } }; // before the sounds go
         auto* stream = new CheckedSoundReader::WatchedStream (std::make_unique<juce::MemoryInputStream> (nullptr, 0, false));
         growing = new AudioMosaic (
             "%UserSounds%/growing",
-            std::make_unique<CheckedSoundReader> (std::make_unique<EstimatingReader> (stream, estimate, holds, gate, log), *stream),
+            std::make_unique<CheckedSoundReader> (std::make_unique<UnstatedLengthReader> (stream, length, holds, gate, log), *stream),
             pool, cdRate, budget);
         ASSERT_TRUE (waitFor ([&] { return gate.entered.load(); }));
 
@@ -1343,7 +1335,7 @@ TEST_F (AudioMosaicTest, AReadThatWaitsForALargerShareHoldsNoBufferTheBudgetDoes
             readsBefore = log.reads.size();
             readBefore = log.reads.back().second;
         }
-        ASSERT_GT (readBefore, estimate / 2);
+        ASSERT_GT (readBefore, length / 2);
         ASSERT_LT (readBefore, holds);
 
         if (goesWhileItWaits)

@@ -9,9 +9,10 @@
 #include <cstring>
 #include <vector>
 
-// The FLAC and MP3 readers (the framework's, with cmake/juce/formats-flac.patch
-// and formats-mp3.patch) on bytes that broke them, read as the program reads a
-// sound: whole by the analysis, in blocks with seeks by the side bar's preview.
+// The FLAC reader (the framework's, with cmake/juce/formats-flac.patch) on
+// bytes that broke it, and the MP3 reader (libmpg123's) on files as lame
+// writes them, read as the program reads a sound: whole by the analysis, in
+// blocks with seeks by the side bar's preview.
 namespace
 {
 const juce::File foundSounds (SONDREL_FUZZ_SOUNDS);
@@ -223,9 +224,6 @@ TEST (CompressedReaderTest, BytesThatBrokeADecoderAreReadWithinItsBuffers)
           "vorbisfile's search for a sample, from damaged granule positions, went far past the end and stepped back "
           "64 KB at a time, for ever",
           "Ogg-Vorbis file" },
-        { "mp3-roll-back-past-the-row",
-          "after headers that failed to decode, a frame's bit reservoir was copied from past the previous frame's row",
-          "MP3 file" },
         // Found by the sound-file fuzz target, reading as the preview does.
         { "flac-seek-into-fewer-channels",
           "a seek into a frame of fewer channels than STREAMINFO's read pointers never set",
@@ -233,9 +231,6 @@ TEST (CompressedReaderTest, BytesThatBrokeADecoderAreReadWithinItsBuffers)
         { "flac-streaminfo-met-while-reading",
           "a later STREAMINFO block met while reading left a channel unwritten",
           nullptr },
-        { "mp3-roll-back-overlap",
-          "a frame's bit reservoir was copied over itself, from past the previous frame's row",
-          "MP3 file" },
         { "aiff-mark-count-cut-at-its-count", "a MARK chunk's count of 65,535 was read past the chunk", "AIFF file" },
         { "aiff-6-bit", "samples of 6 bits were said to be read and never written", "AIFF file" },
         { "wav-17-bit", "samples of 17 bits were said to be read and never written", "WAV file" },
@@ -377,10 +372,10 @@ TEST (CompressedReaderTest, AFileThatBeginsWithItsFormatsNameIsReadByThatFormatA
 
 // MP3 files as lame writes them, read as the program reads a sound: whole, to
 // the samples mpg123 decodes of them (with --no-gapless: neither decoder trims
-// the encoder's delay and padding), whether a tag counts their frames or their
-// length is an estimate from their size; and in the preview's blocks, where a
-// seek back into the middle gives the samples of the whole read. A frame holds
-// 1152 samples in MPEG-1 and 576 in MPEG-2 and 2.5.
+// the encoder's delay and padding), whether or not a tag counts their frames;
+// and in the preview's blocks, where a seek back into the middle gives the
+// samples of the whole read. A frame holds 1152 samples in MPEG-1 and 576 in
+// MPEG-2 and 2.5.
 TEST (CompressedReaderTest, Mp3FilesAreReadWholeAndSoughtInto)
 {
     struct Case
@@ -397,10 +392,8 @@ TEST (CompressedReaderTest, Mp3FilesAreReadWholeAndSoughtInto)
         { "mp3-mpeg2-16k-mono.mp3", 16000, 1, 81216 },
         { "mp3-mpeg2-22k-mono.mp3", 22050, 1, 67392 },
         { "mp3-mpeg2-24k-stereo.mp3", 24000, 2, 29952 }, // an Info tag counts its frames
-        // Its first frame lacks the padding byte of most others: estimated 2 frames long.
         { "mp3-mpeg1-no-tag.mp3", 44100, 1, 531072 },
-        // Variable bit rate, its first frame the largest: estimated at a fifth.
-        { "mp3-vbr-no-tag.mp3", 44100, 1, 72576 },
+        { "mp3-vbr-no-tag.mp3", 44100, 1, 72576 }, // variable bit rate
     };
 
     for (const auto& c : cases)
@@ -418,8 +411,7 @@ TEST (CompressedReaderTest, Mp3FilesAreReadWholeAndSoughtInto)
         ASSERT_EQ (contents.length, c.decoded);
         EXPECT_GT (whole.getMagnitude (0, (int) c.decoded - 1000, 1000), 0.1f); // the tone goes on to its end
 
-        // Near the end first: the seeks back then go to frames the reader has
-        // found (one that has not read so far decodes from the first frame).
+        // Near the end first, then back, further back, and to the start.
         const auto middle = c.decoded / 2 + 77;
         const std::vector<Block> blocks { { c.decoded - 1000, 1000 }, { middle, 2000 }, { c.decoded / 3, 1000 }, { 5, 500 } };
         const auto read = readBlocks (*readerFor (bytes), blocks);
@@ -438,10 +430,10 @@ TEST (CompressedReaderTest, Mp3FilesAreReadWholeAndSoughtInto)
 }
 
 // Two MP3 files joined, of another rate: the sound is the first, whose frames
-// its tag counts or that end where the other's begin, and it says it changes
-// format (the rest would play at the first one's rate, a noise of it). A
-// file joined to itself goes on, at its first rate; its tag counts only the
-// first one's frames.
+// end where the other's begin, and it says it changes format (the rest would
+// play at the first one's rate, a noise of it). A file joined to itself goes
+// on to its end, past the frames its tag counts (the first one's), and the
+// second one's tag frame is a frame of silence, as mpg123 reads it.
 TEST (CompressedReaderTest, AnMp3StreamEndsWhereItsFormatChanges)
 {
     const auto tagged = bytesOf (foundSounds.getChildFile ("tone.mp3")); // MPEG-1 at 32 kHz, an Info tag counts 7 frames
@@ -463,7 +455,7 @@ TEST (CompressedReaderTest, AnMp3StreamEndsWhereItsFormatChanges)
     const Case cases[] = {
         { "16 kHz without a tag, then 32 kHz", join (untagged, tagged), 16000, 81216, CheckedSoundReader::Problem::changesFormat },
         { "32 kHz with a tag, then 16 kHz", join (tagged, untagged), 32000, 7 * 1152, CheckedSoundReader::Problem::changesFormat },
-        { "32 kHz with a tag, twice", join (tagged, tagged), 32000, 7 * 1152, CheckedSoundReader::Problem::none },
+        { "32 kHz with a tag, twice", join (tagged, tagged), 32000, 15 * 1152, CheckedSoundReader::Problem::none },
     };
 
     for (const auto& c : cases)
