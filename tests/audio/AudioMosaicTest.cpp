@@ -997,6 +997,8 @@ TEST_F (AudioMosaicTest, ASoundWhoseFileFailsToReadIsToldUnreadable)
     const juce::String told = "Unreadable sound file: The sound file could not be read, for an error of the disk or "
                               "of the file system: it stays silent.";
     juce::OggVorbisAudioFormat ogg;
+    juce::MemoryBlock mp3;
+    ASSERT_TRUE (juce::File (SONDREL_FUZZ_SOUNDS).getChildFile ("mp3-lame-64k-mono-6s.mp3").loadFileAsData (mp3));
     struct Case
     {
         const char* name;
@@ -1012,6 +1014,7 @@ TEST_F (AudioMosaicTest, ASoundWhoseFileFailsToReadIsToldUnreadable)
         { "fails-4-bit.wav", wavOfSampleSize (2, 4, 1, 20000), 0.003 },
         // Its decoder reads the file's end as it opens.
         { "fails.ogg", toneBytes (ogg, 0, 5 * 11025), 0.3, false },
+        { "fails.mp3", mp3, 0.3, false },
     };
 
     juce::StringArray expected;
