@@ -175,8 +175,9 @@ bool Mpg123Reader::openSound()
         return false;
 
     // As the mpg123 program decodes with --no-gapless -q -e f32; all else is
-    // the library's default. Every rate, in mono or stereo, as floats.
-    mpg123_param (handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    // the library's default, but that ID3v2 tags are skipped by their size,
+    // unread. Every rate, in mono or stereo, as floats.
+    mpg123_param (handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_SKIP_ID3V2, 0.0);
     mpg123_param (handle, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0.0);
     mpg123_format_none (handle);
     const long* rates = nullptr;
@@ -296,20 +297,33 @@ bool Mpg123Reader::readSamples (int* const* destChannels, int numDestChannels, i
                                 juce::int64 startSampleInFile, int numSamples)
 {
     const int channels = juce::jmin (numDestChannels, (int) numChannels);
+    const auto silence = [&] (int count)
+    {
+        for (int c = 0; c < numDestChannels; ++c)
+            if (destChannels[c] != nullptr)
+                std::fill_n (destChannels[c] + startOffsetInDestBuffer, count, 0);
+    };
     while (numSamples > 0)
     {
+        // Before the sound, or past its data: silence.
+        if (startSampleInFile < 0)
+        {
+            const int count = (int) juce::jmin<juce::int64> (numSamples, -startSampleInFile);
+            silence (count);
+            startSampleInFile += count;
+            startOffsetInDestBuffer += count;
+            numSamples -= count;
+            continue;
+        }
         const bool held = startSampleInFile >= frameStart && startSampleInFile < frameStart + frameLength;
         if (startSampleInFile >= lengthInSamples || (! held && ! moveTo (startSampleInFile)))
         {
-            // Past the sound's data: silence.
-            for (int c = 0; c < numDestChannels; ++c)
-                if (destChannels[c] != nullptr)
-                    std::fill_n (destChannels[c] + startOffsetInDestBuffer, numSamples, 0);
+            silence (numSamples);
             break;
         }
 
         const auto from = startSampleInFile - frameStart;
-        const int count = (int) juce::jmin<juce::int64> (numSamples, frameLength - from);
+        const int count = (int) juce::jmin<juce::int64> (numSamples, frameLength - from, lengthInSamples - startSampleInFile);
         for (int c = 0; c < channels; ++c)
             if (auto* out = destChannels[c])
                 for (int i = 0; i < count; ++i)

@@ -46,6 +46,8 @@ public:
 
     long long getStatedLength() const noexcept override { return statedLength; }
     long long getDataEnd() const noexcept override { return dataEnd; }
+    // libmpg123 skips what is no sound, as the mpg123 program does: where it
+    // finds no more frames, the sound's data ends.
     bool hasDecoderFailed() const noexcept override { return false; }
     bool metAnotherFormat() const noexcept override { return anotherFormat; }
 
