@@ -1,4 +1,5 @@
 #include "common/SoundFileBytes.h"
+#include "common/SystemCallFaults.h"
 #include "base/CheckedSoundReader.h"
 #include "base/DecoderAccount.h"
 #include "base/Mpg123AudioFormat.h"
@@ -365,4 +366,21 @@ TEST (Mpg123ReaderTest, AFileThatNamesAnotherFormatIsNoMp3File)
         const auto reader = readerFor (bytes);
         EXPECT_EQ (reader != nullptr && reader->getFormatName() == "MP3 file", c.mp3);
     }
+}
+
+// A read of the file that fails with an error (a bad block, a drive pulled
+// out) after the reader has counted its frames is told as a read error, never
+// as a sound that ends there.
+TEST (Mpg123ReaderTest, AReadThatFailsIsToldAsOne)
+{
+    Folder folder;
+    const auto file = folder.file ("tone.mp3");
+    ASSERT_TRUE (juce::File (SONDREL_FUZZ_SOUNDS).getChildFile ("mp3-lame-64k-mono-6s.mp3").copyFileTo (file));
+    SharedAudioFormatManager formats;
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    ASSERT_NE (reader, nullptr);
+
+    const systemcallfaults::FailingReads failing (file.getFullPathName().toRawUTF8(), file.getSize() / 2);
+    juce::AudioBuffer<float> whole;
+    EXPECT_EQ (CheckedSoundReader::readWhole (*reader, whole).problem, Problem::readError);
 }
