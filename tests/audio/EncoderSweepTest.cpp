@@ -1,4 +1,5 @@
 #include "base/CheckedSoundReader.h"
+#include "base/RegularFileInputStream.h"
 #include "base/SharedAudioFormatManager.h"
 
 #include <gtest/gtest.h>
@@ -17,15 +18,23 @@
 
 extern char** environ;
 
-// Sound files as the common encoders write them, at many settings, read whole
-// as the analysis reads a sound: each reads with no problem to the count of
-// samples an independent decoder gets from it, and its samples are that
-// decoder's. The files are made as the test runs (scripts/install-deps.sh
-// installs the tools; a missing one fails the test) from a tone with some
-// noise that sox synthesises, so that no encoder makes it small. Where a
-// file's data ends decides whether a reader meets some faults, so the lengths
-// vary from file to file, and go in small steps for a few settings. Every file
-// that fails is named with its settings; the count of files swept is printed.
+// Sound files as the common encoders write them, at many settings, each read
+// as the program reads a sound and compared with what an independent decoder
+// gets from it. Each is
+// read both ways the program makes a reader: by its content, as the analysis
+// and the side bar's preview read a library sound, and by its extension, as
+// the recorder's trimmer does. Each reader reads the sound whole, as the
+// analysis does: it must read the decoder's count of samples, with no problem
+// (or the one expected), and the decoder's samples; then a second reader reads
+// blocks after seeks back and forth, as the preview does, each compared with
+// the decoder's samples at that place.
+// The files are made as the test runs (scripts/install-deps.sh installs the
+// tools; a missing one fails the test) from a tone with some noise that sox
+// synthesises, so that no encoder makes it small. Where a file's data ends
+// decides whether a reader meets some faults, so the lengths vary from file to
+// file, and go in small steps for a few settings. Every file that fails is
+// named with its settings and what differed; the count of files swept is
+// printed.
 namespace
 {
 using Problem = CheckedSoundReader::Problem;
@@ -41,6 +50,7 @@ const char* nameOf (Problem problem)
         case Problem::stopped: return "stopped";
         case Problem::unreadableSampleSize: return "unreadableSampleSize";
         case Problem::readError: return "readError";
+        case Problem::changesFormat: return "changesFormat";
     }
     return "?";
 }
@@ -57,8 +67,11 @@ bool isInstalled (const juce::String& program)
 }
 
 // Runs the program (looked for on PATH) with its arguments, its input from
-// /dev/null and its output to the log; what went wrong, empty when it exited 0.
-juce::String run (const juce::StringArray& command, const juce::File& log)
+// /dev/null and what it prints to the log; its standard output goes there
+// too, or through a pipe into the file output when one is given, as with
+// `program | cat > output`: the program cannot seek in what it writes. What
+// went wrong, empty when it exited 0.
+juce::String run (const juce::StringArray& command, const juce::File& log, const juce::File& output = {})
 {
     std::vector<std::string> arguments;
     for (auto& argument : command)
@@ -67,17 +80,49 @@ juce::String run (const juce::StringArray& command, const juce::File& log)
     for (auto& argument : arguments)
         argv.push_back (argument.data());
     argv.push_back (nullptr);
+    const auto line = command.joinIntoString (" ") + (output != juce::File() ? " | cat > " + output.getFileName() : "");
+
+    int pipe[2] = { -1, -1 };
+    if (output != juce::File() && pipe2 (pipe, O_CLOEXEC) != 0)
+        return line + ": no pipe: " + juce::String (std::strerror (errno));
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, 1, log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+    posix_spawn_file_actions_addopen (&actions, 2, log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (pipe[1] >= 0)
+        posix_spawn_file_actions_adddup2 (&actions, pipe[1], 1);
+    else
+        posix_spawn_file_actions_adddup2 (&actions, 2, 1);
     pid_t pid = 0;
     const int error = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy (&actions);
 
-    const auto line = command.joinIntoString (" ");
+    juce::String copied;
+    if (pipe[1] >= 0)
+    {
+        close (pipe[1]);
+        if (error == 0)
+        {
+            output.deleteFile();
+            juce::FileOutputStream out (output);
+            if (! out.openedOk())
+                copied = "could not write " + output.getFullPathName();
+            char bytes[65536];
+            for (;;)
+            {
+                const auto count = read (pipe[0], bytes, sizeof (bytes));
+                if (count < 0 && errno == EINTR)
+                    continue;
+                if (count <= 0)
+                    break;
+                if (copied.isEmpty() && ! out.write (bytes, (size_t) count))
+                    copied = "could not write " + output.getFullPathName();
+            }
+        }
+        close (pipe[0]);
+    }
+
     if (error != 0)
         return line + ": could not start: " + juce::String (std::strerror (error));
     int status = 0;
@@ -85,7 +130,7 @@ juce::String run (const juce::StringArray& command, const juce::File& log)
         if (errno != EINTR)
             return line + ": could not wait for it: " + juce::String (std::strerror (errno));
     if (WIFEXITED (status) && WEXITSTATUS (status) == 0)
-        return {};
+        return copied.isEmpty() ? juce::String() : line + ": " + copied;
     return line + (WIFEXITED (status) ? ": exit code " + juce::String (WEXITSTATUS (status))
                                       : ": ended by signal " + juce::String (WTERMSIG (status)))
            + "\n" + log.loadFileAsString().getLastCharacters (2000);
@@ -130,22 +175,120 @@ std::vector<float> samplesOf (const juce::File& file, Raw raw)
     return samples;
 }
 
-// One file of a sweep: how it is made, and how the reference decoder reads it.
+// A decoder the samples read are compared with: its command from a file to
+// raw samples, and how far a sample read may lie from its (0 for a lossless
+// format).
+struct Reference
+{
+    juce::String name; // as messages name it
+    std::function<juce::StringArray (const juce::File& file, const juce::File& raw)> command;
+    Raw raw = Raw::int16;
+    double tolerance = 0;
+};
+
+// Where a file is made: the sweep's folder, in which each step writes its
+// files, and the first step that failed (every later step is then skipped).
+class Workshop
+{
+public:
+    explicit Workshop (const juce::File& folderToUse) : folder (folderToUse) {}
+
+    juce::File path (const juce::String& name) const { return folder.getChildFile (name); }
+
+    // A tone of 440 Hz (660 Hz in the second channel) and noise 20 dB below
+    // it, of the length in samples, written by sox with its format's options
+    // (its sample size, encoding and file type) into the file.
+    void signal (const juce::File& into, int rate, int channels, juce::int64 length, const juce::StringArray& format)
+    {
+        const auto synth = [&] (const juce::String& generators)
+        {
+            return "|sox -R -D -r " + juce::String (rate) + " -c " + juce::String (channels) + " -n -p synth "
+                   + juce::String (length) + "s " + generators;
+        };
+        juce::StringArray make { "sox", "-R", "-D", "-m", "-v", "0.5", synth ("sine 440 sine 660"), "-v", "0.05",
+                                 synth ("whitenoise") };
+        make.addArray (format);
+        make.add (into.getFullPathName());
+        this->run (make);
+    }
+
+    // Runs the command; with an output, its standard output goes there through a pipe.
+    void run (const juce::StringArray& command, const juce::File& output = {})
+    {
+        if (error.isEmpty())
+            error = ::run (command, path ("tool.log"), output);
+    }
+
+    // Writes the parts one after the other into the file, as cat does.
+    void join (const juce::Array<juce::File>& parts, const juce::File& into)
+    {
+        if (error.isNotEmpty())
+            return;
+        into.deleteFile();
+        juce::FileOutputStream out (into);
+        for (auto& part : parts)
+        {
+            auto in = part.createInputStream();
+            if (! out.openedOk() || in == nullptr || out.writeFromInputStream (*in, -1) != part.getSize())
+            {
+                error = "could not join " + part.getFileName() + " into " + into.getFileName();
+                return;
+            }
+        }
+    }
+
+    // Changes the file's bytes with the edit, which says what went wrong.
+    void edit (const juce::File& file, const std::function<juce::String (juce::MemoryBlock&)>& change)
+    {
+        if (error.isNotEmpty())
+            return;
+        juce::MemoryBlock bytes;
+        if (! file.loadFileAsData (bytes))
+            error = "could not read " + file.getFileName();
+        else
+            error = change (bytes);
+        if (error.isEmpty() && ! file.replaceWithData (bytes.getData(), bytes.getSize()))
+            error = "could not write " + file.getFileName();
+    }
+
+    // What the reference decoder decodes: the file swept unless a step set another.
+    juce::File reference;
+    juce::String error;
+
+private:
+    juce::File folder;
+};
+
+// One file of a sweep: how it is made, and what reading it must give.
 struct SweptFile
 {
     juce::String settings;  // how it was made, as its messages name it
     juce::String extension; // with its dot
-    int rate = 0;           // of the signal
+    int rate = 0;           // of the sound read (of a file that changes format, of its first part)
     int channels = 0;
-    juce::int64 length = 0;         // of the signal, in samples
-    juce::StringArray signalFormat; // sox's options for the signal's file
-    // The encoder's command line; none: the signal is the file.
-    std::function<juce::StringArray (const juce::File& signal, const juce::File& file)> encode;
-    int fileRate = 0; // the file's, where the encoder resamples
-    std::function<juce::StringArray (const juce::File& file, const juce::File& raw)> decode;
-    Raw raw = Raw::int16;
-    double tolerance = 0; // how far a sample read may lie from the decoder's: 0 for a lossless format
+    // Writes the file (and, where the reference decodes another, sets it).
+    std::function<void (Workshop&, const juce::File& file)> make;
+    Reference reference;
+    Problem expected = Problem::none;
+    int frameLength = 0; // samples in each of its frames or blocks, where all but the last are alike
 };
+
+// A signal of the rate, channels, length and sox's format options, encoded by
+// the command that the encoder gives from the signal's file to the file; with
+// no encoder, the signal is the file.
+using Encoder = std::function<juce::StringArray (const juce::File& signal, const juce::File& file)>;
+std::function<void (Workshop&, const juce::File&)> encoded (int rate, int channels, juce::int64 length,
+                                                           const juce::StringArray& signalFormat, const Encoder& encoder)
+{
+    return [=] (Workshop& w, const juce::File& file)
+    {
+        if (! encoder)
+            return w.signal (file, rate, channels, length, signalFormat);
+        const auto signal = file.getSiblingFile (file.getFileNameWithoutExtension() + "-signal.wav");
+        w.signal (signal, rate, channels, length, signalFormat);
+        w.run (encoder (signal, file));
+    };
+}
 
 // The files of one sweep, made in a folder of its own that goes when it ends.
 class Sweep
@@ -180,7 +323,7 @@ public:
         return {};
     }
 
-    // Makes the file, reads it as the analysis does and with the reference
+    // Makes the file, reads it as the program does and with the reference
     // decoder, and adds a failure naming its settings when they differ.
     void check (const SweptFile& f)
     {
@@ -213,83 +356,175 @@ public:
     }
 
 private:
+    // The reference's samples, interleaved, and their count per channel.
+    struct Expected
+    {
+        std::vector<float> samples;
+        juce::int64 length = 0;
+    };
+
+    static constexpr float canary = 7.0f; // in a block before it is read: no sample swept lies beyond ±1
+    static constexpr int seekBlock = 2000;
+
     juce::String checkFile (const SweptFile& f)
     {
-        const auto log = folder.getChildFile ("file.log");
         const auto file = folder.getChildFile ("file" + f.extension);
-        const auto signal = f.encode ? folder.getChildFile ("file-signal.wav") : file;
-        const auto raw = folder.getChildFile ("file.raw");
+        const auto raw = folder.getChildFile ("reference.raw");
+        Workshop w (folder);
+        w.reference = file;
+        f.make (w, file);
+        w.run (f.reference.command (w.reference, raw));
+        if (w.error.isNotEmpty())
+            return w.error;
 
-        // A tone of 440 Hz (660 Hz in the second channel) and noise 20 dB below it.
-        const auto synth = [&] (const juce::String& generators)
-        {
-            return "|sox -R -D -r " + juce::String (f.rate) + " -c " + juce::String (f.channels) + " -n -p synth "
-                   + juce::String (f.length) + "s " + generators;
-        };
-        juce::StringArray make { "sox", "-R", "-D", "-m", "-v", "0.5", synth ("sine 440 sine 660"), "-v", "0.05",
-                                 synth ("whitenoise") };
-        make.addArray (f.signalFormat);
-        make.add (signal.getFullPathName());
-        if (auto error = run (make, log); error.isNotEmpty())
-            return error;
-        if (f.encode)
-            if (auto error = run (f.encode (signal, file), log); error.isNotEmpty())
-                return error;
-        if (auto error = run (f.decode (file, raw), log); error.isNotEmpty())
-            return error;
+        Expected expected;
+        expected.samples = samplesOf (raw, f.reference.raw);
+        expected.length = (juce::int64) expected.samples.size() / f.channels;
 
-        const auto reference = samplesOf (raw, f.raw);
-        const auto expectedLength = (juce::int64) reference.size() / f.channels;
-        const auto decoder = f.decode (file, raw)[0];
-
-        std::unique_ptr<juce::AudioFormatReader> reader (SharedAudioFormatManager::createReaderForRegularFile (*formats, file));
-        if (reader == nullptr)
-            return "no reader; " + decoder + " decodes " + juce::String (expectedLength) + " samples";
-
-        const auto rate = f.fileRate != 0 ? f.fileRate : f.rate;
-        if (reader->sampleRate != rate || (int) reader->numChannels != f.channels)
-            return "read as " + juce::String (reader->sampleRate) + " Hz, " + juce::String (reader->numChannels)
-                   + " channels; made at " + juce::String (rate) + " Hz";
-
-        juce::AudioBuffer<float> buffer;
-        const auto contents = CheckedSoundReader::readWhole (*reader, buffer);
-        if (contents.problem != Problem::none || contents.length != expectedLength)
-            return "read " + juce::String (contents.length) + " samples, problem " + nameOf (contents.problem) + "; "
-                   + decoder + " decodes " + juce::String (expectedLength);
-
-        return compare (buffer, reference, f.channels, f.tolerance);
+        const auto byContent = readEachWay (f, file, expected, true);
+        const auto byExtension = readEachWay (f, file, expected, false);
+        if (byContent == byExtension)
+            return byContent.isEmpty() ? juce::String() : "read by its content and by its extension alike: " + byContent;
+        juce::StringArray ways;
+        if (byContent.isNotEmpty())
+            ways.add ("read by its content: " + byContent);
+        if (byExtension.isNotEmpty())
+            ways.add ("read by its extension: " + byExtension);
+        return ways.joinIntoString ("; ");
     }
 
-    // How the samples read differ from the reference decoder's: how many lie
-    // further than the tolerance, and the largest difference.
-    static juce::String compare (const juce::AudioBuffer<float>& buffer, const std::vector<float>& reference, int channels,
-                                 double tolerance)
+    // A reader as the program makes one: by the file's content, on a stream
+    // of the regular file (createSoundReader), or by its extension.
+    std::unique_ptr<juce::AudioFormatReader> open (const juce::File& file, bool byContent)
     {
-        const auto length = (int) reference.size() / channels;
-        int beyond = 0, largestChannel = 0, largestAt = 0;
-        double largest = 0;
-        for (int c = 0; c < channels; ++c)
+        if (byContent)
+            return std::unique_ptr<juce::AudioFormatReader> (formats->createReaderFor (RegularFileInputStream::open (file)));
+        return std::unique_ptr<juce::AudioFormatReader> (SharedAudioFormatManager::createReaderForRegularFile (*formats, file));
+    }
+
+    // What differs when the file is read whole, then after seeks, by readers
+    // made one way; empty when nothing does.
+    juce::String readEachWay (const SweptFile& f, const juce::File& file, const Expected& expected, bool byContent)
+    {
+        const auto decodes = f.reference.name + " decodes " + juce::String (expected.length);
+        auto reader = open (file, byContent);
+        if (reader == nullptr)
+            return "no reader; " + decodes;
+        if (reader->sampleRate != f.rate || (int) reader->numChannels != f.channels)
+            return "read as " + juce::String (reader->sampleRate) + " Hz, " + juce::String (reader->numChannels)
+                   + " channels; made at " + juce::String (f.rate) + " Hz, " + juce::String (f.channels);
+
+        juce::StringArray found;
+        juce::AudioBuffer<float> buffer;
+        const auto contents = CheckedSoundReader::readWhole (*reader, buffer);
+        if (contents.problem != f.expected || contents.length != expected.length)
+            found.add ("read " + juce::String (contents.length) + " samples, problem " + nameOf (contents.problem)
+                       + (f.expected != Problem::none ? juce::String (" (") + nameOf (f.expected) + " expected)" : "")
+                       + "; " + decodes);
+        const auto common = (int) juce::jmin (contents.length, expected.length);
+        const auto whole = compare (buffer.getArrayOfReadPointers(), f, expected, 0, common);
+        if (whole.isNotEmpty())
+            found.add ((common < expected.length ? "of the first " + juce::String (common) + ", " : juce::String())
+                       + whole);
+
+        // A reader that read nothing of a sound tells no more after seeks.
+        if (contents.length == 0 && expected.length > 0)
+            return found.joinIntoString ("; ");
+        // A reader of its own, as the preview opens one.
+        reader = open (file, byContent);
+        if (reader == nullptr)
+            found.add ("no second reader for seeks");
+        else if (const auto seeks = readAfterSeeks (*reader, f, expected); seeks.isNotEmpty())
+            found.add (seeks);
+        return found.joinIntoString ("; ");
+    }
+
+    // Where blocks are read after seeks, on one reader: the start, the
+    // boundaries of frames (of the readers' blocks, for formats without
+    // frames of one size), the last samples and places at random, in an order
+    // that goes backwards and forwards, and reads on once without a seek.
+    static std::vector<juce::int64> seekPositions (juce::int64 length, int frameLength, juce::Random random)
+    {
+        const juce::int64 frame = frameLength > 0 ? frameLength : CheckedSoundReader::blockSize;
+        const auto lastFrame = (length - 1) / frame * frame;
+        constexpr juce::int64 atRandom = -1;
+        const std::vector<juce::int64> positions {
+            length / 2, 0, frame + 1, frame + 1 + seekBlock, frame - 1, frame, 2 * frame, length - 1, atRandom, atRandom,
+            4095, 4096, lastFrame - 1, lastFrame, 5 * frame + frame / 2, atRandom, length - seekBlock / 2, 3 * frame,
+            atRandom, atRandom, 17
+        };
+        std::vector<juce::int64> inside;
+        for (auto position : positions)
         {
-            const auto* read = buffer.getReadPointer (c);
-            for (int i = 0; i < length; ++i)
+            if (position == atRandom)
+                position = (juce::int64) (random.nextDouble() * (double) length);
+            if (position >= 0 && position < length)
+                inside.push_back (position);
+        }
+        return inside;
+    }
+
+    juce::String readAfterSeeks (juce::AudioFormatReader& reader, const SweptFile& f, const Expected& expected)
+    {
+        const auto positions = seekPositions (expected.length, f.frameLength, juce::Random (f.settings.hashCode64()));
+        juce::AudioBuffer<float> block (f.channels, seekBlock);
+        int failing = 0;
+        juce::String first;
+        for (const auto position : positions)
+        {
+            const auto count = (int) juce::jmin<juce::int64> (seekBlock, expected.length - position);
+            for (int c = 0; c < f.channels; ++c)
+                juce::FloatVectorOperations::fill (block.getWritePointer (c), canary, count);
+            const bool read = reader.read (block.getArrayOfWritePointers(), f.channels, position, count);
+            auto difference = compare (block.getArrayOfReadPointers(), f, expected, position, count);
+            if (! read)
+                difference = "the read failed" + (difference.isNotEmpty() ? ", " + difference : juce::String());
+            if (difference.isNotEmpty() && failing++ == 0)
+                first = juce::String (count) + " samples from " + juce::String (position) + ": " + difference;
+        }
+        if (failing == 0)
+            return {};
+        return "after seeks, " + juce::String (failing) + " of " + juce::String ((int) positions.size())
+               + " blocks differ, the first read " + first;
+    }
+
+    // How the samples read, of count samples from the start in the sound,
+    // differ from the reference decoder's: how many lie further than the
+    // tolerance, and the largest difference; how many a read left unwritten.
+    static juce::String compare (const float* const* read, const SweptFile& f, const Expected& expected,
+                                 juce::int64 start, int count)
+    {
+        const auto tolerance = f.reference.tolerance;
+        int beyond = 0, unwritten = 0, largestChannel = 0;
+        juce::int64 largestAt = 0;
+        double largest = 0;
+        for (int c = 0; c < f.channels; ++c)
+        {
+            for (int i = 0; i < count; ++i)
             {
-                const auto difference = std::abs ((double) read[i] - (double) reference[(size_t) (i * channels + c)]);
+                const auto at = start + i;
+                const auto sample = read[c][i];
+                const auto difference = std::abs ((double) sample - (double) expected.samples[(size_t) (at * f.channels + c)]);
+                if (sample == canary)
+                    ++unwritten;
                 if (difference > tolerance)
                     ++beyond;
                 if (difference > largest)
                 {
                     largest = difference;
                     largestChannel = c;
-                    largestAt = i;
+                    largestAt = at;
                 }
             }
         }
         if (beyond == 0)
             return {};
-        return juce::String (beyond) + " samples differ from the reference decoder's"
-               + (tolerance > 0 ? " by more than " + juce::String (tolerance, 7) : juce::String())
-               + ", by up to " + juce::String (largest, 7) + " (channel " + juce::String (largestChannel) + ", sample "
-               + juce::String (largestAt) + ")";
+        const auto figure = [] (double value) { return juce::String::formatted ("%.3g", value); };
+        return juce::String (beyond) + " samples differ from " + f.reference.name + "'s"
+               + (tolerance > 0 ? " by more than " + figure (tolerance) : juce::String()) + ", by up to "
+               + figure (largest) + " (channel " + juce::String (largestChannel) + ", sample "
+               + juce::String (largestAt) + ")"
+               + (unwritten > 0 ? ", " + juce::String (unwritten) + " of them left unwritten" : juce::String());
     }
 
     juce::String format;
@@ -327,6 +562,16 @@ double shortLength (int index)
 // mpg123 as closely). A sample may differ by a step of 16 bits, 14 times that.
 constexpr double mp3Tolerance = 1.0 / 32768;
 
+// Neither mpg123 with --no-gapless nor the program trims an encoder's delay
+// and padding; both play every frame, and go on through frames of the same
+// format after a file's end (files joined with cat).
+const Reference mpg123 { "mpg123",
+                         [] (const juce::File& file, const juce::File& raw) -> juce::StringArray {
+                             return { "mpg123", "--no-gapless", "-q", "-e", "f32", "-O", raw.getFullPathName(),
+                                      file.getFullPathName() };
+                         },
+                         Raw::float32, mp3Tolerance };
+
 const juce::StringArray mp3Tools { "sox", "lame", "mpg123" };
 
 // An MP3 file from lame with the options, at the signal's rate or, where
@@ -334,27 +579,23 @@ const juce::StringArray mp3Tools { "sox", "lame", "mpg123" };
 SweptFile mp3 (int rate, int channels, double seconds, const juce::StringArray& options, int fileRate = 0)
 {
     SweptFile f;
-    f.rate = rate;
     f.channels = channels;
-    f.length = samplesIn (seconds, rate);
-    f.fileRate = fileRate != 0 ? fileRate : rate;
+    f.rate = fileRate != 0 ? fileRate : rate;
+    const auto length = samplesIn (seconds, rate);
     auto lame = options;
-    lame.addArray ({ "--resample", juce::String (f.fileRate / 1000.0) });
-    f.settings = "lame " + lame.joinIntoString (" ") + " of " + Sweep::describe (rate, channels, f.length);
+    lame.addArray ({ "--resample", juce::String (f.rate / 1000.0) });
+    f.settings = "lame " + lame.joinIntoString (" ") + " of " + Sweep::describe (rate, channels, length);
     f.extension = ".mp3";
-    f.signalFormat = { "-b", "16" };
-    f.encode = [lame] (const juce::File& signal, const juce::File& file)
-    {
-        juce::StringArray command { "lame", "--quiet" };
-        command.addArray (lame);
-        command.addArray ({ signal.getFullPathName(), file.getFullPathName() });
-        return command;
-    };
-    // Neither mpg123 with --no-gapless nor the program trims the encoder's delay and padding.
-    f.decode = [] (const juce::File& file, const juce::File& raw) -> juce::StringArray
-    { return { "mpg123", "--no-gapless", "-q", "-e", "f32", "-O", raw.getFullPathName(), file.getFullPathName() }; };
-    f.raw = Raw::float32;
-    f.tolerance = mp3Tolerance;
+    f.make = encoded (rate, channels, length, { "-b", "16" },
+                      [lame] (const juce::File& signal, const juce::File& file)
+                      {
+                          juce::StringArray command { "lame", "--quiet" };
+                          command.addArray (lame);
+                          command.addArray ({ signal.getFullPathName(), file.getFullPathName() });
+                          return command;
+                      });
+    f.reference = mpg123;
+    f.frameLength = f.rate >= 32000 ? 1152 : 576;
     return f;
 }
 
@@ -461,31 +702,54 @@ namespace
 {
 const juce::StringArray flacTools { "sox", "flac" };
 
-// A FLAC file from flac at the compression level, of samples of the bits.
-SweptFile flac (int rate, int channels, int bits, double seconds, int level)
+// flac decoding to raw samples of the file's size; through errors where
+// asked, for a file whose checksum no longer fits its frames (a cut).
+Reference flacDecoder (int bits, bool throughErrors = false)
+{
+    return { "flac",
+             [throughErrors] (const juce::File& file, const juce::File& raw)
+             {
+                 juce::StringArray command { "flac", "-s", "-d", "--force-raw-format", "--endian=little", "--sign=signed" };
+                 if (throughErrors)
+                     command.add ("-F");
+                 command.addArray ({ "-o", raw.getFullPathName(), file.getFullPathName() });
+                 return command;
+             },
+             bits == 16 ? Raw::int16 : Raw::int24, 0 };
+}
+
+// A FLAC file from flac with the options, of samples of the bits.
+SweptFile flac (int rate, int channels, int bits, double seconds, const juce::StringArray& options, int frameLength)
 {
     SweptFile f;
     f.rate = rate;
     f.channels = channels;
-    f.length = samplesIn (seconds, rate);
-    const auto option = "-" + juce::String (level);
-    f.settings = "flac " + option + " of " + juce::String (bits) + "-bit " + Sweep::describe (rate, channels, f.length);
+    const auto length = samplesIn (seconds, rate);
+    f.settings = "flac " + options.joinIntoString (" ") + " of " + juce::String (bits) + "-bit "
+                 + Sweep::describe (rate, channels, length);
     f.extension = ".flac";
-    f.signalFormat = { "-b", juce::String (bits) };
-    f.encode = [option] (const juce::File& signal, const juce::File& file) -> juce::StringArray
-    { return { "flac", "-s", option, "-o", file.getFullPathName(), signal.getFullPathName() }; };
-    f.decode = [] (const juce::File& file, const juce::File& raw) -> juce::StringArray
-    {
-        return { "flac", "-s", "-d", "--force-raw-format", "--endian=little", "--sign=signed", "-o",
-                 raw.getFullPathName(), file.getFullPathName() };
-    };
-    f.raw = bits == 16 ? Raw::int16 : Raw::int24;
+    f.make = encoded (rate, channels, length, { "-b", juce::String (bits) },
+                      [options] (const juce::File& signal, const juce::File& file)
+                      {
+                          juce::StringArray command { "flac", "-s" };
+                          command.addArray (options);
+                          command.addArray ({ "-o", file.getFullPathName(), signal.getFullPathName() });
+                          return command;
+                      });
+    f.reference = flacDecoder (bits);
+    f.frameLength = frameLength;
     return f;
+}
+
+// A FLAC file from flac at the compression level: levels 0 to 2 write blocks
+// of 1152 samples, the others of 4096.
+SweptFile flac (int rate, int channels, int bits, double seconds, int level)
+{
+    return flac (rate, channels, bits, seconds, { "-" + juce::String (level) }, level <= 2 ? 1152 : 4096);
 }
 } // namespace
 
-// Every compression level (levels 0 to 2 write blocks of 1152 samples, the
-// others of 4096), rates from 8 kHz to 192 kHz, one to six channels, 16 and 24 bits.
+// Every compression level, rates from 8 kHz to 192 kHz, one to six channels, 16 and 24 bits.
 TEST (EncoderSweepTest, FlacFilesOfEverySettingReadWhole)
 {
     Sweep sweep ("FLAC", flacTools);
@@ -523,22 +787,27 @@ constexpr double oggTolerance = 1.0 / 32768;
 
 const juce::StringArray oggTools { "sox", "oggenc", "oggdec" };
 
+const Reference oggdec { "oggdec",
+                         [] (const juce::File& file, const juce::File& raw) -> juce::StringArray {
+                             return { "oggdec", "-Q", "-R", "-b", "16", "-e", "0", "-s", "1", "-o", raw.getFullPathName(),
+                                      file.getFullPathName() };
+                         },
+                         Raw::int16, oggTolerance };
+
 // An Ogg Vorbis file from oggenc at the quality.
 SweptFile ogg (int rate, int channels, double seconds, const juce::String& quality)
 {
     SweptFile f;
     f.rate = rate;
     f.channels = channels;
-    f.length = samplesIn (seconds, rate);
-    f.settings = "oggenc -q " + quality + " of " + Sweep::describe (rate, channels, f.length);
+    const auto length = samplesIn (seconds, rate);
+    f.settings = "oggenc -q " + quality + " of " + Sweep::describe (rate, channels, length);
     f.extension = ".ogg";
-    f.signalFormat = { "-b", "16" };
-    f.encode = [quality] (const juce::File& signal, const juce::File& file) -> juce::StringArray
-    { return { "oggenc", "-Q", "-q", quality, "-o", file.getFullPathName(), signal.getFullPathName() }; };
-    f.decode = [] (const juce::File& file, const juce::File& raw) -> juce::StringArray
-    { return { "oggdec", "-Q", "-R", "-b", "16", "-e", "0", "-s", "1", "-o", raw.getFullPathName(), file.getFullPathName() }; };
-    f.raw = Raw::int16;
-    f.tolerance = oggTolerance;
+    f.make = encoded (rate, channels, length, { "-b", "16" },
+                      [quality] (const juce::File& signal, const juce::File& file) -> juce::StringArray {
+                          return { "oggenc", "-Q", "-q", quality, "-o", file.getFullPathName(), signal.getFullPathName() };
+                      });
+    f.reference = oggdec;
     return f;
 }
 } // namespace
@@ -573,6 +842,17 @@ TEST (EncoderSweepTest, OggVorbisFilesOfEveryLengthReadWhole)
 
 namespace
 {
+// sox decoding to 32-bit raw samples, integers or floats.
+Reference soxDecoder (bool isFloat)
+{
+    return { "sox",
+             [isFloat] (const juce::File& file, const juce::File& raw) -> juce::StringArray {
+                 return { "sox", file.getFullPathName(), "-t", "raw", "-e", isFloat ? "floating-point" : "signed",
+                          "-b", "32", "-L", raw.getFullPathName() };
+             },
+             isFloat ? Raw::float32 : Raw::int32, 0 };
+}
+
 // A WAV or AIFF file that sox writes of the signal, of the sample encoding its
 // options give; sox reads it back.
 SweptFile pcm (const juce::String& extension, const juce::StringArray& options, int rate, int channels, juce::int64 length)
@@ -580,25 +860,17 @@ SweptFile pcm (const juce::String& extension, const juce::StringArray& options, 
     SweptFile f;
     f.rate = rate;
     f.channels = channels;
-    f.length = length;
     f.settings = "sox " + options.joinIntoString (" ") + " " + extension + " of " + Sweep::describe (rate, channels, length);
     f.extension = extension;
-    f.signalFormat = options;
-    const bool isFloat = options.contains ("floating-point");
-    f.decode = [isFloat] (const juce::File& file, const juce::File& raw) -> juce::StringArray
-    {
-        return { "sox", file.getFullPathName(), "-t", "raw", "-e", isFloat ? "floating-point" : "signed", "-b", "32",
-                 "-L", raw.getFullPathName() };
-    };
-    f.raw = isFloat ? Raw::float32 : Raw::int32;
+    f.make = encoded (rate, channels, length, options, nullptr);
+    f.reference = soxDecoder (options.contains ("floating-point"));
     return f;
 }
 } // namespace
 
 // Every sample size sox writes in WAV (8-bit unsigned, 16, 24 and 32-bit, and
-// 32-bit floating point), AIFF and AIFF-C (big-endian, and floating point),
-// mono, stereo and six channels (WAV's extensible format), at lengths that end
-// mid-way through a block of the reader's.
+// 32-bit floating point), AIFF and AIFF-C (big-endian, and floating point), mono, stereo and six channels (WAV's extensible format), at lengths
+// that end mid-way through a block of the reader's.
 TEST (EncoderSweepTest, WavAndAiffFilesOfEverySampleSizeReadWhole)
 {
     Sweep sweep ("WAV and AIFF", { "sox" });
