@@ -1,0 +1,217 @@
+#include "common/SoundFileBytes.h"
+
+#include "base/CheckedSoundReader.h"
+#include "base/RegularFileInputStream.h"
+#include "base/SharedAudioFormatManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+// WAV and AIFF files as tools write them, and as users have them, read both
+// ways the program reads a sound: by its content (a RegularFileInputStream
+// given to the format manager, as the analysis and the side bar's preview
+// read library sounds) and by its name's extension (as the recorder's trimmer
+// reads). Each reads whole, to the count and the samples of an independent
+// decoder. The files are made as the test runs (scripts/install-deps.sh
+// installs the tools; a missing one fails the test), or byte by byte.
+namespace
+{
+namespace bytes = SoundFileBytes;
+using Problem = CheckedSoundReader::Problem;
+
+// Runs the program (looked for on PATH) with its arguments, its input from
+// /dev/null; what it writes to its output comes through a pipe, in which it
+// cannot go back, into output. What went wrong, empty when it exited 0.
+juce::String run (const juce::StringArray& command, juce::MemoryBlock& output)
+{
+    std::vector<std::string> arguments;
+    for (auto& argument : command)
+        arguments.push_back (argument.toStdString());
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back (argument.data());
+    argv.push_back (nullptr);
+
+    const auto line = command.joinIntoString (" ");
+    int out[2];
+    if (::pipe (out) != 0)
+        return line + ": no pipe: " + juce::String (std::strerror (errno));
+    const juce::TemporaryFile log;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2 (&actions, out[1], 1);
+    posix_spawn_file_actions_addopen (&actions, 2, log.getFile().getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addclose (&actions, out[0]);
+    posix_spawn_file_actions_addclose (&actions, out[1]);
+    pid_t pid = 0;
+    const int error = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    ::close (out[1]);
+
+    output.reset();
+    char buffer[65536];
+    for (;;)
+    {
+        const auto got = ::read (out[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        output.append (buffer, (size_t) got);
+    }
+    ::close (out[0]);
+
+    if (error != 0)
+        return line + ": could not start: " + juce::String (std::strerror (error));
+    int status = 0;
+    while (waitpid (pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return line + ": could not wait for it: " + juce::String (std::strerror (errno));
+    if (WIFEXITED (status) && WEXITSTATUS (status) == 0)
+        return {};
+    return line + (WIFEXITED (status) ? ": exit code " + juce::String (WEXITSTATUS (status))
+                                      : ": ended by signal " + juce::String (WTERMSIG (status)))
+           + "\n" + log.getFile().loadFileAsString().getLastCharacters (2000);
+}
+
+// Runs each command in turn, until one fails; what they write to their output goes.
+juce::String run (std::initializer_list<juce::StringArray> commands)
+{
+    juce::MemoryBlock output;
+    for (const auto& command : commands)
+        if (const auto error = run (command, output); error.isNotEmpty())
+            return error;
+    return {};
+}
+
+// The samples the reference decoder (ffmpeg, or sox) gets from the file, interleaved.
+std::vector<float> referenceSamples (const juce::String& decoder, const juce::File& file, juce::String& error)
+{
+    const auto path = file.getFullPathName();
+    juce::MemoryBlock raw;
+    error = decoder == "sox" ? run ({ "sox", path, "-t", "f32", "-" }, raw)
+                             : run ({ "ffmpeg", "-v", "error", "-i", path, "-f", "f32le", "-" }, raw);
+    std::vector<float> samples (raw.getSize() / sizeof (float));
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        const auto bits = juce::ByteOrder::littleEndianInt (static_cast<const char*> (raw.getData()) + 4 * i);
+        std::memcpy (&samples[i], &bits, sizeof (float));
+    }
+    return samples;
+}
+
+// What the program reads of a sound: its format (empty: no reader), the
+// problem it tells, and its samples, interleaved.
+struct Read
+{
+    juce::String format;
+    Problem problem = Problem::none;
+    int channels = 0;
+    std::vector<float> samples;
+};
+
+Read readWhole (juce::AudioFormatReader* made)
+{
+    std::unique_ptr<juce::AudioFormatReader> reader (made);
+    Read read;
+    if (reader == nullptr)
+        return read;
+    read.format = reader->getFormatName();
+    read.channels = (int) reader->numChannels;
+    juce::AudioBuffer<float> buffer;
+    const auto contents = CheckedSoundReader::readWhole (*reader, buffer);
+    read.problem = contents.problem;
+    for (int i = 0; i < (int) contents.length; ++i)
+        for (int c = 0; c < read.channels; ++c)
+            read.samples.push_back (buffer.getSample (c, i));
+    return read;
+}
+
+// The file read by its content, then by its name's extension.
+std::vector<std::pair<const char*, Read>> readBothWays (SharedAudioFormatManager& formats, const juce::File& file)
+{
+    return { { "by its content", readWhole (formats.createReaderFor (RegularFileInputStream::open (file))) },
+             { "by its extension", readWhole (SharedAudioFormatManager::createReaderForRegularFile (formats, file)) } };
+}
+
+struct UncompressedFilesAsFoundTest : ::testing::Test
+{
+    ~UncompressedFilesAsFoundTest() override { folder.deleteRecursively(); }
+
+    juce::SharedResourcePointer<SharedAudioFormatManager> formats;
+    const juce::File folder = juce::File::createTempFile ("uncompressed-files-as-found");
+    const bool made = folder.createDirectory().wasOk();
+};
+
+const juce::String rate = "44100";
+// Half a second of two tones, one a channel, as each tool makes it.
+const juce::StringArray soxTones { "synth", "0.5", "sine", "440", "sine", "660" };
+const juce::String ffmpegTones = "aevalsrc=0.5*sin(440*2*PI*t)|0.25*sin(660*2*PI*t):s=44100:d=0.5";
+
+juce::StringArray sox (const juce::StringArray& output)
+{
+    juce::StringArray command { "sox", "-n", "-r", rate, "-c", "2" };
+    command.addArray (output);
+    command.addArray (soxTones);
+    return command;
+}
+
+juce::StringArray ffmpeg (const juce::StringArray& output)
+{
+    juce::StringArray command { "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", ffmpegTones };
+    command.addArray (output);
+    return command;
+}
+} // namespace
+
+// Files of 64-bit floats, as ffmpeg and sox write them, each read whole, with
+// no problem told, to the samples the reference decoder gets.
+TEST_F (UncompressedFilesAsFoundTest, FilesAsToolsWriteThemReadAsTheReferenceDecodersReadThem)
+{
+    ASSERT_TRUE (made);
+    const struct
+    {
+        const char* name; // its extension names its format
+        std::function<juce::String (const juce::File&)> make;
+        juce::String reference = "ffmpeg";
+    } cases[] = {
+        { "ffmpeg-f64.wav", [] (const juce::File& f) { return run ({ ffmpeg ({ "-c:a", "pcm_f64le", f.getFullPathName() }) }); } },
+        { "sox-f64.wav", [] (const juce::File& f) { return run ({ sox ({ "-e", "floating-point", "-b", "64", f.getFullPathName() }) }); } },
+        { "ffmpeg-f64.aiff", [] (const juce::File& f) { return run ({ ffmpeg ({ "-c:a", "pcm_f64be", f.getFullPathName() }) }); } },
+        { "sox-f64.aiff",
+          [] (const juce::File& f) { return run ({ sox ({ "-e", "floating-point", "-b", "64", "-t", "aifc", f.getFullPathName() }) }); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.getChildFile (c.name);
+        ASSERT_EQ (c.make (file), "");
+        juce::String error;
+        const auto reference = referenceSamples (c.reference, file, error);
+        ASSERT_EQ (error, "");
+        ASSERT_GT (reference.size(), 40000u); // the tones, of two channels
+
+        for (const auto& [way, read] : readBothWays (*formats, file))
+        {
+            SCOPED_TRACE (way);
+            EXPECT_EQ (read.format, file.hasFileExtension ("wav") ? "WAV file" : "AIFF file");
+            EXPECT_EQ (read.channels, 2);
+            EXPECT_EQ (read.problem, Problem::none);
+            EXPECT_EQ (read.samples.size(), reference.size());
+            EXPECT_TRUE (read.samples == reference) << "the samples differ from " << c.reference << "'s";
+        }
+    }
+}
