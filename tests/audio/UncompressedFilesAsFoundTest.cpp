@@ -96,6 +96,15 @@ juce::String run (std::initializer_list<juce::StringArray> commands)
     return {};
 }
 
+// The file as the command writes it to a pipe.
+juce::String pipeInto (const juce::File& file, const juce::StringArray& command)
+{
+    juce::MemoryBlock output;
+    if (const auto error = run (command, output); error.isNotEmpty())
+        return error;
+    return file.replaceWithData (output.getData(), output.getSize()) ? juce::String() : "cannot write " + file.getFullPathName();
+}
+
 // The samples the reference decoder (ffmpeg, or sox) gets from the file, interleaved.
 std::vector<float> referenceSamples (const juce::String& decoder, const juce::File& file, juce::String& error)
 {
@@ -174,13 +183,30 @@ juce::StringArray ffmpeg (const juce::StringArray& output)
     command.addArray (output);
     return command;
 }
+
+// The file with four bytes of it, little-endian, set to the value.
+juce::String setBytes (const juce::File& file, std::initializer_list<size_t> offsets, juce::uint32 value)
+{
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data))
+        return "cannot read " + file.getFullPathName();
+    const auto little = juce::ByteOrder::swapIfBigEndian (value);
+    for (auto offset : offsets)
+        data.copyFrom (&little, (int) offset, 4);
+    return file.replaceWithData (data.getData(), data.getSize()) ? juce::String() : "cannot write " + file.getFullPathName();
+}
 } // namespace
 
-// Files of 64-bit floats, as ffmpeg and sox write them, each read whole, with
-// no problem told, to the samples the reference decoder gets.
+// Files of 64-bit floats, files written to a pipe (which cannot go back to
+// write their sizes, and leave in their place what their writer put there
+// first), and a WAV whose RIFF and data lengths are 0 (as a recorder that
+// stopped before it closed its file leaves it). Each reads whole, with no
+// problem told, to the samples the reference decoder gets; ffmpeg reads no
+// AIFF it writes to a pipe, sox does.
 TEST_F (UncompressedFilesAsFoundTest, FilesAsToolsWriteThemReadAsTheReferenceDecodersReadThem)
 {
     ASSERT_TRUE (made);
+    const auto soxWav = [] (const juce::File& f) { return run ({ sox ({ "-b", "16", f.getFullPathName() }) }); };
     const struct
     {
         const char* name; // its extension names its format
@@ -192,6 +218,16 @@ TEST_F (UncompressedFilesAsFoundTest, FilesAsToolsWriteThemReadAsTheReferenceDec
         { "ffmpeg-f64.aiff", [] (const juce::File& f) { return run ({ ffmpeg ({ "-c:a", "pcm_f64be", f.getFullPathName() }) }); } },
         { "sox-f64.aiff",
           [] (const juce::File& f) { return run ({ sox ({ "-e", "floating-point", "-b", "64", "-t", "aifc", f.getFullPathName() }) }); } },
+        { "ffmpeg-pipe.wav", [] (const juce::File& f) { return pipeInto (f, ffmpeg ({ "-c:a", "pcm_s16le", "-f", "wav", "pipe:1" })); } },
+        { "sox-pipe.wav", [] (const juce::File& f) { return pipeInto (f, sox ({ "-b", "24", "-t", "wav", "-" })); } },
+        { "ffmpeg-pipe.aiff", [] (const juce::File& f) { return pipeInto (f, ffmpeg ({ "-f", "aiff", "pipe:1" })); }, "sox" },
+        { "sox-pipe.aiff", [] (const juce::File& f) { return pipeInto (f, sox ({ "-b", "16", "-t", "aiff", "-" })); } },
+        { "sox-pipe-f64.aiff", [] (const juce::File& f) { return pipeInto (f, sox ({ "-e", "floating-point", "-b", "64", "-t", "aifc", "-" })); } },
+        { "lengths-0.wav", [soxWav] (const juce::File& f)
+          {
+              const auto error = soxWav (f);
+              return error.isNotEmpty() ? error : setBytes (f, { 4, 40 }, 0); // sox's header: RIFF and data lengths
+          } },
     };
 
     for (const auto& c : cases)
@@ -212,6 +248,105 @@ TEST_F (UncompressedFilesAsFoundTest, FilesAsToolsWriteThemReadAsTheReferenceDec
             EXPECT_EQ (read.problem, Problem::none);
             EXPECT_EQ (read.samples.size(), reference.size());
             EXPECT_TRUE (read.samples == reference) << "the samples differ from " << c.reference << "'s";
+        }
+    }
+}
+
+namespace
+{
+// 100 frames of a mono 16-bit ramp.
+juce::MemoryBlock ramp()
+{
+    juce::MemoryOutputStream out;
+    for (int i = 0; i < 100; ++i)
+        out.writeShort ((short) (i * 300 - 15000));
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock bigEndian (const juce::MemoryBlock& samples)
+{
+    auto swapped = samples;
+    auto* data = static_cast<char*> (swapped.getData());
+    for (size_t i = 0; i + 1 < swapped.getSize(); i += 2)
+        std::swap (data[i], data[i + 1]);
+    return swapped;
+}
+
+// The bytes with the four at the offset set to the value, little- or big-endian.
+juce::MemoryBlock withLength (juce::MemoryBlock data, size_t offset, juce::uint32 value, bool bigEndianValue = false)
+{
+    const auto ordered = bigEndianValue ? juce::ByteOrder::swapIfLittleEndian (value) : juce::ByteOrder::swapIfBigEndian (value);
+    data.copyFrom (&ordered, (int) offset, 4);
+    return data;
+}
+
+// What the format's writer has written of the ramp's frames into its file
+// while it is still open: as a recorder stopped before it closed it leaves it.
+juce::MemoryBlock leftOpen (juce::AudioFormat&& format)
+{
+    juce::MemoryBlock file;
+    auto* stream = new juce::MemoryOutputStream (file, false);
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream, 44100.0, 1, 16, {}, 0));
+    std::vector<int> samples;
+    const auto source = ramp();
+    for (size_t i = 0; i < source.getSize(); i += 2)
+        samples.push_back ((int) juce::ByteOrder::littleEndianShort (static_cast<const char*> (source.getData()) + i) << 16);
+    const int* channels[] = { samples.data() };
+    writer->write (channels, (int) samples.size());
+    return juce::MemoryBlock (stream->getData(), stream->getDataSize());
+}
+} // namespace
+
+// Lengths that a writer puts in place of its own until it goes back to write
+// them state no length, and its sound is what its file holds; a header that
+// states its lengths is taken at its word: the same lengths where the RIFF or
+// FORM chunk's does not match are a claim (the file is shorter than its
+// header), and a data or sound chunk of no bytes that other chunks follow
+// within it is empty.
+TEST_F (UncompressedFilesAsFoundTest, OnlyLengthsAWriterLeftInPlaceOfItsOwnStateNoLength)
+{
+    ASSERT_TRUE (made);
+    const auto wav = bytes::riffWave ({ bytes::fmtChunk ({}), bytes::riffChunk ("data", ramp()) }); // data length at 40
+    const auto aiff = bytes::aiffForm ({ bytes::commChunk (1, 100, 16, 44100.0), bytes::ssndChunk (bigEndian (ramp())) });
+    constexpr size_t commCount = 22, ssndLength = 42; // where they lie in it
+    const auto annotation = bytes::aiffChunk ("ANNO", juce::MemoryBlock ("a note", 6));
+
+    const struct
+    {
+        const char* name; // its extension names its format
+        juce::MemoryBlock data;
+        juce::int64 frames;
+        Problem problem = Problem::none;
+    } cases[] = {
+        { "riff-and-data-0xffffffff.wav", withLength (withLength (wav, 4, 0xffffffff), 40, 0xffffffff), 100 },
+        { "data-0xffffffff.wav", withLength (wav, 40, 0xffffffff), 100, Problem::shorterThanItsHeader },
+        { "riff-and-data-0.wav", withLength (withLength (wav, 4, 0), 40, 0), 100 },
+        { "recorder-stopped.wav", leftOpen (juce::WavAudioFormat()), 100 },
+        { "empty-data-then-a-list.wav",
+          bytes::riffWave ({ bytes::fmtChunk ({}), bytes::riffChunk ("data", {}),
+                             bytes::riffChunk ("LIST", juce::MemoryBlock ("INFOINAM\x04\0\0\0name", 16)) }),
+          0 },
+        { "writer-stopped.aiff", leftOpen (juce::AiffAudioFormat()), 100 },
+        { "empty-sound-then-a-note.aiff",
+          bytes::aiffForm ({ bytes::commChunk (1, 0, 16, 44100.0), bytes::ssndChunk ({}), annotation }), 0 },
+        { "sox-counts-in-a-longer-form.aiff",
+          withLength (withLength (bytes::joined ({ aiff, annotation }), commCount, 0x3f800000, true), ssndLength, 0x7f000008, true),
+          100 + 7, Problem::shorterThanItsHeader }, // the note is in the sound chunk it claims
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.getChildFile (c.name);
+        ASSERT_TRUE (file.replaceWithData (c.data.getData(), c.data.getSize()));
+        for (const auto& [way, read] : readBothWays (*formats, file))
+        {
+            SCOPED_TRACE (way);
+            EXPECT_EQ (read.format, file.hasFileExtension ("wav") ? "WAV file" : "AIFF file");
+            EXPECT_EQ ((juce::int64) read.samples.size(), c.frames);
+            EXPECT_EQ (read.problem, c.problem);
+            if (c.frames >= 100 && read.samples.size() >= 100)
+                EXPECT_EQ (read.samples[99], (float) (99 * 300 - 15000) / 32768.0f);
         }
     }
 }
