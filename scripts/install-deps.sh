@@ -14,8 +14,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     xvfb xauth x11-utils xdotool procps fonts-dejavu-core
-    # The sound-file tests make files with these encoders and read them with these decoders.
-    sox lame mpg123 flac vorbis-tools ffmpeg
+    # The sound-file tests make files with these encoders and taggers and read them with these decoders.
+    sox lame mpg123 flac vorbis-tools ffmpeg id3v2 eyed3
 )
 
 missing=()

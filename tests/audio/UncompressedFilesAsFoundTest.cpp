@@ -199,10 +199,11 @@ juce::String setBytes (const juce::File& file, std::initializer_list<size_t> off
 
 // Files of 64-bit floats, files written to a pipe (which cannot go back to
 // write their sizes, and leave in their place what their writer put there
-// first), and a WAV whose RIFF and data lengths are 0 (as a recorder that
-// stopped before it closed its file leaves it). Each reads whole, with no
-// problem told, to the samples the reference decoder gets; ffmpeg reads no
-// AIFF it writes to a pipe, sox does.
+// first), a WAV whose RIFF and data lengths are 0 (as a recorder that stopped
+// before it closed its file leaves it), and WAV files behind ID3v2 tags that
+// MP3 taggers put before them. Each reads whole, with no problem told, to the
+// samples the reference decoder gets; ffmpeg reads no AIFF it writes to a
+// pipe, sox does.
 TEST_F (UncompressedFilesAsFoundTest, FilesAsToolsWriteThemReadAsTheReferenceDecodersReadThem)
 {
     ASSERT_TRUE (made);
@@ -227,6 +228,18 @@ TEST_F (UncompressedFilesAsFoundTest, FilesAsToolsWriteThemReadAsTheReferenceDec
           {
               const auto error = soxWav (f);
               return error.isNotEmpty() ? error : setBytes (f, { 4, 40 }, 0); // sox's header: RIFF and data lengths
+          } },
+        { "id3v2.wav", [soxWav] (const juce::File& f)
+          {
+              const auto error = soxWav (f);
+              return error.isNotEmpty() ? error : run ({ { "id3v2", "-t", "a title", f.getFullPathName() } });
+          } },
+        { "eyed3.wav", [soxWav] (const juce::File& f) // eyeD3 rewrites a tag it finds, as ID3v2.4
+          {
+              const auto error = soxWav (f);
+              return error.isNotEmpty() ? error
+                                        : run ({ { "id3v2", "-t", "a title", f.getFullPathName() },
+                                                 { "eyeD3", "--to-v2.4", "-a", "an artist", f.getFullPathName() } });
           } },
     };
 
@@ -347,6 +360,90 @@ TEST_F (UncompressedFilesAsFoundTest, OnlyLengthsAWriterLeftInPlaceOfItsOwnState
             EXPECT_EQ (read.problem, c.problem);
             if (c.frames >= 100 && read.samples.size() >= 100)
                 EXPECT_EQ (read.samples[99], (float) (99 * 300 - 15000) / 32768.0f);
+        }
+    }
+}
+
+namespace
+{
+// An ID3v2 tag of the given version holding a title, then the padding; its
+// footer after it when asked for.
+juce::MemoryBlock id3Tag (int version, int padding, bool footer = false)
+{
+    juce::MemoryOutputStream frames;
+    frames.write ("TIT2", 4);
+    frames.writeIntBigEndian (8); // as a version 4 size, 7 bits a byte, the same below 128
+    frames.writeShort (0);
+    frames.write ("\0a title", 8);
+    frames.writeRepeatedByte (0, (size_t) padding);
+    const auto size = (juce::uint32) frames.getDataSize();
+
+    juce::MemoryOutputStream tag;
+    const auto header = [&] (const char* name)
+    {
+        tag.write (name, 3);
+        tag.writeByte ((char) version);
+        tag.writeByte (0);
+        tag.writeByte (footer ? 0x10 : 0);
+        for (int shift = 21; shift >= 0; shift -= 7)
+            tag.writeByte ((char) ((size >> shift) & 0x7f));
+    };
+    header ("ID3");
+    tag << frames.getMemoryBlock();
+    if (footer)
+        header ("3DI");
+    return tag.getMemoryBlock();
+}
+} // namespace
+
+// A file behind ID3v2 tags (an MP3 tagger's, one or more, with a footer or
+// not) reads as the file without them, both ways: by its content, the format
+// its first bytes past the tags name reads it alone, so that the MP3 decoder,
+// which finds frames in almost anything, never makes noise of one that
+// format's reader refuses. (libFLAC reads a FLAC file behind one tag without
+// a footer, as the flac program does.)
+TEST_F (UncompressedFilesAsFoundTest, AFileBehindId3TagsReadsAsTheFileWithoutThem)
+{
+    ASSERT_TRUE (made);
+    juce::MemoryBlock flac, mp3;
+    ASSERT_TRUE (juce::File (SONDREL_FUZZ_SOUNDS).getChildFile ("tone.flac").loadFileAsData (flac));
+    ASSERT_TRUE (juce::File (SONDREL_FUZZ_SOUNDS).getChildFile ("tone.mp3").loadFileAsData (mp3));
+    const auto tags = bytes::joined ({ id3Tag (3, 301), id3Tag (4, 20, true) }); // of an odd length
+    const auto tag = id3Tag (3, 300);
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock file; // without the tags
+        juce::MemoryBlock tags;
+        bool read;              // false: no format reads it
+    } cases[] = {
+        { "wav.wav", bytes::riffWave ({ bytes::fmtChunk ({}), bytes::riffChunk ("data", ramp()) }), tags, true },
+        { "aiff.aiff", bytes::aiffForm ({ bytes::commChunk (1, 100, 16, 44100.0), bytes::ssndChunk (bigEndian (ramp())) }), tags, true },
+        { "flac.flac", flac, tag, true },
+        { "flac-without-its-stream-info-then-mp3.flac", bytes::joined ({ juce::MemoryBlock ("fLaC", 4), mp3 }), tag, false },
+        { "aiff-without-its-chunks-then-mp3.aiff", bytes::joined ({ juce::MemoryBlock ("FORM\0\0\0\4AIFF", 12), mp3 }), tags, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = folder.getChildFile (c.name);
+        ASSERT_TRUE (file.replaceWithData (c.file.getData(), c.file.getSize()));
+        const auto untagged = readBothWays (*formats, file);
+        const auto tagged = bytes::joined ({ c.tags, c.file });
+        ASSERT_TRUE (file.replaceWithData (tagged.getData(), tagged.getSize()));
+
+        const auto read = readBothWays (*formats, file);
+        for (size_t way = 0; way < read.size(); ++way)
+        {
+            SCOPED_TRACE (read[way].first);
+            EXPECT_EQ (read[way].second.format.isNotEmpty(), c.read) << read[way].second.format;
+            EXPECT_EQ (read[way].second.format, untagged[way].second.format);
+            EXPECT_EQ (read[way].second.problem, untagged[way].second.problem);
+            EXPECT_TRUE (read[way].second.samples == untagged[way].second.samples);
+            if (c.read)
+                EXPECT_GE (read[way].second.samples.size(), 100u);
         }
     }
 }
