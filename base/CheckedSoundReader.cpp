@@ -93,7 +93,7 @@ bool CheckedSoundReader::readsSampleSize (const juce::AudioFormatReader& reader)
     if (format != juce::WavAudioFormat().getFormatName() && format != juce::AiffAudioFormat().getFormatName())
         return true;
     const auto bits = reader.bitsPerSample;
-    return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    return bits == 8 || bits == 16 || bits == 24 || bits == 32 || (bits == 64 && reader.usesFloatingPointData);
 }
 
 bool CheckedSoundReader::readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,

@@ -108,7 +108,8 @@ public:
                                const std::function<bool (juce::int64 capacity)>& goOn = nullptr);
 
     // False for a WAV or AIFF reader whose samples are not of 8, 16, 24 or 32
-    // bits, the sizes its reader converts; true for any other reader.
+    // bits or 64-bit floats, the sizes its reader converts; true for any other
+    // reader.
     static bool readsSampleSize (const juce::AudioFormatReader& reader);
 
     // Ogg's page checksum: CRC-32 with the polynomial 0x04c11db7, not reflected,

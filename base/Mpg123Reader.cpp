@@ -1,4 +1,5 @@
 #include "base/Mpg123Reader.h"
+#include "base/LeadingId3Tags.h"
 
 #include <mpg123.h>
 
@@ -139,30 +140,14 @@ bool Mpg123Reader::namesAnotherFormat (juce::InputStream& stream)
 {
     static const char* const names[] = { "RIFF", "RIFX", "RF64", "FORM", "fLaC", "OggS" };
     const auto start = stream.getPosition();
-    bool another = false;
-    for (auto at = start;;)
-    {
-        unsigned char head[10] = {};
-        if (! stream.setPosition (at))
-            break;
-        const int got = stream.read (head, (int) sizeof (head));
-        if (got < 4)
-            break;
-
-        // An ID3v2 tag: "ID3", its version, flags, and its size in 4 bytes of 7 bits, then a footer when flagged.
-        const bool tag = got == 10 && std::memcmp (head, "ID3", 3) == 0 && head[3] != 0xff && head[4] != 0xff
-                         && ((head[6] | head[7] | head[8] | head[9]) & 0x80) == 0;
-        if (tag)
-        {
-            const auto size = ((juce::int64) head[6] << 21) | ((juce::int64) head[7] << 14) | ((juce::int64) head[8] << 7) | head[9];
-            at += 10 + size + ((head[5] & 0x10) != 0 ? 10 : 0);
-            continue;
-        }
-        for (auto* name : names)
-            another = another || std::memcmp (head, name, 4) == 0;
-        break;
-    }
+    LeadingId3Tags::skip (stream);
+    char head[4] = {};
+    const bool read = stream.read (head, 4) == 4;
     stream.setPosition (start);
+
+    bool another = false;
+    for (auto* name : names)
+        another = another || (read && std::memcmp (head, name, 4) == 0);
     return another;
 }
 

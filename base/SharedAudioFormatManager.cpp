@@ -1,5 +1,6 @@
 #include "base/SharedAudioFormatManager.h"
 #include "base/CheckedSoundReader.h"
+#include "base/LeadingId3Tags.h"
 #include "base/Mpg123AudioFormat.h"
 #include "base/RegularFileInputStream.h"
 
@@ -113,7 +114,10 @@ juce::AudioFormatReader* SharedAudioFormatManager::createReaderOfItsFormat (juce
         { "FORM", juce::AiffAudioFormat().getFormatName() },
     };
 
+    // Its name may follow ID3v2 tags that an MP3 tagger put before it; the
+    // format's reader skips them too.
     const auto start = stream->getPosition();
+    LeadingId3Tags::skip (*stream);
     char head[4] = {};
     const bool hasHead = stream->read (head, 4) == 4;
     stream->setPosition (start);

@@ -36,9 +36,10 @@ public:
 
     // The reader of the first format that reads the stream, as the framework's
     // createReaderFor (InputStream) makes it, but a stream that begins with the
-    // name of a format whose files all do (FLAC, Ogg, AIFF) is read by that
-    // format alone: one its reader refuses is damaged, and the MP3 decoder,
-    // tried last, which finds frames in almost anything, would make noise of it.
+    // name of a format whose files all do (FLAC, Ogg, AIFF), past any ID3v2
+    // tags an MP3 tagger put before it, is read by that format alone: one its
+    // reader refuses is damaged, and the MP3 decoder, tried last, which finds
+    // frames in almost anything, would make noise of it.
     juce::AudioFormatReader* createReaderOfItsFormat (std::unique_ptr<juce::InputStream> stream);
 
     static constexpr unsigned int maximumChannels = 64;

@@ -46,7 +46,9 @@ TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1:suppressions=$
 # states it lets through, for a minute from saved graphs, then the sound-file
 # readers, for a minute from a short file of each format and from longer ones
 # (long lists of cues and markers, streams of many frames), and from recipes of
-# WAV and AIFF files that the target writes itself. Each input is read from
+# WAV and AIFF files that the target writes itself (of every sample size their
+# readers read, their lengths as written or as a writer to a pipe leaves them,
+# behind ID3v2 tags or not). Each input is read from
 # memory by every registered format, and as the program reads a sound: written
 # to a regular file and read by the reader of its format. Each reader reads it
 # to its end as the analysis does (up to 16M samples in all channels), then in

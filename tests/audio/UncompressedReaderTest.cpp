@@ -265,9 +265,10 @@ juce::MemoryBlock aiffOf (juce::uint16 channels, juce::uint32 frames, juce::uint
 } // namespace
 
 // Samples of 9 to 31 bits are stored left-justified in containers of whole
-// bytes, and read as those (of 16, 24 or 32 bits). Any other size but 8, 16,
-// 24 and 32 bits is reported as it stands and never read: each read fails,
-// its destination cleared.
+// bytes, and read as those (of 16, 24 or 32 bits); 64-bit floats are read as
+// the floats they round to. Any other size but 8, 16, 24 and 32 bits is
+// reported as it stands and never read: each read fails, its destination
+// cleared.
 TEST_F (UncompressedReaderTest, SampleSizesAreReadAsTheirContainersOrNotAtAll)
 {
     const std::initializer_list<juce::uint32> in16 = { 0x7ff0, 0x8000, 0x0010, 0xfff0 };
@@ -288,6 +289,21 @@ TEST_F (UncompressedReaderTest, SampleSizesAreReadAsTheirContainersOrNotAtAll)
     }
     const auto floats = floatBytes.getMemoryBlock();
 
+    // Doubles, little- and big-endian, with the floats they round to (0.1 and 1e-300 do not stay).
+    juce::MemoryOutputStream doublesLittle, doublesBig;
+    std::vector<int> roundedBits;
+    for (double d : { 0.5, -0.25, 0.1, 1e-300 })
+    {
+        juce::uint64 bits;
+        std::memcpy (&bits, &d, sizeof bits);
+        doublesLittle.writeInt64 ((juce::int64) bits);
+        doublesBig.writeInt64BigEndian ((juce::int64) bits);
+        const auto f = (float) d;
+        int asInt;
+        std::memcpy (&asInt, &f, sizeof asInt);
+        roundedBits.push_back (asInt);
+    }
+
     struct Case
     {
         const char* name;
@@ -302,9 +318,19 @@ TEST_F (UncompressedReaderTest, SampleSizesAreReadAsTheirContainersOrNotAtAll)
         { "WAV, 32-bit floating point", wavOf ({ 3, 1, 44100, 0, 4, 32 }, floats), 32, floatBits },
         { "WAV, 12 bits packed two in 3 bytes", wavOf ({ 1, 2, 44100, 0, 3, 12 }, zeros (6)), 12, {} },
         { "WAV, 4 bits", wavOf ({ 1, 2, 44100, 0, 1, 4 }, zeros (4)), 4, {} },
-        { "WAV, 64-bit floating point", wavOf ({ 3, 1, 44100, 0, 8, 64 }, zeros (32)), 64, {} },
+        { "WAV, 64-bit floating point, stereo", wavOf ({ 3, 2, 44100, 0, 16, 64 }, doublesLittle.getMemoryBlock()), 64, roundedBits },
+        { "WAV, 64-bit floating point whose block align says 4 bytes", wavOf ({ 3, 1, 44100, 0, 4, 64 }, doublesLittle.getMemoryBlock()),
+          64, roundedBits },
+        { "WAV, 64-bit integers", wavOf ({ 1, 1, 44100, 0, 8, 64 }, zeros (32)), 64, {} },
         { "AIFF, 12 bits", aiffOf (1, 4, 12, samples (2, in16, true)), 16, read16 },
         { "AIFF, 20 bits, stereo", aiffOf (2, 2, 20, samples (3, in24, true)), 24, read24 },
+        { "AIFF-C, 64-bit floating point",
+          bytes::aifcForm ({ bytes::aifcCommChunk (1, 4, 64, 44100.0, "fl64"), bytes::ssndChunk (doublesBig.getMemoryBlock()) }), 64,
+          roundedBits },
+        { "AIFF-C, 32-bit floating point whose COMM says 64 bits",
+          bytes::aifcForm ({ bytes::aifcCommChunk (1, 4, 64, 44100.0, "fl32"),
+                             bytes::ssndChunk (samples (4, { 0x3f000000, 0xbe800000, 0x3f800000, 0 }, true)) }),
+          32, floatBits },
         { "AIFF, 32,767 bits", aiffOf (1, 4, 32767, zeros (4 * 4095)), 32767, {} },
     };
 

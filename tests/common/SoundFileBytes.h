@@ -193,6 +193,27 @@ inline juce::MemoryBlock commChunk (juce::uint16 channels, juce::uint32 frames, 
     return aiffChunk ("COMM", out.getMemoryBlock());
 }
 
+// "FORM", the size of what follows, "AIFC", its version chunk and the chunks.
+inline juce::MemoryBlock aifcForm (std::initializer_list<juce::MemoryBlock> chunks)
+{
+    juce::MemoryOutputStream version;
+    version.writeIntBigEndian ((int) 0xa2805140);
+    const auto body = joined (chunks);
+    return joined ({ aiffChunk ("FORM", joined ({ juce::MemoryBlock ("AIFC", 4), aiffChunk ("FVER", version.getMemoryBlock()), body })) });
+}
+
+// An AIFF-C COMM chunk: an AIFF one's fields, the compression type and an empty name.
+inline juce::MemoryBlock aifcCommChunk (juce::uint16 channels, juce::uint32 frames, juce::uint16 bits, double rate,
+                                        const char* compression)
+{
+    const auto aiff = commChunk (channels, frames, bits, rate);
+    juce::MemoryOutputStream out;
+    out.write (static_cast<const char*> (aiff.getData()) + 8, aiff.getSize() - 8);
+    out.write (compression, 4);
+    out.writeShort (0); // a name of no characters, and its pad byte
+    return aiffChunk ("COMM", out.getMemoryBlock());
+}
+
 // An AIFF SSND chunk of the given sample bytes, from its start (no offset).
 inline juce::MemoryBlock ssndChunk (const juce::MemoryBlock& samples)
 {

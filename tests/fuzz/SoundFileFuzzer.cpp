@@ -15,9 +15,11 @@ extern "C" size_t LLVMFuzzerMutate (uint8_t* data, size_t size, size_t maxSize);
 
 // Sound files read as the program reads them. An input whose first byte is 0
 // or 1 is the recipe of a WAV or AIFF file (AIFF-C too) that this target
-// writes itself (BuiltSound): valid, of 8, 16, 24 or 32-bit integers or 32-bit
-// floats in either byte order, with other chunks of any length (zero and odd ones
-// included) before, between and after its format and sound chunks. What it
+// writes itself (BuiltSound): valid, of 8, 16, 24 or 32-bit integers or 32 or
+// 64-bit floats in either byte order, with other chunks of any length (zero and
+// odd ones included) before, between and after its format and sound chunks, its
+// lengths as written or as a writer leaves them that could not go back to
+// write them, behind ID3v2 tags or not. What it
 // holds is known, so what is read of it is checked: written to a regular file
 // and read as the program reads a sound in a library (a RegularFileInputStream,
 // the reader of its format from createReaderOfItsFormat, read whole by
@@ -322,12 +324,15 @@ struct ByteSource
 // chunks, before, between and after its format and sound chunks, that no
 // reader needs: of any type but those, of any length, zero and odd ones (with
 // their pad byte) included. Its length and samples are known.
-// The input: how its samples are stored; its channels; its rate; an AIFF
-// file's claimed count of frames (that count, more, or fewer); the offset of
-// its sound in its sound chunk; two bytes that place a failing read in it; the
-// count of other chunks, with four bytes for each (its type, which a byte may
-// change; its length; where it lies; a byte of its type or a longer length);
-// then the samples' bytes, a part of a frame at their end left out.
+// The input: how its samples are stored (and whether ID3v2 tags come first);
+// its channels; its rate; its lengths (as written, or left as a writer to a
+// pipe or one that stopped leaves them: ffmpeg's, sox's, a recorder's; an AIFF
+// file's claimed count of frames may also be more or fewer than it holds); the
+// offset of its sound in its sound chunk; two bytes that place a failing read
+// in it; the count of other chunks, with four bytes for each (its type, which
+// a byte may change; its length; where it lies; a byte of its type or a longer
+// length); then the samples' bytes, a part of a frame at their end left out.
+// A file whose lengths state none holds nothing after its sound.
 class BuiltSound
 {
 public:
@@ -345,8 +350,9 @@ public:
         const int container = layout % 4;      // WAV, extensible WAV, AIFF, AIFF-C
         const int sampleType = layout / 4 % 5; // integers of 8, 16, 24, 32 bits, floats
         const bool wav = container < 2, aifc = container == 3 || (container == 2 && sampleType == 4);
+        const int tags = layout / 80;          // none, one, one with a footer, two
         floating = sampleType == 4;
-        bits = floating ? 32 : 8 * (sampleType + 1);
+        bits = floating ? (layout / 20 % 2 != 0 ? 64 : 32) : 8 * (sampleType + 1);
         littleEndian = wav || (aifc && ! floating && layout / 20 % 2 != 0);
         unsignedBytes = wav && bits == 8;
         formatName = wav ? juce::WavAudioFormat().getFormatName() : juce::AiffAudioFormat().getFormatName();
@@ -355,8 +361,12 @@ public:
         static constexpr int rates[] = { 44100, 48000, 8000, 11025, 16000, 22050, 32000,
                                          88200, 96000, 176400, 192000, 1000, 768000, 12345 };
         rate = rates[in.next() % std::size (rates)];
+        // The lengths: as written, left by a writer (claim % 4 == 1, and for a
+        // WAV file 2: see below), or an AIFF file's count more or fewer.
         const int claim = in.next(), offsetByte = in.next();
         const int offset = offsetByte % 3 == 0 ? 0 : offsetByte;
+        const int leftBy = claim % 4 == 1 || (wav && claim % 4 == 2) ? claim / 4 % (wav ? 2 : 3) : -1;
+        statesNoLength = leftBy >= 0;
         failingFraction = in.next() << 8;
         failingFraction |= in.next();
 
@@ -388,6 +398,8 @@ public:
             for (size_t i = 0; i < bytes; ++i)
                 chunk.data.push_back ((uint8_t) text[i % (sizeof (text) - 1)]);
             chunk.place = place % 3;
+            if (statesNoLength && chunk.place == 2)
+                chunk.place = 1;
         }
 
         const auto* body = data + in.at;
@@ -450,22 +462,53 @@ public:
             out.tag ("data");
             out.number (bodySize, 4);
             putSound();
-            if (bodySize % 2 != 0)
+            if (bodySize % 2 != 0 && ! statesNoLength)
                 out.bytes.push_back (0);
             putChunks (2);
             out.setLength (0);
             description << (extensible ? "extensible WAV" : "WAV");
+
+            // ffmpeg's lengths, sox's, or those of a recorder that stopped: its
+            // first header's, the RIFF length 0 or the header's alone, data 0.
+            const auto dataLength = (size_t) soundStart - 4;
+            const auto setNumber = [&out] (size_t at, uint64_t value)
+            {
+                for (int i = 0; i < 4; ++i)
+                    out.bytes[at + (size_t) i] = (uint8_t) (value >> (8 * i));
+            };
+            if (claim % 4 == 1 && leftBy == 0)
+            {
+                setNumber (4, 0xffffffff);
+                setNumber (dataLength, 0xffffffff);
+                description << ", its lengths ffmpeg's to a pipe";
+            }
+            else if (claim % 4 == 1)
+            {
+                const auto length = 0x7ffff000u / (uint32_t) frameBytes * (uint32_t) frameBytes;
+                setNumber (dataLength, length);
+                setNumber (4, soundStart + length + (length & 1) - 8);
+                description << ", its lengths sox's to a pipe";
+            }
+            else if (statesNoLength)
+            {
+                setNumber (dataLength, 0);
+                setNumber (4, leftBy == 0 ? 0 : soundStart - 8);
+                description << ", its lengths those of a recorder that stopped";
+            }
         }
         else
         {
-            // The claim: what the sound chunk holds, more, or fewer.
+            // The claim: what the sound chunk holds, more, or fewer; ffmpeg's
+            // none, a writer's that stopped, or sox's to a pipe.
             auto claimed = held;
             if (claim % 4 == 2)
                 claimed = held + 1 + claim / 4 * 97;
             else if (claim % 4 == 3)
                 claimed = juce::jmax<juce::int64> (0, held - 1 - claim / 4);
-            frames = juce::jmin (claimed, held);
-            claimsMore = claimed > held;
+            else if (statesNoLength)
+                claimed = leftBy < 2 ? 0 : 0x7f000000 / frameBytes;
+            frames = statesNoLength ? held : juce::jmin (claimed, held);
+            claimsMore = ! statesNoLength && claimed > held;
 
             out.tag ("FORM");
             out.number (0, 4);
@@ -490,9 +533,10 @@ public:
             if (aifc)
             {
                 const bool alternative = layout / 40 % 2 != 0;
-                compression = floating ? (alternative ? "FL32" : "fl32")
+                compression = floating ? (bits == 64 ? (alternative ? "FL64" : "fl64") : (alternative ? "FL32" : "fl32"))
                                        : littleEndian ? "sowt" : alternative ? "twos" : "NONE";
-                const juce::String name = floating ? "32-bit floating point" : littleEndian ? "" : "not compressed";
+                const juce::String name = floating ? juce::String (bits) + "-bit floating point"
+                                                   : littleEndian ? "" : "not compressed";
                 common.tag (compression);
                 common.bytes.push_back ((uint8_t) name.length());
                 common.append (reinterpret_cast<const uint8_t*> (name.toRawUTF8()), (size_t) name.length());
@@ -510,15 +554,66 @@ public:
             out.bytes.insert (out.bytes.end(), (size_t) offset, 0x55);
             putSound();
             out.setLength (soundChunk);
-            if (out.bytes.size() % 2 != 0)
+            if (out.bytes.size() % 2 != 0 && ! statesNoLength)
                 out.bytes.push_back (0);
             putChunks (2);
             out.setLength (0);
+
+            const auto setNumber = [&out] (size_t at, uint64_t value)
+            {
+                for (int i = 0; i < 4; ++i)
+                    out.bytes[at + (size_t) i] = (uint8_t) (value >> (8 * (3 - i)));
+            };
+            if (statesNoLength && leftBy == 0)
+            {
+                setNumber (4, 0);
+                setNumber (soundChunk + 4, 0);
+            }
+            else if (statesNoLength && leftBy == 1)
+            {
+                setNumber (4, soundStart - 8);
+                setNumber (soundChunk + 4, 8 + (uint64_t) offset);
+            }
+            else if (statesNoLength)
+            {
+                const auto length = 8 + (uint64_t) offset + (uint64_t) claimed * (uint64_t) frameBytes;
+                setNumber (soundChunk + 4, length);
+                setNumber (4, soundChunk + 8 + length - 8);
+            }
             description << (aifc ? "AIFF-C" : "AIFF");
             if (compression != nullptr)
                 description << " '" << compression << "'";
             description << ", " << (juce::int64) claimed << " frames claimed, the sound at offset " << offset;
+            if (statesNoLength)
+                description << (leftBy == 0 ? ", its lengths ffmpeg's to a pipe"
+                                : leftBy == 1 ? ", its lengths those of a writer that stopped" : ", its lengths sox's to a pipe");
         }
+
+        // ID3v2 tags of some padding before it: versions 3 and 4, a footer or none.
+        std::vector<uint8_t> tagBytes;
+        for (int tag = 0; tag < (tags == 3 ? 2 : tags); ++tag)
+        {
+            const bool footer = tags == 2;
+            const auto size = (uint32_t) (10 + layout % 16);
+            const auto header = [&] (const char* name)
+            {
+                tagBytes.insert (tagBytes.end(), name, name + 3);
+                tagBytes.push_back ((uint8_t) (3 + tag % 2 + (footer ? 1 : 0)));
+                tagBytes.push_back (0);
+                tagBytes.push_back (footer ? 0x10 : 0);
+                for (int shift = 21; shift >= 0; shift -= 7)
+                    tagBytes.push_back ((uint8_t) ((size >> shift) & 0x7f));
+            };
+            header ("ID3");
+            tagBytes.insert (tagBytes.end(), size, 0);
+            if (footer)
+                header ("3DI");
+        }
+        out.bytes.insert (out.bytes.begin(), tagBytes.begin(), tagBytes.end());
+        soundStart += tagBytes.size();
+        soundEnd += (juce::int64) tagBytes.size();
+        if (tags > 0)
+            description << ", behind " << (tags == 3 ? "two ID3v2 tags" : tags == 2 ? "an ID3v2 tag with a footer" : "an ID3v2 tag");
         bytes = std::move (out.bytes);
 
         description << ", " << channels << (channels == 1 ? " channel of " : " channels of ") << bits << "-bit "
@@ -528,18 +623,25 @@ public:
     }
 
     // The sample as the framework gives it: an integer over 2^(bits - 1), a
-    // float as it is stored.
+    // float as it is stored, a double as the float it rounds to.
     float sample (int channel, juce::int64 frame) const
     {
         const int size = bits / 8;
         const auto* at = bytes.data() + soundStart + (size_t) ((frame * channels + channel) * size);
-        uint32_t raw = 0;
+        uint64_t raw = 0;
         for (int i = 0; i < size; ++i)
-            raw |= (uint32_t) at[littleEndian ? i : size - 1 - i] << (8 * i);
+            raw |= (uint64_t) at[littleEndian ? i : size - 1 - i] << (8 * i);
+        if (floating && bits == 64)
+        {
+            double value;
+            std::memcpy (&value, &raw, sizeof (value));
+            return (float) value;
+        }
         if (floating)
         {
+            const auto raw32 = (uint32_t) raw;
             float value;
-            std::memcpy (&value, &raw, sizeof (value));
+            std::memcpy (&value, &raw32, sizeof (value));
             return value;
         }
         const auto full = (juce::int64) 1 << bits, half = full / 2;
@@ -555,6 +657,7 @@ public:
     int channels = 1, rate = 44100;
     juce::int64 frames = 0; // the whole frames it holds, or an AIFF file's claim when that is fewer
     bool claimsMore = false; // an AIFF file's claim is more than it holds
+    bool statesNoLength = false; // its lengths are a writer's that could not go back to write them
 
 private:
     int bits = 8;
