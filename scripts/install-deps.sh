@@ -15,7 +15,7 @@ packages=(
     clang libclang-rt-14-dev
     xvfb xauth x11-utils xdotool procps fonts-dejavu-core
     # The sound-file tests make files with these encoders and read them with these decoders.
-    sox lame mpg123 flac vorbis-tools
+    sox lame mpg123 flac vorbis-tools ffmpeg
 )
 
 missing=()

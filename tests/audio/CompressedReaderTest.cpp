@@ -2,6 +2,7 @@
 #include "base/CheckedSoundReader.h"
 #include "base/SharedAudioFormatManager.h"
 
+#include <FLAC/stream_encoder.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,9 +10,13 @@
 #include <cstring>
 #include <vector>
 
-// The FLAC and MP3 readers (the framework's, with cmake/juce/formats-flac.patch
-// and formats-mp3.patch) on bytes that broke them, read as the program reads a
-// sound: whole by the analysis, in blocks with seeks by the side bar's preview.
+// The FLAC, Ogg Vorbis and MP3 readers (the framework's, with
+// cmake/juce/formats-flac.patch, formats-ogg.patch and formats-mp3.patch) on
+// bytes that broke them and on files as encoders and users make them, read as
+// the program reads a sound: whole by the analysis, in blocks with seeks by the
+// side bar's preview. Where an encoder's files matter, they are made as the
+// test runs with the tools scripts/install-deps.sh installs (a missing one
+// fails the test), and read as flac, oggdec or ffmpeg read them.
 namespace
 {
 const juce::File foundSounds (SONDREL_FUZZ_SOUNDS);
@@ -193,6 +198,184 @@ private:
     size_t lastHeader = 0;
     juce::int64 framesStart = 0, position = 0;
 };
+
+// A folder of the test's own for the files the tools make and read; it goes
+// with the test.
+struct ToolFolder
+{
+    ToolFolder() { folder.createDirectory(); }
+    ~ToolFolder() { folder.deleteRecursively(); }
+    juce::File file (const char* name) const { return folder.getChildFile (name); }
+
+    const juce::File folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("CompressedReaderTest", {});
+};
+
+// Runs a tool found on PATH: false, with a failure that says what it said,
+// unless it exits 0.
+bool run (const juce::StringArray& command)
+{
+    juce::ChildProcess process;
+    if (! process.start (command))
+    {
+        ADD_FAILURE() << command[0] << " could not be started";
+        return false;
+    }
+    const auto output = process.readAllProcessOutput();
+    if (! process.waitForProcessToFinish (60000) || process.getExitCode() != 0)
+    {
+        ADD_FAILURE() << command.joinIntoString (" ") << " failed (scripts/install-deps.sh installs it): "
+                      << output.getLastCharacters (1000);
+        return false;
+    }
+    return true;
+}
+
+// A tool's raw output (interleaved, little-endian 16-bit integers or 32-bit
+// floats) as floats, as the program's readers give them.
+std::vector<float> rawSamples (const juce::File& file, bool floats)
+{
+    const auto bytes = bytesOf (file);
+    const auto* data = static_cast<const juce::uint8*> (bytes.getData());
+    std::vector<float> samples (bytes.getSize() / (floats ? 4 : 2));
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        if (floats)
+        {
+            const auto bits = juce::ByteOrder::littleEndianInt (data + 4 * i);
+            std::memcpy (&samples[i], &bits, sizeof (float));
+        }
+        else
+        {
+            samples[i] = (float) (juce::int16) juce::ByteOrder::littleEndianShort (data + 2 * i) / 32768.0f;
+        }
+    }
+    return samples;
+}
+
+// How many samples read (the buffer's, from its start) lie further than the
+// tolerance from a tool's (interleaved), over the tool's length.
+int samplesApart (const juce::AudioBuffer<float>& read, const std::vector<float>& reference, double tolerance)
+{
+    const auto channels = read.getNumChannels();
+    int apart = 0;
+    for (size_t i = 0; i < reference.size(); ++i)
+        if (std::abs ((double) read.getSample ((int) i % channels, (int) i / channels) - reference[i]) > tolerance)
+            ++apart;
+    return apart;
+}
+
+// FLAC's checksums, not reflected, from 0: the frame header's CRC-8
+// (polynomial 0x07) and the frame's CRC-16 (0x8005).
+template <int bits>
+int flacChecksum (const std::vector<juce::uint8>& bytes, int polynomial)
+{
+    const int top = 1 << (bits - 1), mask = (1 << bits) - 1;
+    int crc = 0;
+    for (auto byte : bytes)
+    {
+        crc ^= byte << (bits - 8);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = ((crc & top) != 0 ? (crc << 1) ^ polynomial : crc << 1) & mask;
+    }
+    return crc;
+}
+
+// A FLAC frame of the samples (interleaved, 16 bits) from libFLAC, numbered
+// by its first sample as the frames of a stream whose frames vary in size are.
+std::vector<juce::uint8> flacFrameOf (const FLAC__int32* samples, int size, int channels, int rate, juce::uint64 firstSample)
+{
+    std::vector<juce::uint8> stream;
+    auto* encoder = FLAC__stream_encoder_new();
+    FLAC__stream_encoder_set_channels (encoder, (unsigned) channels);
+    FLAC__stream_encoder_set_bits_per_sample (encoder, 16);
+    FLAC__stream_encoder_set_sample_rate (encoder, (unsigned) rate);
+    FLAC__stream_encoder_set_blocksize (encoder, (unsigned) std::max (16, size)); // its least
+    FLAC__stream_encoder_set_streamable_subset (encoder, false);
+    const auto write = [] (const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes, unsigned, unsigned,
+                           void* out) -> FLAC__StreamEncoderWriteStatus
+    {
+        static_cast<std::vector<juce::uint8>*> (out)->insert (static_cast<std::vector<juce::uint8>*> (out)->end(), buffer,
+                                                              buffer + bytes);
+        return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+    };
+    EXPECT_EQ (FLAC__stream_encoder_init_stream (encoder, write, nullptr, nullptr, nullptr, &stream),
+               FLAC__STREAM_ENCODER_INIT_STATUS_OK);
+    FLAC__stream_encoder_process_interleaved (encoder, samples, (unsigned) size);
+    FLAC__stream_encoder_finish (encoder);
+    FLAC__stream_encoder_delete (encoder);
+
+    // "fLaC" and the metadata blocks (a 4-byte header, whose top bit marks the
+    // last, and the 24-bit size of what follows) come before the one frame.
+    size_t at = 4;
+    for (bool last = false; ! last && at + 4 <= stream.size();)
+    {
+        last = (stream[at] & 0x80) != 0;
+        at += 4 + (size_t) ((stream[at + 1] << 16) | (stream[at + 2] << 8) | stream[at + 3]);
+    }
+    const std::vector<juce::uint8> frame (stream.begin() + (std::ptrdiff_t) juce::jmin (at, stream.size()), stream.end());
+    if (frame.size() < 8 || frame[4] != 0)
+    {
+        ADD_FAILURE() << "libFLAC wrote no frame numbered 0";
+        return {};
+    }
+
+    // Its header: the sync code, whose last bit marks a frame numbered by its
+    // sample; the codes of its size and rate; its number, coded as UTF-8 is
+    // (frame 0: one byte); the size's and the rate's own bytes where their
+    // codes ask for them; the header's CRC-8. Then the subframes and the CRC-16.
+    const int sizeCode = frame[2] >> 4, rateCode = frame[2] & 15;
+    const int extra = (sizeCode == 6 ? 1 : sizeCode == 7 ? 2 : 0) + (rateCode == 12 ? 1 : rateCode == 13 || rateCode == 14 ? 2 : 0);
+    std::vector<juce::uint8> out (frame.begin(), frame.begin() + 4);
+    out[1] |= 1;
+    const int length = firstSample < 0x80 ? 1 : firstSample < 0x800 ? 2 : firstSample < 0x10000 ? 3 : firstSample < 0x200000 ? 4 : 5;
+    out.push_back ((juce::uint8) (length == 1 ? firstSample : ((0xff00 >> length) & 0xff) | (firstSample >> (6 * (length - 1)))));
+    for (int i = length - 2; i >= 0; --i)
+        out.push_back ((juce::uint8) (0x80 | ((firstSample >> (6 * i)) & 0x3f)));
+    out.insert (out.end(), frame.begin() + 5, frame.begin() + 5 + extra);
+    out.push_back ((juce::uint8) flacChecksum<8> (out, 0x07));
+    out.insert (out.end(), frame.begin() + 6 + extra, frame.end() - 2);
+    const auto checksum = flacChecksum<16> (out, 0x8005);
+    out.push_back ((juce::uint8) (checksum >> 8));
+    out.push_back ((juce::uint8) checksum);
+    return out;
+}
+
+// A FLAC file of the samples (interleaved, 16 bits) in frames of the sizes
+// given in turn, over and over: a stream whose frames vary in size, as
+// neither flac nor ffmpeg writes one.
+juce::MemoryBlock flacOfFrameSizes (const std::vector<FLAC__int32>& samples, int channels, int rate,
+                                    const std::vector<int>& sizes)
+{
+    const auto length = (int) samples.size() / channels;
+    juce::MemoryOutputStream frames;
+    int smallest = 65535, largest = 0;
+    for (int start = 0, i = 0; start < length; ++i)
+    {
+        const int size = std::min (sizes[(size_t) i % sizes.size()], length - start);
+        const auto frame = flacFrameOf (samples.data() + start * channels, size, channels, rate, (juce::uint64) start);
+        frames.write (frame.data(), frame.size());
+        if (start + size < length) // the last may be smaller than any
+            smallest = std::min (smallest, size);
+        largest = std::max (largest, size);
+        start += size;
+    }
+
+    // STREAMINFO, the one metadata block: its sizes of frames, in samples and
+    // (unknown) in bytes; its rate, channels, sample size and length, packed
+    // into 64 bits; no MD5 signature.
+    juce::MemoryOutputStream out;
+    out.write ("fLaC", 4);
+    out.writeIntBigEndian ((int) (0x80000000u | 34u));
+    out.writeShortBigEndian ((short) smallest);
+    out.writeShortBigEndian ((short) largest);
+    out.writeRepeatedByte (0, 6);
+    out.writeInt64BigEndian ((juce::int64) (((juce::uint64) rate << 44) | ((juce::uint64) (channels - 1) << 41)
+                                            | ((juce::uint64) 15 << 36) | (juce::uint64) length));
+    out.writeRepeatedByte (0, 16);
+    out << frames.getMemoryBlock();
+    return out.getMemoryBlock();
+}
 } // namespace
 
 // Bytes that made a decoder read through pointers it never set, or copy from
@@ -477,5 +660,99 @@ TEST (CompressedReaderTest, AnMp3StreamEndsWhereItsFormatChanges)
         const auto contents = CheckedSoundReader::readWhole (*reader, whole);
         EXPECT_EQ (contents.problem, c.problem);
         EXPECT_EQ (contents.length, c.length);
+    }
+}
+
+// A seek in a FLAC file gives the samples of the whole read, as flac decodes
+// them, whatever size its frames are, fixed or varying: the reader sought to
+// the position rounded down to 512, and a frame found there could end before
+// the position asked for, which was then silent.
+TEST (CompressedReaderTest, AFlacSeekGivesTheWholeReadsSamplesWhateverTheSizeOfItsFrames)
+{
+    const ToolFolder tools;
+    constexpr int rate = 44100, channels = 2, length = rate;
+    std::vector<FLAC__int32> samples ((size_t) (length * channels));
+    juce::Random noise (11);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = (FLAC__int32) (12000 * std::sin (0.0627 * (double) (i / channels) * (1 + (double) (i % channels) / 2))
+                                    + noise.nextInt ({ -1500, 1500 }));
+    const auto signal = tools.file ("signal.wav"), file = tools.file ("file.flac"), raw = tools.file ("file.raw");
+    {
+        juce::AudioBuffer<float> sound (channels, length);
+        for (int i = 0; i < length; ++i)
+            for (int c = 0; c < channels; ++c)
+                sound.setSample (c, i, (float) samples[(size_t) (i * channels + c)] / 32768.0f);
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+            signal.createOutputStream().release(), rate, channels, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (sound, 0, length);
+    }
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray encode; // none: frames of varying sizes, made here
+    };
+    const auto flac = [&] (juce::StringArray options)
+    {
+        options.insert (0, "flac");
+        options.addArray ({ "-s", "-f", "-o", file.getFullPathName(), signal.getFullPathName() });
+        return options;
+    };
+    const Case cases[] = {
+        { "192 samples", flac ({ "--lax", "-b", "192" }) },
+        { "576 samples", flac ({ "--lax", "-b", "576" }) },
+        { "1152 samples, from flac -0", flac ({ "-0" }) },
+        { "1152 samples, from ffmpeg -compression_level 0",
+          { "ffmpeg", "-loglevel", "error", "-y", "-i", signal.getFullPathName(), "-compression_level", "0",
+            file.getFullPathName() } },
+        { "2304 samples", flac ({ "--lax", "-b", "2304" }) },
+        { "4096 samples", flac ({ "-b", "4096" }) },
+        { "4608 samples", flac ({ "-b", "4608" }) },
+        { "16384 samples", flac ({ "--lax", "-b", "16384" }) },
+        { "1000 samples", flac ({ "--lax", "-b", "1000" }) },
+        { "333 samples", flac ({ "--lax", "-b", "333" }) },
+        { "16 to 4608 samples, varying", {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("frames of ") + c.name);
+        if (c.encode.isEmpty())
+        {
+            const auto bytes = flacOfFrameSizes (samples, channels, rate, { 192, 1152, 1000, 4096, 576, 333, 4608, 16, 2304 });
+            ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        }
+        else
+        {
+            ASSERT_TRUE (run (c.encode));
+        }
+        ASSERT_TRUE (run ({ "flac", "-s", "-f", "-d", "--force-raw-format", "--endian=little", "--sign=signed", "-o",
+                            raw.getFullPathName(), file.getFullPathName() }));
+        const auto reference = rawSamples (raw, false);
+        const auto bytes = bytesOf (file);
+
+        juce::AudioBuffer<float> whole;
+        const auto contents = CheckedSoundReader::readWhole (*readerFor (bytes), whole);
+        EXPECT_EQ (contents.problem, CheckedSoundReader::Problem::none);
+        ASSERT_EQ (contents.length, (juce::int64) reference.size() / channels);
+        EXPECT_EQ (samplesApart (whole, reference, 0), 0);
+
+        // Back and forth, to 441 positions over the sound.
+        auto reader = readerFor (bytes);
+        constexpr int positions = 441, count = 1000;
+        juce::AudioBuffer<float> block (channels, count);
+        int failing = 0;
+        for (int k = 0; k < positions; ++k)
+        {
+            const auto start = (int) ((juce::int64) (contents.length - count) * (k * 197 % positions) / positions);
+            reader->read (&block, 0, count, start, true, true);
+            bool same = true;
+            for (int ch = 0; ch < channels; ++ch)
+                same = same && std::equal (block.getReadPointer (ch), block.getReadPointer (ch) + count,
+                                           whole.getReadPointer (ch, start));
+            failing += same ? 0 : 1;
+        }
+        EXPECT_EQ (failing, 0) << "of " << positions << " seeks";
     }
 }
