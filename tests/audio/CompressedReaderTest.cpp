@@ -265,6 +265,27 @@ int samplesApart (const juce::AudioBuffer<float>& read, const std::vector<float>
     return apart;
 }
 
+// An Ogg Vorbis file from the framework's writer (a stream of its own serial
+// number each time), of a tone in each channel with some noise.
+juce::MemoryBlock oggOf (double rate, int channels, double seconds)
+{
+    juce::AudioBuffer<float> sound (channels, (int) (rate * seconds));
+    juce::Random noise (7);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < sound.getNumSamples(); ++i)
+            sound.setSample (c, i, 0.4f * std::sin ((float) (6.283185307 * (330 + 110 * c) * i / rate))
+                                       + 0.05f * (noise.nextFloat() - 0.5f));
+    juce::MemoryBlock bytes;
+    juce::OggVorbisAudioFormat ogg;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        ogg.createWriterFor (new juce::MemoryOutputStream (bytes, false), rate, (unsigned int) channels, 16, {}, 4));
+    writer->writeFromAudioSampleBuffer (sound, 0, sound.getNumSamples());
+    writer.reset();
+    return bytes;
+}
+
+using SoundFileBytes::joined;
+
 // FLAC's checksums, not reflected, from 0: the frame header's CRC-8
 // (polynomial 0x07) and the frame's CRC-16 (0x8005).
 template <int bits>
@@ -660,6 +681,68 @@ TEST (CompressedReaderTest, AnMp3StreamEndsWhereItsFormatChanges)
         const auto contents = CheckedSoundReader::readWhole (*reader, whole);
         EXPECT_EQ (contents.problem, c.problem);
         EXPECT_EQ (contents.length, c.length);
+    }
+}
+
+// Bytes after an Ogg stream's last page (a tag) are none of its own: the
+// sound is whole when that page is, as decoders read it. One cut inside its
+// last page is damaged, tag or not.
+TEST (CompressedReaderTest, BytesAfterAnOggStreamsLastPageAreNoneOfIts)
+{
+    const auto whole = oggOf (44100, 2, 3.0);
+    juce::AudioBuffer<float> wholeRead;
+    const auto wholeLength = CheckedSoundReader::readWhole (*readerFor (whole), wholeRead).length;
+    const juce::MemoryBlock cut (whole.getData(), whole.getSize() - 10);
+
+    juce::MemoryBlock id3v1 ("TAG", 3);
+    id3v1.setSize (128, true);
+    // An APEv2 tag of one item, a picture of 100 KB: a header and a footer of
+    // 32 bytes each around the item (its size, flags, key and value).
+    juce::MemoryBlock picture (100000);
+    juce::Random (5).fillBitsRandomly (picture.getData(), picture.getSize());
+    juce::MemoryOutputStream item;
+    item.writeInt ((int) picture.getSize());
+    item.writeInt (2); // binary
+    item.write ("Cover Art (Front)", 18);
+    item << picture;
+    const auto apeHeader = [&item] (juce::uint32 flags)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("APETAGEX", 8);
+        for (const auto value : { 2000u, (juce::uint32) item.getDataSize() + 32, 1u, flags })
+            out.writeInt ((int) value);
+        out.writeRepeatedByte (0, 8);
+        return out.getMemoryBlock();
+    };
+    const auto ape = joined ({ apeHeader (0xa0000000), item.getMemoryBlock(), apeHeader (0x80000000) });
+
+    using Problem = CheckedSoundReader::Problem;
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        Problem problem;
+    };
+    const Case cases[] = {
+        { "an ID3v1 tag", joined ({ whole, id3v1 }), Problem::none },
+        { "one byte", joined ({ whole, juce::MemoryBlock ("\n", 1) }), Problem::none },
+        { "an APEv2 tag holding a picture of 100 KB", joined ({ whole, ape }), Problem::none },
+        { "cut inside its last page", cut, Problem::shorterThanItsHeader },
+        { "cut inside its last page, then an ID3v1 tag", joined ({ cut, id3v1 }), Problem::shorterThanItsHeader },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto reader = readerFor (c.bytes);
+        ASSERT_NE (reader, nullptr);
+        juce::AudioBuffer<float> read;
+        const auto contents = CheckedSoundReader::readWhole (*reader, read);
+        EXPECT_EQ (contents.problem, c.problem);
+        if (c.problem == Problem::none)
+            EXPECT_EQ (contents.length, wholeLength);
+        else
+            EXPECT_LT (contents.length, wholeLength);
     }
 }
 
