@@ -4,10 +4,12 @@
 
 #include <FLAC/stream_encoder.h>
 #include <gtest/gtest.h>
+#include <juce_audio_devices/juce_audio_devices.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 // The FLAC, Ogg Vorbis and MP3 readers (the framework's, with
@@ -265,6 +267,10 @@ int samplesApart (const juce::AudioBuffer<float>& read, const std::vector<float>
     return apart;
 }
 
+// oggdec's 16-bit samples differ from the program's floats by half a step of
+// 16 bits, ffmpeg's own decoder's by less: a sample may differ by a step.
+constexpr double oggTolerance = 1.0 / 32768;
+
 // An Ogg Vorbis file from the framework's writer (a stream of its own serial
 // number each time), of a tone in each channel with some noise.
 juce::MemoryBlock oggOf (double rate, int channels, double seconds)
@@ -285,6 +291,60 @@ juce::MemoryBlock oggOf (double rate, int channels, double seconds)
 }
 
 using SoundFileBytes::joined;
+
+// The Ogg stream with its last page's granule position (the samples it
+// claims) set, its end-of-stream flag set or cleared, and its checksum set
+// right.
+juce::MemoryBlock withLastPageClaiming (juce::MemoryBlock bytes, juce::int64 samples, bool endsTheStream)
+{
+    auto* data = static_cast<juce::uint8*> (bytes.getData());
+    size_t last = 0;
+    for (size_t at = 0; at + 27 <= bytes.getSize() && std::memcmp (data + at, "OggS", 4) == 0;)
+    {
+        last = at;
+        size_t end = at + 27 + data[at + 26];
+        for (int i = 0; i < data[at + 26]; ++i)
+            end += data[at + 27 + i];
+        at = end;
+    }
+    auto* page = data + last;
+    for (int i = 0; i < 8; ++i)
+        page[6 + i] = (juce::uint8) ((juce::uint64) samples >> (8 * i));
+    page[5] = (juce::uint8) (endsTheStream ? page[5] | 0x04 : page[5] & ~0x04);
+    std::memset (page + 22, 0, 4);
+    const auto checksum = CheckedSoundReader::oggPageChecksum (page, bytes.getSize() - last);
+    for (int i = 0; i < 4; ++i)
+        page[22 + i] = (juce::uint8) (checksum >> (8 * i));
+    return bytes;
+}
+
+constexpr int previewBlock = 512;
+
+// Plays the reader as the side bar's preview does, through a transport whose
+// source's length is the reader's as it stands after each read: the samples
+// played until the transport finds its stream finished, at most the bound.
+juce::int64 samplesPlayed (juce::AudioFormatReader& reader, juce::int64 bound)
+{
+    struct Source : juce::AudioFormatReaderSource
+    {
+        using juce::AudioFormatReaderSource::AudioFormatReaderSource;
+        juce::int64 getTotalLength() const override { return getAudioFormatReader()->lengthInSamples; }
+    };
+    Source source (&reader, false);
+    juce::AudioTransportSource transport;
+    transport.setSource (&source, 0, nullptr, reader.sampleRate);
+    transport.prepareToPlay (previewBlock, reader.sampleRate);
+    transport.start();
+    juce::AudioBuffer<float> block ((int) reader.numChannels, previewBlock);
+    juce::int64 played = 0;
+    while (! transport.hasStreamFinished() && played < bound)
+    {
+        transport.getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+        played += previewBlock;
+    }
+    transport.setSource (nullptr);
+    return played;
+}
 
 // FLAC's checksums, not reflected, from 0: the frame header's CRC-8
 // (polynomial 0x07) and the frame's CRC-16 (0x8005).
@@ -681,6 +741,59 @@ TEST (CompressedReaderTest, AnMp3StreamEndsWhereItsFormatChanges)
         const auto contents = CheckedSoundReader::readWhole (*reader, whole);
         EXPECT_EQ (contents.problem, c.problem);
         EXPECT_EQ (contents.length, c.length);
+    }
+}
+
+// An Ogg Vorbis file's last page may claim any number of samples: its sound
+// ends where its decoder runs out of data, as oggdec's does, and it is
+// damaged. It costs what the file holds, not what it claims (a claim of
+// 2^63 - 1 was read into gigabytes): its reader's length is at most what its
+// bytes could hold, so that a player's sums do not overflow, and falls to
+// where the data ends once it is read there, so that the side bar's preview
+// stops there, not at the end of the claim's silence.
+TEST (CompressedReaderTest, AnOggSoundEndsWhereItsDataEndsWhateverItsLastPageClaims)
+{
+    const ToolFolder tools;
+    const auto whole = oggOf (44100, 2, 3.0);
+    juce::AudioBuffer<float> wholeRead;
+    const auto wholeLength = CheckedSoundReader::readWhole (*readerFor (whole), wholeRead).length;
+    constexpr auto most = std::numeric_limits<juce::int64>::max();
+    struct Case
+    {
+        const char* name;
+        juce::int64 claim;
+        bool endsTheStream;
+    };
+    const Case cases[] = {
+        { "four times its length", 4 * wholeLength, true },
+        { "2^63 - 1 samples", most, true },
+        { "2^63 - 1 samples, on a page that does not end the stream", most, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("its last page claims ") + c.name);
+        const auto bytes = withLastPageClaiming (whole, c.claim, c.endsTheStream);
+        const auto file = tools.file ("claims.ogg"), raw = tools.file ("claims.raw");
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        ASSERT_TRUE (run ({ "oggdec", "-Q", "-R", "-b", "16", "-e", "0", "-s", "1", "-o", raw.getFullPathName(),
+                            file.getFullPathName() }));
+        const auto reference = rawSamples (raw, false);
+        const auto decoded = (juce::int64) reference.size() / 2;
+
+        auto reader = readerFor (bytes);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_LE (reader->lengthInSamples, (juce::int64) bytes.getSize() * 4096);
+        juce::AudioBuffer<float> read;
+        const auto contents = CheckedSoundReader::readWhole (*reader, read, 1 << 22);
+        EXPECT_EQ (contents.problem, CheckedSoundReader::Problem::shorterThanItsHeader);
+        ASSERT_EQ (contents.length, decoded);
+        EXPECT_EQ (samplesApart (read, reference, oggTolerance), 0);
+        EXPECT_LE (read.getNumSamples(), 2 * decoded + CheckedSoundReader::firstCapacity);
+
+        const auto played = samplesPlayed (*readerFor (bytes), 8 * decoded);
+        EXPECT_GE (played, decoded);
+        EXPECT_LE (played, decoded + 2 * previewBlock);
     }
 }
 
