@@ -591,8 +591,8 @@ TEST_F (AudioMosaicTest, FilesThatHoldNoSoundAreNotAnalysedAsSound)
 // hang, or ask for gigabytes (they are among the sound-file fuzz target's
 // seeds). Whatever the file's name, every format is tried on them: they are
 // refused, hold no audio, or samples of a size that cannot be read; the
-// chained Ogg stream is read as the sound its decoder delivers, less than its
-// pages claim.
+// chained Ogg stream is read as sound as far as its format changes (its
+// decoder, as oggdec's, delivers the second link's samples first).
 TEST_F (AudioMosaicTest, BytesThatBrokeAReaderAreRefusedOrHoldNoAudio)
 {
     const juce::File found (SONDREL_FUZZ_SOUNDS);
@@ -607,7 +607,7 @@ TEST_F (AudioMosaicTest, BytesThatBrokeAReaderAreRefusedOrHoldNoAudio)
         { "mp3-istereo-last-band", "MP3 intensity stereo wrote past the end of a granule" },
         { "ogg-link-set-up-twice", "libvorbis divided by zero decoding a link set up again after its setup failed" },
         { "tone-chained.ogg", "a link with fewer channels than the first was read past the decoder's channels", true,
-          AudioMosaic::problemDamaged },
+          AudioMosaic::problemChangesFormat },
         { "wav-list-past-the-end", "an \"adtl\" list that runs past the end was read there for ever" },
         { "wav-bext-4GB", "a chunk was allocated at the 4 GB it claims" },
         { "aiff-frame-of-no-bytes", "a frame of no bytes divided by zero" },

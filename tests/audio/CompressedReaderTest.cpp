@@ -859,6 +859,59 @@ TEST (CompressedReaderTest, BytesAfterAnOggStreamsLastPageAreNoneOfIts)
     }
 }
 
+// Ogg files put end to end (a chain) read on while their links keep the first
+// one's rate and channels. A link of another format ends the sound where it
+// begins, and the reader says it met it: it was read on in the first one's
+// format (48 kHz after 44.1 kHz played 8.8 % slow, 22.05 kHz mono after
+// 44.1 kHz stereo an octave up, in one channel). The side bar's preview stops
+// there too.
+TEST (CompressedReaderTest, AnOggChainEndsWhereItsFormatChanges)
+{
+    const auto first = oggOf (44100, 2, 1.0), same = oggOf (44100, 2, 0.5);
+    const auto faster = oggOf (48000, 2, 1.0), mono = oggOf (22050, 1, 1.0);
+    juce::AudioBuffer<float> firstRead, sameRead;
+    const auto firstLength = CheckedSoundReader::readWhole (*readerFor (first), firstRead).length;
+    const auto sameLength = CheckedSoundReader::readWhole (*readerFor (same), sameRead).length;
+
+    using Problem = CheckedSoundReader::Problem;
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        juce::int64 length;
+        Problem problem;
+    };
+    const Case cases[] = {
+        { "44.1 kHz, then 48 kHz", joined ({ first, faster }), firstLength, Problem::changesFormat },
+        { "44.1 kHz stereo, then 22.05 kHz mono", joined ({ first, mono }), firstLength, Problem::changesFormat },
+        { "44.1 kHz twice", joined ({ first, same }), firstLength + sameLength, Problem::none },
+        { "44.1 kHz twice, then 48 kHz", joined ({ first, same, faster }), firstLength + sameLength, Problem::changesFormat },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto reader = readerFor (c.bytes);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->sampleRate, 44100.0);
+        ASSERT_EQ (reader->numChannels, 2u);
+
+        juce::AudioBuffer<float> read;
+        const auto contents = CheckedSoundReader::readWhole (*reader, read);
+        EXPECT_EQ (contents.problem, c.problem);
+        ASSERT_EQ (contents.length, c.length);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < (int) c.length; ++i)
+                ASSERT_EQ (read.getSample (ch, i), i < firstLength ? firstRead.getSample (ch, i)
+                                                                   : sameRead.getSample (ch, i - (int) firstLength))
+                    << "channel " << ch << ", sample " << i;
+
+        const auto played = samplesPlayed (*readerFor (c.bytes), 4 * c.length);
+        EXPECT_GE (played, c.length);
+        EXPECT_LE (played, c.length + 2 * previewBlock);
+    }
+}
+
 // A seek in a FLAC file gives the samples of the whole read, as flac decodes
 // them, whatever size its frames are, fixed or varying: the reader sought to
 // the position rounded down to 512, and a frame found there could end before
