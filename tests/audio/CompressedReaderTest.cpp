@@ -912,6 +912,53 @@ TEST (CompressedReaderTest, AnOggChainEndsWhereItsFormatChanges)
     }
 }
 
+// 3 to 8 channels of an Ogg Vorbis file, made by oggenc or by ffmpeg, come in
+// WAV's order (L R C ...), as ffmpeg decodes them, not in Vorbis's (L C R
+// ...): each channel a tone of its own. (oggdec is no reference for the
+// order: it gives Vorbis's in raw samples, and its WAV files of 5 to 8
+// channels have neither.) The count is oggdec's: ffmpeg leaves out some of
+// the last samples of a short file.
+TEST (CompressedReaderTest, OggChannelsComeInWavOrder)
+{
+    const ToolFolder tools;
+    const auto signal = tools.file ("signal.wav"), file = tools.file ("file.ogg"), raw = tools.file ("file.raw");
+    const auto oggdecRaw = tools.file ("oggdec.raw");
+    for (int channels = 3; channels <= 8; ++channels)
+    {
+        juce::StringArray make { "sox", "-R", "-n", "-r", "44100", "-c", juce::String (channels), "-b", "16",
+                                 signal.getFullPathName(), "synth", "0.5" };
+        for (int c = 0; c < channels; ++c)
+            make.addArray ({ "sine", juce::String (200 * (c + 1)) });
+        make.addArray ({ "vol", "0.3" });
+        ASSERT_TRUE (run (make));
+
+        const juce::StringArray encoders[] = {
+            { "oggenc", "-Q", "-q", "3", "-o", file.getFullPathName(), signal.getFullPathName() },
+            { "ffmpeg", "-loglevel", "error", "-y", "-i", signal.getFullPathName(), "-c:a", "libvorbis", "-q:a", "3",
+              file.getFullPathName() },
+        };
+        for (const auto& encode : encoders)
+        {
+            SCOPED_TRACE (juce::String (channels) + " channels from " + encode[0]);
+            ASSERT_TRUE (run (encode));
+            ASSERT_TRUE (run ({ "ffmpeg", "-loglevel", "error", "-y", "-i", file.getFullPathName(), "-f", "f32le",
+                                raw.getFullPathName() }));
+            ASSERT_TRUE (run ({ "oggdec", "-Q", "-R", "-o", oggdecRaw.getFullPathName(), file.getFullPathName() }));
+            const auto reference = rawSamples (raw, true);
+
+            auto reader = readerFor (bytesOf (file));
+            ASSERT_NE (reader, nullptr);
+            ASSERT_EQ ((int) reader->numChannels, channels);
+            juce::AudioBuffer<float> read;
+            const auto contents = CheckedSoundReader::readWhole (*reader, read);
+            EXPECT_EQ (contents.problem, CheckedSoundReader::Problem::none);
+            ASSERT_EQ (contents.length, oggdecRaw.getSize() / 2 / channels);
+            ASSERT_LE ((juce::int64) reference.size(), contents.length * channels);
+            EXPECT_EQ (samplesApart (read, reference, oggTolerance), 0);
+        }
+    }
+}
+
 // A seek in a FLAC file gives the samples of the whole read, as flac decodes
 // them, whatever size its frames are, fixed or varying: the reader sought to
 // the position rounded down to 512, and a frame found there could end before
