@@ -267,6 +267,31 @@ int samplesApart (const juce::AudioBuffer<float>& read, const std::vector<float>
     return apart;
 }
 
+// How many of the blocks read after seeks back and forth, to positions spread
+// over the sound from its start to its last block, differ from the whole
+// read's samples there. A block past the sound's end is read first, as a
+// preview may ask for one where a file claims more than it holds.
+int blocksApartAfterSeeks (juce::AudioFormatReader& reader, const juce::AudioBuffer<float>& whole, juce::int64 length,
+                           int positions)
+{
+    constexpr int count = 1000;
+    const auto channels = whole.getNumChannels();
+    juce::AudioBuffer<float> block (channels, count);
+    reader.read (&block, 0, count, length + 20 * count, true, true);
+    int apart = 0;
+    for (int k = 0; k < positions; ++k)
+    {
+        const auto start = (int) ((length - count) * (k * 197 % positions) / (positions - 1));
+        reader.read (&block, 0, count, start, true, true);
+        bool same = true;
+        for (int ch = 0; ch < channels; ++ch)
+            same = same && std::equal (block.getReadPointer (ch), block.getReadPointer (ch) + count,
+                                       whole.getReadPointer (ch, start));
+        apart += same ? 0 : 1;
+    }
+    return apart;
+}
+
 // oggdec's 16-bit samples differ from the program's floats by half a step of
 // 16 bits, ffmpeg's own decoder's by less: a sample may differ by a step.
 constexpr double oggTolerance = 1.0 / 32768;
@@ -1034,21 +1059,43 @@ TEST (CompressedReaderTest, AFlacSeekGivesTheWholeReadsSamplesWhateverTheSizeOfI
         ASSERT_EQ (contents.length, (juce::int64) reference.size() / channels);
         EXPECT_EQ (samplesApart (whole, reference, 0), 0);
 
-        // Back and forth, to 441 positions over the sound.
-        auto reader = readerFor (bytes);
-        constexpr int positions = 441, count = 1000;
-        juce::AudioBuffer<float> block (channels, count);
-        int failing = 0;
-        for (int k = 0; k < positions; ++k)
-        {
-            const auto start = (int) ((juce::int64) (contents.length - count) * (k * 197 % positions) / positions);
-            reader->read (&block, 0, count, start, true, true);
-            bool same = true;
-            for (int ch = 0; ch < channels; ++ch)
-                same = same && std::equal (block.getReadPointer (ch), block.getReadPointer (ch) + count,
-                                           whole.getReadPointer (ch, start));
-            failing += same ? 0 : 1;
-        }
-        EXPECT_EQ (failing, 0) << "of " << positions << " seeks";
+        EXPECT_EQ (blocksApartAfterSeeks (*readerFor (bytes), whole, contents.length, 441), 0) << "of 441 seeks";
+    }
+}
+
+// A FLAC file cut by ffmpeg's stream copy keeps the whole file's STREAMINFO
+// (its total and MD5 signature), and its frames their numbers, from where the
+// cut begins. It reads as flac -d -F decodes it, and is damaged: it holds
+// less than its STREAMINFO states (flac fails on it). A seek counts its
+// position from the first frame's number, and gives the whole read's samples
+// there: libFLAC seeks by the frames' numbers, and every seek failed.
+TEST (CompressedReaderTest, AFlacFileCutWithoutDecodingIsSoughtFromItsFirstFrame)
+{
+    const ToolFolder tools;
+    const auto signal = tools.file ("signal.wav"), source = tools.file ("source.flac"), file = tools.file ("file.flac");
+    const auto raw = tools.file ("file.raw");
+    ASSERT_TRUE (run ({ "sox", "-R", "-n", "-r", "44100", "-c", "2", "-b", "16", signal.getFullPathName(), "synth", "4",
+                        "sine", "300", "sine", "500", "vol", "0.5" }));
+    ASSERT_TRUE (run ({ "flac", "-s", "-f", "-o", source.getFullPathName(), signal.getFullPathName() }));
+
+    const juce::StringArray cuts[] = { { "-ss", "1.5" }, { "-ss", "1", "-t", "2" } };
+    for (auto times : cuts)
+    {
+        SCOPED_TRACE ("cut by " + times.joinIntoString (" "));
+        times.insert (0, "ffmpeg");
+        times.addArray ({ "-loglevel", "error", "-y", "-i", source.getFullPathName(), "-c", "copy", file.getFullPathName() });
+        ASSERT_TRUE (run (times));
+        ASSERT_TRUE (run ({ "flac", "-s", "-f", "-d", "-F", "--force-raw-format", "--endian=little", "--sign=signed",
+                            "-o", raw.getFullPathName(), file.getFullPathName() }));
+        const auto reference = rawSamples (raw, false);
+        const auto bytes = bytesOf (file);
+
+        juce::AudioBuffer<float> whole;
+        const auto contents = CheckedSoundReader::readWhole (*readerFor (bytes), whole);
+        EXPECT_EQ (contents.problem, CheckedSoundReader::Problem::shorterThanItsHeader);
+        ASSERT_EQ (contents.length, (juce::int64) reference.size() / 2);
+        EXPECT_EQ (samplesApart (whole, reference, 0), 0);
+
+        EXPECT_EQ (blocksApartAfterSeeks (*readerFor (bytes), whole, contents.length, 441), 0) << "of 441 seeks";
     }
 }
