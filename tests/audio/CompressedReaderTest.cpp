@@ -317,22 +317,30 @@ juce::MemoryBlock oggOf (double rate, int channels, double seconds)
 
 using SoundFileBytes::joined;
 
+// Where each page of an Ogg stream (the pages one after another from its
+// start) begins, and where the last one ends.
+std::vector<size_t> oggPageStarts (const juce::MemoryBlock& bytes)
+{
+    const auto* data = static_cast<const juce::uint8*> (bytes.getData());
+    std::vector<size_t> starts { 0 };
+    for (size_t at = 0; at + 27 <= bytes.getSize() && std::memcmp (data + at, "OggS", 4) == 0; starts.push_back (at))
+    {
+        const auto* page = data + at;
+        at += 27 + page[26];
+        for (int i = 0; i < page[26]; ++i)
+            at += page[27 + i];
+    }
+    return starts;
+}
+
 // The Ogg stream with its last page's granule position (the samples it
 // claims) set, its end-of-stream flag set or cleared, and its checksum set
 // right.
 juce::MemoryBlock withLastPageClaiming (juce::MemoryBlock bytes, juce::int64 samples, bool endsTheStream)
 {
-    auto* data = static_cast<juce::uint8*> (bytes.getData());
-    size_t last = 0;
-    for (size_t at = 0; at + 27 <= bytes.getSize() && std::memcmp (data + at, "OggS", 4) == 0;)
-    {
-        last = at;
-        size_t end = at + 27 + data[at + 26];
-        for (int i = 0; i < data[at + 26]; ++i)
-            end += data[at + 27 + i];
-        at = end;
-    }
-    auto* page = data + last;
+    const auto starts = oggPageStarts (bytes);
+    const auto last = starts[starts.size() - 2];
+    auto* page = static_cast<juce::uint8*> (bytes.getData()) + last;
     for (int i = 0; i < 8; ++i)
         page[6 + i] = (juce::uint8) ((juce::uint64) samples >> (8 * i));
     page[5] = (juce::uint8) (endsTheStream ? page[5] | 0x04 : page[5] & ~0x04);
@@ -341,6 +349,16 @@ juce::MemoryBlock withLastPageClaiming (juce::MemoryBlock bytes, juce::int64 sam
     for (int i = 0; i < 4; ++i)
         page[22 + i] = (juce::uint8) (checksum >> (8 * i));
     return bytes;
+}
+
+// The Ogg stream without one of its pages, counted from 0.
+juce::MemoryBlock withoutPage (const juce::MemoryBlock& bytes, size_t page)
+{
+    const auto starts = oggPageStarts (bytes);
+    const auto* data = static_cast<const char*> (bytes.getData());
+    juce::MemoryBlock out (data, starts[page]);
+    out.append (data + starts[page + 1], bytes.getSize() - starts[page + 1]);
+    return out;
 }
 
 constexpr int previewBlock = 512;
@@ -981,6 +999,67 @@ TEST (CompressedReaderTest, OggChannelsComeInWavOrder)
             ASSERT_LE ((juce::int64) reference.size(), contents.length * channels);
             EXPECT_EQ (samplesApart (read, reference, oggTolerance), 0);
         }
+    }
+}
+
+// Ogg Vorbis files as users change them without encoding them again, whose
+// granule positions are not those of a decode from their start: cut by
+// ffmpeg's stream copy (from a point on, or between two), joined to itself
+// with cat (of one serial number: one stream to vorbisfile), a page lost. Each
+// reads as oggdec decodes it from its start, its count and its samples, and a
+// seek back or forth gives the whole read's samples there; its length is that
+// count as it opens. One that lost a page holds less than its pages claim: it
+// is damaged. The file as oggenc wrote it reads so too.
+TEST (CompressedReaderTest, OggFilesCutOrJoinedReadAsOggdecDecodesThem)
+{
+    const ToolFolder tools;
+    const auto signal = tools.file ("signal.wav"), source = tools.file ("source.ogg"), file = tools.file ("file.ogg");
+    const auto raw = tools.file ("file.raw");
+    ASSERT_TRUE (run ({ "sox", "-R", "-n", "-r", "44100", "-c", "2", "-b", "16", signal.getFullPathName(), "synth", "4",
+                        "sine", "300", "sine", "500", "vol", "0.5" }));
+    ASSERT_TRUE (run ({ "oggenc", "-Q", "-q", "3", "-o", source.getFullPathName(), signal.getFullPathName() }));
+    const auto original = bytesOf (source);
+    const auto cut = [&] (juce::StringArray times)
+    {
+        times.insert (0, "ffmpeg");
+        times.addArray ({ "-loglevel", "error", "-y", "-i", source.getFullPathName(), "-c", "copy", file.getFullPathName() });
+        EXPECT_TRUE (run (times));
+        return bytesOf (file);
+    };
+
+    using Problem = CheckedSoundReader::Problem;
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        Problem problem;
+    };
+    const Case cases[] = {
+        { "as oggenc wrote it", original, Problem::none },
+        { "cut from 1.5 s on", cut ({ "-ss", "1.5" }), Problem::none },
+        { "cut from 1 s to 3 s", cut ({ "-ss", "1", "-t", "2" }), Problem::none },
+        { "joined to itself", joined ({ original, original }), Problem::none },
+        { "without its fourth page", withoutPage (original, 3), Problem::shorterThanItsHeader },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        ASSERT_TRUE (run ({ "oggdec", "-Q", "-R", "-o", raw.getFullPathName(), file.getFullPathName() }));
+        const auto reference = rawSamples (raw, false);
+        const auto decoded = (juce::int64) reference.size() / 2;
+
+        auto reader = readerFor (c.bytes);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->lengthInSamples, decoded);
+        juce::AudioBuffer<float> whole;
+        const auto contents = CheckedSoundReader::readWhole (*reader, whole);
+        EXPECT_EQ (contents.problem, c.problem);
+        ASSERT_EQ (contents.length, decoded);
+        EXPECT_EQ (samplesApart (whole, reference, oggTolerance), 0);
+
+        EXPECT_EQ (blocksApartAfterSeeks (*readerFor (c.bytes), whole, decoded, 61), 0) << "of 61 seeks";
     }
 }
 
