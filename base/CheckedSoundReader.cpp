@@ -47,42 +47,58 @@ juce::uint32 CheckedSoundReader::oggPageChecksum (const juce::uint8* data, size_
 
 bool CheckedSoundReader::oggStreamEndsWhole (juce::InputStream& stream)
 {
-    constexpr int headerSize = 27, longestPage = headerSize + 255 + 255 * 255;
+    constexpr int headerSize = 27, longestPage = headerSize + 255 + 255 * 255, chunk = 1 << 16;
     const auto total = stream.getTotalLength();
     if (total < 0)
         return true; // nothing to tell it by
 
-    const auto size = (int) juce::jmin<juce::int64> (total, longestPage);
-    std::vector<juce::uint8> tail ((size_t) size);
+    // The stream's last page is the last whole, CRC-correct one in the file:
+    // bytes that follow it (a tag) are no part of it, as decoders skip them.
+    // It is looked for from the end back, a chunk at a time, with a page's
+    // length more read after each chunk so that a page that begins in it is
+    // whole there. "OggS" may also lie in a page's data or in a tag: bytes
+    // full of it cost no more checksums than a few times the file's size, and
+    // then the stream is taken as not whole.
     const auto position = stream.getPosition();
-    const bool read = stream.setPosition (total - size) && stream.read (tail.data(), size) == size;
-    stream.setPosition (position);
-    if (! read)
-        return false;
-
-    // The last page ends where the bytes end; "OggS" may also lie in a page's data.
-    for (int at = size - headerSize; at >= 0; --at)
+    std::vector<juce::uint8> window ((size_t) juce::jmin<juce::int64> (total, chunk + longestPage));
+    auto checksumBudget = 4 * total + 2 * (juce::int64) longestPage;
+    int endsTheStream = -1; // of the last page found: 1 or 0; -1 while none is
+    for (auto chunkEnd = total; chunkEnd > 0 && endsTheStream < 0; chunkEnd -= chunk)
     {
-        auto* page = tail.data() + at;
-        if (std::memcmp (page, "OggS", 4) != 0 || at + headerSize + page[26] > size)
-            continue;
+        const auto chunkStart = juce::jmax<juce::int64> (0, chunkEnd - chunk);
+        const auto size = (int) (juce::jmin (total, chunkEnd + longestPage) - chunkStart);
+        if (! stream.setPosition (chunkStart) || stream.read (window.data(), size) != size)
+            break;
 
-        int end = at + headerSize + page[26];
-        for (int i = 0; i < page[26]; ++i)
-            end += page[headerSize + i];
-        if (end != size)
-            continue;
+        for (int at = (int) (chunkEnd - chunkStart) - 1; at >= 0 && endsTheStream < 0; --at)
+        {
+            auto* page = window.data() + at;
+            if (at + headerSize > size || std::memcmp (page, "OggS", 4) != 0 || page[4] != 0
+                || at + headerSize + page[26] > size)
+                continue;
 
-        juce::uint8 stored[4];
-        std::memcpy (stored, page + 22, 4);
-        std::memset (page + 22, 0, 4);
-        const bool whole = oggPageChecksum (page, (size_t) (end - at)) == juce::ByteOrder::littleEndianInt (stored)
-                           && (page[5] & 0x04) != 0; // the end of the stream
-        std::memcpy (page + 22, stored, 4);
-        if (whole)
-            return true;
+            int end = at + headerSize + page[26];
+            for (int i = 0; i < page[26]; ++i)
+                end += page[headerSize + i];
+            if (end > size)
+                continue;
+
+            checksumBudget -= end - at;
+            if (checksumBudget < 0)
+            {
+                endsTheStream = 0;
+                break;
+            }
+            juce::uint8 stored[4];
+            std::memcpy (stored, page + 22, 4);
+            std::memset (page + 22, 0, 4);
+            if (oggPageChecksum (page, (size_t) (end - at)) == juce::ByteOrder::littleEndianInt (stored))
+                endsTheStream = (page[5] & 0x04) != 0 ? 1 : 0;
+            std::memcpy (page + 22, stored, 4);
+        }
     }
-    return false;
+    stream.setPosition (position);
+    return endsTheStream == 1;
 }
 
 CheckedSoundReader::~CheckedSoundReader() = default;

@@ -16,8 +16,8 @@
 // each give their own account of where their sound ends (DecoderAccount),
 // made on a stream that tells a read that failed with an error from one that
 // met the file's end. readWhole reads a sound only as far as that account goes.
-// An Ogg Vorbis file claims what its pages hold, cut or not: one whose stream
-// does not end with a whole last page is shorter than it says. A WAV or AIFF
+// An Ogg Vorbis file claims what its pages hold, cut or not: one whose last
+// whole page does not end the stream is shorter than it says. A WAV or AIFF
 // file whose samples are of a size its reader cannot convert
 // (readsSampleSize) is never read: this reader gives silence and false.
 // Its length is its reader's, which falls where a decoder that meets the end
@@ -124,8 +124,10 @@ public:
     static constexpr int firstCapacity = 1 << 16;
 
 private:
-    // Whether the Ogg stream's bytes end with a whole, CRC-correct page that
-    // ends the stream; the stream's position is left where it was.
+    // Whether the Ogg stream's last whole, CRC-correct page ends the stream:
+    // bytes after it (a tag) are none of the stream's, and a file cut inside
+    // a page ends with an earlier one. At a cost in proportion to the file;
+    // the stream's position is left where it was.
     static bool oggStreamEndsWhole (juce::InputStream& stream);
 
     std::unique_ptr<juce::AudioFormatReader> source;

@@ -13,8 +13,10 @@ public:
 
     // The samples the file itself says it holds: a header's length, FLAC's
     // total, an Xing or Info tag's count of frames, the last Ogg page's
-    // granule position. -1 where it says none (an MP3 file without a tag that
-    // counts its frames).
+    // granule position (of a chain, that of the links in its first one's
+    // format; of a stream whose granule positions are not those of its
+    // decode, at least what it decodes to). -1 where it says none (an MP3
+    // file without a tag that counts its frames).
     virtual long long getStatedLength() const noexcept = 0;
 
     // Where the decoder met the end of the file's data, in samples from the

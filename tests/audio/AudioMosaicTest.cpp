@@ -584,8 +584,9 @@ TEST_F (AudioMosaicTest, FilesThatHoldNoSoundAreNotAnalysedAsSound)
 // Bytes that made a reader read or write outside its buffers, divide by zero,
 // hang, or ask for gigabytes (they are among the sound-file fuzz target's
 // seeds). Whatever the file's name, every format is tried on them: they are
-// refused, hold no audio, or samples of a size that cannot be read; the whole
-// chained Ogg stream is read as sound.
+// refused, hold no audio, or samples of a size that cannot be read; the
+// chained Ogg stream is read as sound as far as its format changes (its
+// decoder, as oggdec's, delivers the second link's samples first).
 TEST_F (AudioMosaicTest, BytesThatBrokeAReaderAreRefusedOrHoldNoAudio)
 {
     const juce::File found (SONDREL_FUZZ_SOUNDS);
@@ -594,10 +595,12 @@ TEST_F (AudioMosaicTest, BytesThatBrokeAReaderAreRefusedOrHoldNoAudio)
         const char* file;
         const char* fault;
         bool isSound = false;
+        int problem = AudioMosaic::problemNoAudio;
     };
     const Case cases[] = {
         { "ogg-link-set-up-twice", "libvorbis divided by zero decoding a link set up again after its setup failed" },
-        { "tone-chained.ogg", "a link with fewer channels than the first was read past the decoder's channels", true },
+        { "tone-chained.ogg", "a link with fewer channels than the first was read past the decoder's channels", true,
+          AudioMosaic::problemChangesFormat },
         { "wav-list-past-the-end", "an \"adtl\" list that runs past the end was read there for ever" },
         { "wav-bext-4GB", "a chunk was allocated at the 4 GB it claims" },
         { "aiff-frame-of-no-bytes", "a frame of no bytes divided by zero" },
@@ -628,7 +631,7 @@ TEST_F (AudioMosaicTest, BytesThatBrokeAReaderAreRefusedOrHoldNoAudio)
             // A header may also give samples of a size no reader converts.
             const auto problem = analysis.mosaic->getProblem();
             if (c.isSound || problem != AudioMosaic::problemSampleSize)
-                EXPECT_EQ (problem, c.isSound ? AudioMosaic::problemNone : AudioMosaic::problemNoAudio);
+                EXPECT_EQ (problem, c.problem);
         }
 }
 

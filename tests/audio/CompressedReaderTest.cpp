@@ -2,17 +2,24 @@
 #include "base/CheckedSoundReader.h"
 #include "base/SharedAudioFormatManager.h"
 
+#include <FLAC/stream_encoder.h>
 #include <gtest/gtest.h>
+#include <juce_audio_devices/juce_audio_devices.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
-// The FLAC reader (the framework's, with cmake/juce/formats-flac.patch) on
-// bytes that broke it, and the MP3 reader (libmpg123's) on files as lame
-// writes them, read as the program reads a sound: whole by the analysis, in
-// blocks with seeks by the side bar's preview.
+// The FLAC and Ogg Vorbis readers (the framework's, with
+// cmake/juce/formats-flac.patch and formats-ogg.patch) and the MP3 reader
+// (libmpg123's) on bytes that broke them and on files as encoders and users
+// make them, read as the program reads a sound: whole by the analysis, in
+// blocks with seeks by the side bar's preview. Where an encoder's files
+// matter, they are made as the test runs with the tools
+// scripts/install-deps.sh installs (a missing one fails the test), and read as
+// flac, oggdec, mpg123 or ffmpeg read them.
 namespace
 {
 const juce::File foundSounds (SONDREL_FUZZ_SOUNDS);
@@ -194,6 +201,306 @@ private:
     size_t lastHeader = 0;
     juce::int64 framesStart = 0, position = 0;
 };
+
+// A folder of the test's own for the files the tools make and read; it goes
+// with the test.
+struct ToolFolder
+{
+    ToolFolder() { folder.createDirectory(); }
+    ~ToolFolder() { folder.deleteRecursively(); }
+    juce::File file (const char* name) const { return folder.getChildFile (name); }
+
+    const juce::File folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("CompressedReaderTest", {});
+};
+
+// Runs a tool found on PATH: false, with a failure that says what it said,
+// unless it exits 0.
+bool run (const juce::StringArray& command)
+{
+    juce::ChildProcess process;
+    if (! process.start (command))
+    {
+        ADD_FAILURE() << command[0] << " could not be started";
+        return false;
+    }
+    const auto output = process.readAllProcessOutput();
+    if (! process.waitForProcessToFinish (60000) || process.getExitCode() != 0)
+    {
+        ADD_FAILURE() << command.joinIntoString (" ") << " failed (scripts/install-deps.sh installs it): "
+                      << output.getLastCharacters (1000);
+        return false;
+    }
+    return true;
+}
+
+// A tool's raw output (interleaved, little-endian 16-bit integers or 32-bit
+// floats) as floats, as the program's readers give them.
+std::vector<float> rawSamples (const juce::File& file, bool floats)
+{
+    const auto bytes = bytesOf (file);
+    const auto* data = static_cast<const juce::uint8*> (bytes.getData());
+    std::vector<float> samples (bytes.getSize() / (floats ? 4 : 2));
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        if (floats)
+        {
+            const auto bits = juce::ByteOrder::littleEndianInt (data + 4 * i);
+            std::memcpy (&samples[i], &bits, sizeof (float));
+        }
+        else
+        {
+            samples[i] = (float) (juce::int16) juce::ByteOrder::littleEndianShort (data + 2 * i) / 32768.0f;
+        }
+    }
+    return samples;
+}
+
+// How many samples read (the buffer's, from its start) lie further than the
+// tolerance from a tool's (interleaved), over the tool's length.
+int samplesApart (const juce::AudioBuffer<float>& read, const std::vector<float>& reference, double tolerance)
+{
+    const auto channels = read.getNumChannels();
+    int apart = 0;
+    for (size_t i = 0; i < reference.size(); ++i)
+        if (std::abs ((double) read.getSample ((int) i % channels, (int) i / channels) - reference[i]) > tolerance)
+            ++apart;
+    return apart;
+}
+
+// How many of the blocks read after seeks back and forth, to positions spread
+// over the sound from its start to its last block, differ from the whole
+// read's samples there. A block past the sound's end is read first, as a
+// preview may ask for one where a file claims more than it holds.
+int blocksApartAfterSeeks (juce::AudioFormatReader& reader, const juce::AudioBuffer<float>& whole, juce::int64 length,
+                           int positions)
+{
+    constexpr int count = 1000;
+    const auto channels = whole.getNumChannels();
+    juce::AudioBuffer<float> block (channels, count);
+    reader.read (&block, 0, count, length + 20 * count, true, true);
+    int apart = 0;
+    for (int k = 0; k < positions; ++k)
+    {
+        const auto start = (int) ((length - count) * (k * 197 % positions) / (positions - 1));
+        reader.read (&block, 0, count, start, true, true);
+        bool same = true;
+        for (int ch = 0; ch < channels; ++ch)
+            same = same && std::equal (block.getReadPointer (ch), block.getReadPointer (ch) + count,
+                                       whole.getReadPointer (ch, start));
+        apart += same ? 0 : 1;
+    }
+    return apart;
+}
+
+// oggdec's 16-bit samples differ from the program's floats by half a step of
+// 16 bits, ffmpeg's own decoder's by less: a sample may differ by a step.
+constexpr double oggTolerance = 1.0 / 32768;
+
+// An Ogg Vorbis file from the framework's writer (a stream of its own serial
+// number each time), of a tone in each channel with some noise.
+juce::MemoryBlock oggOf (double rate, int channels, double seconds)
+{
+    juce::AudioBuffer<float> sound (channels, (int) (rate * seconds));
+    juce::Random noise (7);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < sound.getNumSamples(); ++i)
+            sound.setSample (c, i, 0.4f * std::sin ((float) (6.283185307 * (330 + 110 * c) * i / rate))
+                                       + 0.05f * (noise.nextFloat() - 0.5f));
+    juce::MemoryBlock bytes;
+    juce::OggVorbisAudioFormat ogg;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        ogg.createWriterFor (new juce::MemoryOutputStream (bytes, false), rate, (unsigned int) channels, 16, {}, 4));
+    writer->writeFromAudioSampleBuffer (sound, 0, sound.getNumSamples());
+    writer.reset();
+    return bytes;
+}
+
+using SoundFileBytes::joined;
+
+// Where each page of an Ogg stream (the pages one after another from its
+// start) begins, and where the last one ends.
+std::vector<size_t> oggPageStarts (const juce::MemoryBlock& bytes)
+{
+    const auto* data = static_cast<const juce::uint8*> (bytes.getData());
+    std::vector<size_t> starts { 0 };
+    for (size_t at = 0; at + 27 <= bytes.getSize() && std::memcmp (data + at, "OggS", 4) == 0; starts.push_back (at))
+    {
+        const auto* page = data + at;
+        at += 27 + page[26];
+        for (int i = 0; i < page[26]; ++i)
+            at += page[27 + i];
+    }
+    return starts;
+}
+
+// The Ogg stream with its last page's granule position (the samples it
+// claims) set, its end-of-stream flag set or cleared, and its checksum set
+// right.
+juce::MemoryBlock withLastPageClaiming (juce::MemoryBlock bytes, juce::int64 samples, bool endsTheStream)
+{
+    const auto starts = oggPageStarts (bytes);
+    const auto last = starts[starts.size() - 2];
+    auto* page = static_cast<juce::uint8*> (bytes.getData()) + last;
+    for (int i = 0; i < 8; ++i)
+        page[6 + i] = (juce::uint8) ((juce::uint64) samples >> (8 * i));
+    page[5] = (juce::uint8) (endsTheStream ? page[5] | 0x04 : page[5] & ~0x04);
+    std::memset (page + 22, 0, 4);
+    const auto checksum = CheckedSoundReader::oggPageChecksum (page, bytes.getSize() - last);
+    for (int i = 0; i < 4; ++i)
+        page[22 + i] = (juce::uint8) (checksum >> (8 * i));
+    return bytes;
+}
+
+// The Ogg stream without one of its pages, counted from 0.
+juce::MemoryBlock withoutPage (const juce::MemoryBlock& bytes, size_t page)
+{
+    const auto starts = oggPageStarts (bytes);
+    const auto* data = static_cast<const char*> (bytes.getData());
+    juce::MemoryBlock out (data, starts[page]);
+    out.append (data + starts[page + 1], bytes.getSize() - starts[page + 1]);
+    return out;
+}
+
+constexpr int previewBlock = 512;
+
+// Plays the reader as the side bar's preview does, through a transport whose
+// source's length is the reader's as it stands after each read: the samples
+// played until the transport finds its stream finished, at most the bound.
+juce::int64 samplesPlayed (juce::AudioFormatReader& reader, juce::int64 bound)
+{
+    struct Source : juce::AudioFormatReaderSource
+    {
+        using juce::AudioFormatReaderSource::AudioFormatReaderSource;
+        juce::int64 getTotalLength() const override { return getAudioFormatReader()->lengthInSamples; }
+    };
+    Source source (&reader, false);
+    juce::AudioTransportSource transport;
+    transport.setSource (&source, 0, nullptr, reader.sampleRate);
+    transport.prepareToPlay (previewBlock, reader.sampleRate);
+    transport.start();
+    juce::AudioBuffer<float> block ((int) reader.numChannels, previewBlock);
+    juce::int64 played = 0;
+    while (! transport.hasStreamFinished() && played < bound)
+    {
+        transport.getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+        played += previewBlock;
+    }
+    transport.setSource (nullptr);
+    return played;
+}
+
+// FLAC's checksums, not reflected, from 0: the frame header's CRC-8
+// (polynomial 0x07) and the frame's CRC-16 (0x8005).
+template <int bits>
+int flacChecksum (const std::vector<juce::uint8>& bytes, int polynomial)
+{
+    const int top = 1 << (bits - 1), mask = (1 << bits) - 1;
+    int crc = 0;
+    for (auto byte : bytes)
+    {
+        crc ^= byte << (bits - 8);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = ((crc & top) != 0 ? (crc << 1) ^ polynomial : crc << 1) & mask;
+    }
+    return crc;
+}
+
+// A FLAC frame of the samples (interleaved, 16 bits) from libFLAC, numbered
+// by its first sample as the frames of a stream whose frames vary in size are.
+std::vector<juce::uint8> flacFrameOf (const FLAC__int32* samples, int size, int channels, int rate, juce::uint64 firstSample)
+{
+    std::vector<juce::uint8> stream;
+    auto* encoder = FLAC__stream_encoder_new();
+    FLAC__stream_encoder_set_channels (encoder, (unsigned) channels);
+    FLAC__stream_encoder_set_bits_per_sample (encoder, 16);
+    FLAC__stream_encoder_set_sample_rate (encoder, (unsigned) rate);
+    FLAC__stream_encoder_set_blocksize (encoder, (unsigned) std::max (16, size)); // its least
+    FLAC__stream_encoder_set_streamable_subset (encoder, false);
+    const auto write = [] (const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes, unsigned, unsigned,
+                           void* out) -> FLAC__StreamEncoderWriteStatus
+    {
+        static_cast<std::vector<juce::uint8>*> (out)->insert (static_cast<std::vector<juce::uint8>*> (out)->end(), buffer,
+                                                              buffer + bytes);
+        return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+    };
+    EXPECT_EQ (FLAC__stream_encoder_init_stream (encoder, write, nullptr, nullptr, nullptr, &stream),
+               FLAC__STREAM_ENCODER_INIT_STATUS_OK);
+    FLAC__stream_encoder_process_interleaved (encoder, samples, (unsigned) size);
+    FLAC__stream_encoder_finish (encoder);
+    FLAC__stream_encoder_delete (encoder);
+
+    // "fLaC" and the metadata blocks (a 4-byte header, whose top bit marks the
+    // last, and the 24-bit size of what follows) come before the one frame.
+    size_t at = 4;
+    for (bool last = false; ! last && at + 4 <= stream.size();)
+    {
+        last = (stream[at] & 0x80) != 0;
+        at += 4 + (size_t) ((stream[at + 1] << 16) | (stream[at + 2] << 8) | stream[at + 3]);
+    }
+    const std::vector<juce::uint8> frame (stream.begin() + (std::ptrdiff_t) juce::jmin (at, stream.size()), stream.end());
+    if (frame.size() < 8 || frame[4] != 0)
+    {
+        ADD_FAILURE() << "libFLAC wrote no frame numbered 0";
+        return {};
+    }
+
+    // Its header: the sync code, whose last bit marks a frame numbered by its
+    // sample; the codes of its size and rate; its number, coded as UTF-8 is
+    // (frame 0: one byte); the size's and the rate's own bytes where their
+    // codes ask for them; the header's CRC-8. Then the subframes and the CRC-16.
+    const int sizeCode = frame[2] >> 4, rateCode = frame[2] & 15;
+    const int extra = (sizeCode == 6 ? 1 : sizeCode == 7 ? 2 : 0) + (rateCode == 12 ? 1 : rateCode == 13 || rateCode == 14 ? 2 : 0);
+    std::vector<juce::uint8> out (frame.begin(), frame.begin() + 4);
+    out[1] |= 1;
+    const int length = firstSample < 0x80 ? 1 : firstSample < 0x800 ? 2 : firstSample < 0x10000 ? 3 : firstSample < 0x200000 ? 4 : 5;
+    out.push_back ((juce::uint8) (length == 1 ? firstSample : ((0xff00 >> length) & 0xff) | (firstSample >> (6 * (length - 1)))));
+    for (int i = length - 2; i >= 0; --i)
+        out.push_back ((juce::uint8) (0x80 | ((firstSample >> (6 * i)) & 0x3f)));
+    out.insert (out.end(), frame.begin() + 5, frame.begin() + 5 + extra);
+    out.push_back ((juce::uint8) flacChecksum<8> (out, 0x07));
+    out.insert (out.end(), frame.begin() + 6 + extra, frame.end() - 2);
+    const auto checksum = flacChecksum<16> (out, 0x8005);
+    out.push_back ((juce::uint8) (checksum >> 8));
+    out.push_back ((juce::uint8) checksum);
+    return out;
+}
+
+// A FLAC file of the samples (interleaved, 16 bits) in frames of the sizes
+// given in turn, over and over: a stream whose frames vary in size, as
+// neither flac nor ffmpeg writes one.
+juce::MemoryBlock flacOfFrameSizes (const std::vector<FLAC__int32>& samples, int channels, int rate,
+                                    const std::vector<int>& sizes)
+{
+    const auto length = (int) samples.size() / channels;
+    juce::MemoryOutputStream frames;
+    int smallest = 65535, largest = 0;
+    for (int start = 0, i = 0; start < length; ++i)
+    {
+        const int size = std::min (sizes[(size_t) i % sizes.size()], length - start);
+        const auto frame = flacFrameOf (samples.data() + start * channels, size, channels, rate, (juce::uint64) start);
+        frames.write (frame.data(), frame.size());
+        if (start + size < length) // the last may be smaller than any
+            smallest = std::min (smallest, size);
+        largest = std::max (largest, size);
+        start += size;
+    }
+
+    // STREAMINFO, the one metadata block: its sizes of frames, in samples and
+    // (unknown) in bytes; its rate, channels, sample size and length, packed
+    // into 64 bits; no MD5 signature.
+    juce::MemoryOutputStream out;
+    out.write ("fLaC", 4);
+    out.writeIntBigEndian ((int) (0x80000000u | 34u));
+    out.writeShortBigEndian ((short) smallest);
+    out.writeShortBigEndian ((short) largest);
+    out.writeRepeatedByte (0, 6);
+    out.writeInt64BigEndian ((juce::int64) (((juce::uint64) rate << 44) | ((juce::uint64) (channels - 1) << 41)
+                                            | ((juce::uint64) 15 << 36) | (juce::uint64) length));
+    out.writeRepeatedByte (0, 16);
+    out << frames.getMemoryBlock();
+    return out.getMemoryBlock();
+}
 } // namespace
 
 // Bytes that made a decoder read through pointers it never set, or copy from
@@ -469,5 +776,397 @@ TEST (CompressedReaderTest, AnMp3StreamEndsWhereItsFormatChanges)
         const auto contents = CheckedSoundReader::readWhole (*reader, whole);
         EXPECT_EQ (contents.problem, c.problem);
         EXPECT_EQ (contents.length, c.length);
+    }
+}
+
+// An Ogg Vorbis file's last page may claim any number of samples: its sound
+// ends where its decoder runs out of data, as oggdec's does, and it is
+// damaged. It costs what the file holds, not what it claims (a claim of
+// 2^63 - 1 was read into gigabytes): its reader's length is at most what its
+// bytes could hold, so that a player's sums do not overflow, and falls to
+// where the data ends once it is read there, so that the side bar's preview
+// stops there, not at the end of the claim's silence.
+TEST (CompressedReaderTest, AnOggSoundEndsWhereItsDataEndsWhateverItsLastPageClaims)
+{
+    const ToolFolder tools;
+    const auto whole = oggOf (44100, 2, 3.0);
+    juce::AudioBuffer<float> wholeRead;
+    const auto wholeLength = CheckedSoundReader::readWhole (*readerFor (whole), wholeRead).length;
+    constexpr auto most = std::numeric_limits<juce::int64>::max();
+    struct Case
+    {
+        const char* name;
+        juce::int64 claim;
+        bool endsTheStream;
+    };
+    const Case cases[] = {
+        { "four times its length", 4 * wholeLength, true },
+        { "2^63 - 1 samples", most, true },
+        { "2^63 - 1 samples, on a page that does not end the stream", most, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("its last page claims ") + c.name);
+        const auto bytes = withLastPageClaiming (whole, c.claim, c.endsTheStream);
+        const auto file = tools.file ("claims.ogg"), raw = tools.file ("claims.raw");
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        ASSERT_TRUE (run ({ "oggdec", "-Q", "-R", "-b", "16", "-e", "0", "-s", "1", "-o", raw.getFullPathName(),
+                            file.getFullPathName() }));
+        const auto reference = rawSamples (raw, false);
+        const auto decoded = (juce::int64) reference.size() / 2;
+
+        auto reader = readerFor (bytes);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_LE (reader->lengthInSamples, (juce::int64) bytes.getSize() * 4096);
+        juce::AudioBuffer<float> read;
+        const auto contents = CheckedSoundReader::readWhole (*reader, read, 1 << 22);
+        EXPECT_EQ (contents.problem, CheckedSoundReader::Problem::shorterThanItsHeader);
+        ASSERT_EQ (contents.length, decoded);
+        EXPECT_EQ (samplesApart (read, reference, oggTolerance), 0);
+        EXPECT_LE (read.getNumSamples(), 2 * decoded + CheckedSoundReader::firstCapacity);
+
+        const auto played = samplesPlayed (*readerFor (bytes), 8 * decoded);
+        EXPECT_GE (played, decoded);
+        EXPECT_LE (played, decoded + 2 * previewBlock);
+    }
+}
+
+// Bytes after an Ogg stream's last page (a tag) are none of its own: the
+// sound is whole when that page is, as decoders read it. One cut inside its
+// last page is damaged, tag or not.
+TEST (CompressedReaderTest, BytesAfterAnOggStreamsLastPageAreNoneOfIts)
+{
+    const auto whole = oggOf (44100, 2, 3.0);
+    juce::AudioBuffer<float> wholeRead;
+    const auto wholeLength = CheckedSoundReader::readWhole (*readerFor (whole), wholeRead).length;
+    const juce::MemoryBlock cut (whole.getData(), whole.getSize() - 10);
+
+    juce::MemoryBlock id3v1 ("TAG", 3);
+    id3v1.setSize (128, true);
+    // An APEv2 tag of one item, a picture of 100 KB: a header and a footer of
+    // 32 bytes each around the item (its size, flags, key and value).
+    juce::MemoryBlock picture (100000);
+    juce::Random (5).fillBitsRandomly (picture.getData(), picture.getSize());
+    juce::MemoryOutputStream item;
+    item.writeInt ((int) picture.getSize());
+    item.writeInt (2); // binary
+    item.write ("Cover Art (Front)", 18);
+    item << picture;
+    const auto apeHeader = [&item] (juce::uint32 flags)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("APETAGEX", 8);
+        for (const auto value : { 2000u, (juce::uint32) item.getDataSize() + 32, 1u, flags })
+            out.writeInt ((int) value);
+        out.writeRepeatedByte (0, 8);
+        return out.getMemoryBlock();
+    };
+    const auto ape = joined ({ apeHeader (0xa0000000), item.getMemoryBlock(), apeHeader (0x80000000) });
+
+    using Problem = CheckedSoundReader::Problem;
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        Problem problem;
+    };
+    const Case cases[] = {
+        { "an ID3v1 tag", joined ({ whole, id3v1 }), Problem::none },
+        { "one byte", joined ({ whole, juce::MemoryBlock ("\n", 1) }), Problem::none },
+        { "an APEv2 tag holding a picture of 100 KB", joined ({ whole, ape }), Problem::none },
+        { "cut inside its last page", cut, Problem::shorterThanItsHeader },
+        { "cut inside its last page, then an ID3v1 tag", joined ({ cut, id3v1 }), Problem::shorterThanItsHeader },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto reader = readerFor (c.bytes);
+        ASSERT_NE (reader, nullptr);
+        juce::AudioBuffer<float> read;
+        const auto contents = CheckedSoundReader::readWhole (*reader, read);
+        EXPECT_EQ (contents.problem, c.problem);
+        if (c.problem == Problem::none)
+            EXPECT_EQ (contents.length, wholeLength);
+        else
+            EXPECT_LT (contents.length, wholeLength);
+    }
+}
+
+// Ogg files put end to end (a chain) read on while their links keep the first
+// one's rate and channels. A link of another format ends the sound where it
+// begins, and the reader says it met it: it was read on in the first one's
+// format (48 kHz after 44.1 kHz played 8.8 % slow, 22.05 kHz mono after
+// 44.1 kHz stereo an octave up, in one channel). The side bar's preview stops
+// there too.
+TEST (CompressedReaderTest, AnOggChainEndsWhereItsFormatChanges)
+{
+    const auto first = oggOf (44100, 2, 1.0), same = oggOf (44100, 2, 0.5);
+    const auto faster = oggOf (48000, 2, 1.0), mono = oggOf (22050, 1, 1.0);
+    juce::AudioBuffer<float> firstRead, sameRead;
+    const auto firstLength = CheckedSoundReader::readWhole (*readerFor (first), firstRead).length;
+    const auto sameLength = CheckedSoundReader::readWhole (*readerFor (same), sameRead).length;
+
+    using Problem = CheckedSoundReader::Problem;
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        juce::int64 length;
+        Problem problem;
+    };
+    const Case cases[] = {
+        { "44.1 kHz, then 48 kHz", joined ({ first, faster }), firstLength, Problem::changesFormat },
+        { "44.1 kHz stereo, then 22.05 kHz mono", joined ({ first, mono }), firstLength, Problem::changesFormat },
+        { "44.1 kHz twice", joined ({ first, same }), firstLength + sameLength, Problem::none },
+        { "44.1 kHz twice, then 48 kHz", joined ({ first, same, faster }), firstLength + sameLength, Problem::changesFormat },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto reader = readerFor (c.bytes);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->sampleRate, 44100.0);
+        ASSERT_EQ (reader->numChannels, 2u);
+
+        juce::AudioBuffer<float> read;
+        const auto contents = CheckedSoundReader::readWhole (*reader, read);
+        EXPECT_EQ (contents.problem, c.problem);
+        ASSERT_EQ (contents.length, c.length);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < (int) c.length; ++i)
+                ASSERT_EQ (read.getSample (ch, i), i < firstLength ? firstRead.getSample (ch, i)
+                                                                   : sameRead.getSample (ch, i - (int) firstLength))
+                    << "channel " << ch << ", sample " << i;
+
+        const auto played = samplesPlayed (*readerFor (c.bytes), 4 * c.length);
+        EXPECT_GE (played, c.length);
+        EXPECT_LE (played, c.length + 2 * previewBlock);
+    }
+}
+
+// 3 to 8 channels of an Ogg Vorbis file, made by oggenc or by ffmpeg, come in
+// WAV's order (L R C ...), as ffmpeg decodes them, not in Vorbis's (L C R
+// ...): each channel a tone of its own. (oggdec is no reference for the
+// order: it gives Vorbis's in raw samples, and its WAV files of 5 to 8
+// channels have neither.) The count is oggdec's: ffmpeg leaves out some of
+// the last samples of a short file.
+TEST (CompressedReaderTest, OggChannelsComeInWavOrder)
+{
+    const ToolFolder tools;
+    const auto signal = tools.file ("signal.wav"), file = tools.file ("file.ogg"), raw = tools.file ("file.raw");
+    const auto oggdecRaw = tools.file ("oggdec.raw");
+    for (int channels = 3; channels <= 8; ++channels)
+    {
+        juce::StringArray make { "sox", "-R", "-n", "-r", "44100", "-c", juce::String (channels), "-b", "16",
+                                 signal.getFullPathName(), "synth", "0.5" };
+        for (int c = 0; c < channels; ++c)
+            make.addArray ({ "sine", juce::String (200 * (c + 1)) });
+        make.addArray ({ "vol", "0.3" });
+        ASSERT_TRUE (run (make));
+
+        const juce::StringArray encoders[] = {
+            { "oggenc", "-Q", "-q", "3", "-o", file.getFullPathName(), signal.getFullPathName() },
+            { "ffmpeg", "-loglevel", "error", "-y", "-i", signal.getFullPathName(), "-c:a", "libvorbis", "-q:a", "3",
+              file.getFullPathName() },
+        };
+        for (const auto& encode : encoders)
+        {
+            SCOPED_TRACE (juce::String (channels) + " channels from " + encode[0]);
+            ASSERT_TRUE (run (encode));
+            ASSERT_TRUE (run ({ "ffmpeg", "-loglevel", "error", "-y", "-i", file.getFullPathName(), "-f", "f32le",
+                                raw.getFullPathName() }));
+            ASSERT_TRUE (run ({ "oggdec", "-Q", "-R", "-o", oggdecRaw.getFullPathName(), file.getFullPathName() }));
+            const auto reference = rawSamples (raw, true);
+
+            auto reader = readerFor (bytesOf (file));
+            ASSERT_NE (reader, nullptr);
+            ASSERT_EQ ((int) reader->numChannels, channels);
+            juce::AudioBuffer<float> read;
+            const auto contents = CheckedSoundReader::readWhole (*reader, read);
+            EXPECT_EQ (contents.problem, CheckedSoundReader::Problem::none);
+            ASSERT_EQ (contents.length, oggdecRaw.getSize() / 2 / channels);
+            ASSERT_LE ((juce::int64) reference.size(), contents.length * channels);
+            EXPECT_EQ (samplesApart (read, reference, oggTolerance), 0);
+        }
+    }
+}
+
+// Ogg Vorbis files as users change them without encoding them again, whose
+// granule positions are not those of a decode from their start: cut by
+// ffmpeg's stream copy (from a point on, or between two), joined to itself
+// with cat (of one serial number: one stream to vorbisfile), a page lost. Each
+// reads as oggdec decodes it from its start, its count and its samples, and a
+// seek back or forth gives the whole read's samples there; its length is that
+// count as it opens. One that lost a page holds less than its pages claim: it
+// is damaged. The file as oggenc wrote it reads so too.
+TEST (CompressedReaderTest, OggFilesCutOrJoinedReadAsOggdecDecodesThem)
+{
+    const ToolFolder tools;
+    const auto signal = tools.file ("signal.wav"), source = tools.file ("source.ogg"), file = tools.file ("file.ogg");
+    const auto raw = tools.file ("file.raw");
+    ASSERT_TRUE (run ({ "sox", "-R", "-n", "-r", "44100", "-c", "2", "-b", "16", signal.getFullPathName(), "synth", "4",
+                        "sine", "300", "sine", "500", "vol", "0.5" }));
+    ASSERT_TRUE (run ({ "oggenc", "-Q", "-q", "3", "-o", source.getFullPathName(), signal.getFullPathName() }));
+    const auto original = bytesOf (source);
+    const auto cut = [&] (juce::StringArray times)
+    {
+        times.insert (0, "ffmpeg");
+        times.addArray ({ "-loglevel", "error", "-y", "-i", source.getFullPathName(), "-c", "copy", file.getFullPathName() });
+        EXPECT_TRUE (run (times));
+        return bytesOf (file);
+    };
+
+    using Problem = CheckedSoundReader::Problem;
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        Problem problem;
+    };
+    const Case cases[] = {
+        { "as oggenc wrote it", original, Problem::none },
+        { "cut from 1.5 s on", cut ({ "-ss", "1.5" }), Problem::none },
+        { "cut from 1 s to 3 s", cut ({ "-ss", "1", "-t", "2" }), Problem::none },
+        { "joined to itself", joined ({ original, original }), Problem::none },
+        { "without its fourth page", withoutPage (original, 3), Problem::shorterThanItsHeader },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        ASSERT_TRUE (run ({ "oggdec", "-Q", "-R", "-o", raw.getFullPathName(), file.getFullPathName() }));
+        const auto reference = rawSamples (raw, false);
+        const auto decoded = (juce::int64) reference.size() / 2;
+
+        auto reader = readerFor (c.bytes);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->lengthInSamples, decoded);
+        juce::AudioBuffer<float> whole;
+        const auto contents = CheckedSoundReader::readWhole (*reader, whole);
+        EXPECT_EQ (contents.problem, c.problem);
+        ASSERT_EQ (contents.length, decoded);
+        EXPECT_EQ (samplesApart (whole, reference, oggTolerance), 0);
+
+        EXPECT_EQ (blocksApartAfterSeeks (*readerFor (c.bytes), whole, decoded, 61), 0) << "of 61 seeks";
+    }
+}
+
+// A seek in a FLAC file gives the samples of the whole read, as flac decodes
+// them, whatever size its frames are, fixed or varying: the reader sought to
+// the position rounded down to 512, and a frame found there could end before
+// the position asked for, which was then silent.
+TEST (CompressedReaderTest, AFlacSeekGivesTheWholeReadsSamplesWhateverTheSizeOfItsFrames)
+{
+    const ToolFolder tools;
+    constexpr int rate = 44100, channels = 2, length = rate;
+    std::vector<FLAC__int32> samples ((size_t) (length * channels));
+    juce::Random noise (11);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = (FLAC__int32) (12000 * std::sin (0.0627 * (double) (i / channels) * (1 + (double) (i % channels) / 2))
+                                    + noise.nextInt ({ -1500, 1500 }));
+    const auto signal = tools.file ("signal.wav"), file = tools.file ("file.flac"), raw = tools.file ("file.raw");
+    {
+        juce::AudioBuffer<float> sound (channels, length);
+        for (int i = 0; i < length; ++i)
+            for (int c = 0; c < channels; ++c)
+                sound.setSample (c, i, (float) samples[(size_t) (i * channels + c)] / 32768.0f);
+        std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
+            signal.createOutputStream().release(), rate, channels, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (sound, 0, length);
+    }
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray encode; // none: frames of varying sizes, made here
+    };
+    const auto flac = [&] (juce::StringArray options)
+    {
+        options.insert (0, "flac");
+        options.addArray ({ "-s", "-f", "-o", file.getFullPathName(), signal.getFullPathName() });
+        return options;
+    };
+    const Case cases[] = {
+        { "192 samples", flac ({ "--lax", "-b", "192" }) },
+        { "576 samples", flac ({ "--lax", "-b", "576" }) },
+        { "1152 samples, from flac -0", flac ({ "-0" }) },
+        { "1152 samples, from ffmpeg -compression_level 0",
+          { "ffmpeg", "-loglevel", "error", "-y", "-i", signal.getFullPathName(), "-compression_level", "0",
+            file.getFullPathName() } },
+        { "2304 samples", flac ({ "--lax", "-b", "2304" }) },
+        { "4096 samples", flac ({ "-b", "4096" }) },
+        { "4608 samples", flac ({ "-b", "4608" }) },
+        { "16384 samples", flac ({ "--lax", "-b", "16384" }) },
+        { "1000 samples", flac ({ "--lax", "-b", "1000" }) },
+        { "333 samples", flac ({ "--lax", "-b", "333" }) },
+        { "16 to 4608 samples, varying", {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("frames of ") + c.name);
+        if (c.encode.isEmpty())
+        {
+            const auto bytes = flacOfFrameSizes (samples, channels, rate, { 192, 1152, 1000, 4096, 576, 333, 4608, 16, 2304 });
+            ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        }
+        else
+        {
+            ASSERT_TRUE (run (c.encode));
+        }
+        ASSERT_TRUE (run ({ "flac", "-s", "-f", "-d", "--force-raw-format", "--endian=little", "--sign=signed", "-o",
+                            raw.getFullPathName(), file.getFullPathName() }));
+        const auto reference = rawSamples (raw, false);
+        const auto bytes = bytesOf (file);
+
+        juce::AudioBuffer<float> whole;
+        const auto contents = CheckedSoundReader::readWhole (*readerFor (bytes), whole);
+        EXPECT_EQ (contents.problem, CheckedSoundReader::Problem::none);
+        ASSERT_EQ (contents.length, (juce::int64) reference.size() / channels);
+        EXPECT_EQ (samplesApart (whole, reference, 0), 0);
+
+        EXPECT_EQ (blocksApartAfterSeeks (*readerFor (bytes), whole, contents.length, 441), 0) << "of 441 seeks";
+    }
+}
+
+// A FLAC file cut by ffmpeg's stream copy keeps the whole file's STREAMINFO
+// (its total and MD5 signature), and its frames their numbers, from where the
+// cut begins. It reads as flac -d -F decodes it, and is damaged: it holds
+// less than its STREAMINFO states (flac fails on it). A seek counts its
+// position from the first frame's number, and gives the whole read's samples
+// there: libFLAC seeks by the frames' numbers, and every seek failed.
+TEST (CompressedReaderTest, AFlacFileCutWithoutDecodingIsSoughtFromItsFirstFrame)
+{
+    const ToolFolder tools;
+    const auto signal = tools.file ("signal.wav"), source = tools.file ("source.flac"), file = tools.file ("file.flac");
+    const auto raw = tools.file ("file.raw");
+    ASSERT_TRUE (run ({ "sox", "-R", "-n", "-r", "44100", "-c", "2", "-b", "16", signal.getFullPathName(), "synth", "4",
+                        "sine", "300", "sine", "500", "vol", "0.5" }));
+    ASSERT_TRUE (run ({ "flac", "-s", "-f", "-o", source.getFullPathName(), signal.getFullPathName() }));
+
+    const juce::StringArray cuts[] = { { "-ss", "1.5" }, { "-ss", "1", "-t", "2" } };
+    for (auto times : cuts)
+    {
+        SCOPED_TRACE ("cut by " + times.joinIntoString (" "));
+        times.insert (0, "ffmpeg");
+        times.addArray ({ "-loglevel", "error", "-y", "-i", source.getFullPathName(), "-c", "copy", file.getFullPathName() });
+        ASSERT_TRUE (run (times));
+        ASSERT_TRUE (run ({ "flac", "-s", "-f", "-d", "-F", "--force-raw-format", "--endian=little", "--sign=signed",
+                            "-o", raw.getFullPathName(), file.getFullPathName() }));
+        const auto reference = rawSamples (raw, false);
+        const auto bytes = bytesOf (file);
+
+        juce::AudioBuffer<float> whole;
+        const auto contents = CheckedSoundReader::readWhole (*readerFor (bytes), whole);
+        EXPECT_EQ (contents.problem, CheckedSoundReader::Problem::shorterThanItsHeader);
+        ASSERT_EQ (contents.length, (juce::int64) reference.size() / 2);
+        EXPECT_EQ (samplesApart (whole, reference, 0), 0);
+
+        EXPECT_EQ (blocksApartAfterSeeks (*readerFor (bytes), whole, contents.length, 441), 0) << "of 441 seeks";
     }
 }
