@@ -217,6 +217,10 @@ CheckedSoundReader::Contents CheckedSoundReader::readWhole (juce::AudioFormatRea
         }
     }
 
+    // A decoder that failed before anything was to be read (on its header).
+    if (account != nullptr && account->hasDecoderFailed())
+        return nothing (Problem::undecodable);
+
     // Read as far as the limit, and its data goes on.
     if (! ended && toRead < holds)
         return nothing (Problem::tooLong);

@@ -83,7 +83,8 @@ public:
     //   tag counts the frames of the first of two files joined);
     // - else up to the length its file states, or, when it states none, until
     //   its decoder meets the end of its data;
-    // - a decoder that fails on what it read makes the sound undecodable;
+    // - a decoder that fails on what it read (its header too, when nothing
+    //   is to be read past it) makes the sound undecodable;
     // - a sound whose data ends before the length its file states is shorter
     //   than its header (so is an Ogg Vorbis file cut short, whatever its
     //   pages claim);
