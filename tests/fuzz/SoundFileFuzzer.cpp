@@ -3,6 +3,7 @@
 #include "base/RegularFileInputStream.h"
 #include "base/SharedAudioFormatManager.h"
 #include "common/SystemCallFaults.h"
+#include "fuzz/IndependentDecode.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -50,6 +51,11 @@ extern "C" size_t LLVMFuzzerMutate (uint8_t* data, size_t size, size_t maxSize);
 // byte in it: a read that met the failure must report it as above, and one
 // that never reached it must read what it read without the failure, sample
 // for sample.
+// What the program reads whole of an Ogg Vorbis or FLAC file, as a sound, is
+// checked against the codec library's own decode of the same bytes
+// (IndependentDecode): libvorbisfile's and libFLAC's decoders straight
+// through, with none of the program's reader logic of lengths, seeks and
+// buffers.
 // Every read that a reader reports done is checked to have written each
 // sample it was asked for. Besides libFuzzer's own changes, which half the
 // time go to a built file's recipe alone, or to a long file's first kilobyte
@@ -803,6 +809,58 @@ void expectWhole (const Read& read, const BuiltSound& sound)
         }
 }
 
+// What the program read whole of an Ogg Vorbis or FLAC file, when it found it
+// a sound, is what the codec's own library decodes of it straight through
+// (IndependentDecode): its channels and rate, its length (a FLAC file's up to
+// what its STREAMINFO states, when it states any), each sample, and that an
+// Ogg chain changes format where the library meets a link of another (or,
+// with no sample decoded from it, holds one).
+void expectTheirOwnDecode (const Read& read, const uint8_t* data, size_t size)
+{
+    using Problem = CheckedSoundReader::Problem;
+    if (read.reader == nullptr)
+        return;
+    const auto format = read.reader->getFormatName();
+    const bool ogg = format == "Ogg-Vorbis file";
+    if (! ogg && format != "FLAC file")
+        return;
+    const auto problem = read.contents.problem;
+    if (problem != Problem::none && problem != Problem::shorterThanItsHeader && problem != Problem::changesFormat)
+        return;
+
+    const auto limit = sampleBudget / read.reader->numChannels;
+    const auto theirs = ogg ? decodeOggVorbis (data, size, limit + 1) : decodeFlac (data, size, limit + 1);
+    const auto failWith = [&] (const juce::String& what)
+    { fail (format + " read as " + juce::String (read.contents.length) + " samples, problem: " + problemName (problem) + "; " + what); };
+    if (! theirs.opened)
+        failWith ("its library does not open it");
+    if (theirs.failed)
+        failWith ("its library's decoder failed on it after " + juce::String (theirs.length()) + " samples");
+    if (theirs.channels != (int) read.reader->numChannels || theirs.rate != read.reader->sampleRate)
+        failWith ("its library decodes " + juce::String (theirs.channels) + " channels at " + juce::String (theirs.rate) + " Hz");
+    auto length = theirs.length();
+    if (! ogg && theirs.statedLength >= 0)
+        length = std::min (length, theirs.statedLength);
+    for (int c = 0; c < theirs.channels; ++c)
+        for (juce::int64 i = 0; i < std::min (length, read.contents.length); ++i)
+        {
+            const auto ours = read.samples.getSample (c, (int) i), its = theirs.samples[(size_t) c][(size_t) i];
+            if (! sameBits (ours, its))
+                failWith ("sample " + juce::String (i) + " of channel " + juce::String (c) + " read as " + juce::String (ours, 9)
+                          + ", its library decodes " + juce::String (its, 9));
+        }
+    if (read.contents.length != length)
+        failWith ("its library decodes " + juce::String (length) + (theirs.changesFormat ? ", up to a link of another format" : ""));
+    // A link of another format ends the sound where the library meets it;
+    // the program may know of one that no sample of the library's came from.
+    if (ogg && theirs.changesFormat && problem != Problem::changesFormat)
+        failWith ("its library met a link of another format");
+    if (ogg && problem == Problem::changesFormat && ! theirs.holdsAnotherFormat)
+        failWith ("its library finds no link of another format");
+    if (! ogg && (problem == Problem::shorterThanItsHeader) != (theirs.statedLength > theirs.length()))
+        failWith ("its library decodes " + juce::String (theirs.length()) + " of the " + juce::String (theirs.statedLength) + " samples its STREAMINFO states");
+}
+
 // What was read under failing reads, that met none, is what was read without them.
 void expectSame (const Read& read, const Read& before)
 {
@@ -945,6 +1003,7 @@ void readAsTheyAre (const uint8_t* data, size_t size, Plan& plan)
 
     const auto file = inputFolder().write (data, size);
     const auto read = readAsTheProgramDoes (formats, file);
+    expectTheirOwnDecode (read, data, size);
     if (read.reader != nullptr)
         preview (*read.reader, plan);
     if (! failingReads)
