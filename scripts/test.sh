@@ -55,7 +55,9 @@ TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1:suppressions=$
 # blocks with seeks as the preview does; last, the silence trimmer takes the
 # file as a finished recording. A file built from a recipe must read whole:
 # its length, the whole frames it holds, and each sample as the target decodes
-# it. In part of the runs the file's reads fail with an error from a byte on:
+# it. What is read whole of an Ogg Vorbis or FLAC file must be what
+# libvorbisfile's or libFLAC's own decode of the bytes gives, sample for
+# sample. In part of the runs the file's reads fail with an error from a byte on:
 # a read that met that must be told as a read error, never as a sound that ends
 # there, and the trimmer must leave the file as it was. Inputs are of up to
 # 256 KB, each of which fails the run when it takes over 25 s.
