@@ -71,8 +71,7 @@ FLAC__StreamDecoderReadStatus flacRead (const FLAC__StreamDecoder*, FLAC__byte b
 
 FLAC__StreamDecoderSeekStatus flacSeek (const FLAC__StreamDecoder*, FLAC__uint64 offset, void* decoding)
 {
-    return offset <= static_cast<FlacDecoding*> (decoding)->bytes.size
-               && static_cast<FlacDecoding*> (decoding)->bytes.seek ((long long) offset, SEEK_SET)
+    return static_cast<FlacDecoding*> (decoding)->bytes.seek ((long long) offset, SEEK_SET)
                ? FLAC__STREAM_DECODER_SEEK_STATUS_OK
                : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
 }
@@ -117,7 +116,7 @@ FLAC__StreamDecoderWriteStatus flacWrite (const FLAC__StreamDecoder*, const FLAC
     if (! out.opened)
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     const auto shift = 32 - (int) d.bitsPerSample;
-    const auto count = (long long) std::min<long long> (frame->header.blocksize, d.limit - out.length());
+    const auto count = std::min<long long> (frame->header.blocksize, d.limit - out.length());
     for (int c = 0; c < out.channels; ++c)
         for (long long i = 0; i < count; ++i)
         {
